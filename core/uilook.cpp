@@ -1,0 +1,82 @@
+#include "core/uilook.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QPushButton>
+#include <QWidget>
+
+#include "core/global.h"
+
+namespace UiLook {
+
+const char *const kMainButtonStyle = "background-color:#29abe2;color:#fff;border-radius:3px;";
+const char *const kSecondaryButtonStyle = "background-color:#39393d;color:#fff;border-radius:3px;";
+
+void styleTitleRow(QPushButton *icon, QLabel *title, QPushButton *close, QFrame *line)
+{
+    if (icon) {
+        icon->setStyleSheet(QStringLiteral(
+            "QPushButton{border-image: url(:/about/image/tubiao.png);color:#b2b2b2;}QPushButton:focus{outline: none;}"));
+        icon->setFixedSize(scaled(24), scaled(24));
+    }
+    if (title)
+        title->setStyleSheet(QStringLiteral("color:#fff;"));
+    if (close) {
+        close->setStyleSheet(QStringLiteral(
+            "QPushButton{border-image: url(:/about/image/close.png);color:#b2b2b2;}QPushButton:focus{outline: none;}"));
+        close->setFixedSize(scaled(10), scaled(10));
+        close->setCursor(Qt::PointingHandCursor);
+    }
+    if (line) {
+        line->setStyleSheet(QStringLiteral("background-color:#000;"));
+        line->setFixedHeight(qMax(1, scaled(1)));
+    }
+}
+
+void styleDialogButton(QPushButton *button, bool mainAction)
+{
+    button->setStyleSheet(QString::fromLatin1(mainAction ? kMainButtonStyle : kSecondaryButtonStyle));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(scaled(111), scaled(25));
+}
+
+void makeFrameless(QWidget *window)
+{
+    window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowMinimizeButtonHint | window->windowFlags());
+    window->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void paintBackground(QWidget *widget, const QString &picture)
+{
+    QPixmap pixmap;
+    if (!QPixmapCache::find(picture, &pixmap)) {
+        pixmap.load(picture);
+        QPixmapCache::insert(picture, pixmap);
+    }
+    QPainter painter(widget);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(widget->rect(), pixmap);
+}
+
+void paintRoundedPanel(QWidget *widget, const QColor &color)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    if (widget->window()->isFullScreen()) {
+        painter.drawRect(widget->rect());
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(widget->rect()), 10, 10);
+    painter.setClipPath(path);
+    painter.drawPath(path);
+}
+
+} // namespace UiLook

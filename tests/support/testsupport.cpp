@@ -1,0 +1,77 @@
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/global.h"
+
+namespace TestSupport {
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void failOnBadConnect(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    if (previousHandler)
+        previousHandler(type, context, msg);
+    if (type == QtWarningMsg && msg.startsWith(QLatin1String("QObject::connect:"))) {
+        std::fprintf(stderr, "FAIL: a signal or slot does not exist: %s\n", qPrintable(msg));
+        std::abort();
+    }
+}
+
+QTemporaryDir *home()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/caplume-test-XXXXXX"));
+    return &dir;
+}
+
+} // namespace
+
+QString homeFolder()
+{
+    return home()->path();
+}
+
+void prepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const QString root = homeFolder();
+    const QByteArray base = QFile::encodeName(root);
+    for (const char *sub : {"config", "data", "cache", "Documents", "Desktop", "runtime"})
+        QDir(root).mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("HOME", base);
+    qputenv("XDG_CONFIG_HOME", base + "/config");
+    qputenv("XDG_DATA_HOME", base + "/data");
+    qputenv("XDG_CACHE_HOME", base + "/cache");
+    qputenv("XDG_RUNTIME_DIR", base + "/runtime");
+    qputenv("XDG_DOCUMENTS_DIR", base + "/Documents");
+    qputenv("XDG_DESKTOP_DIR", base + "/Desktop");
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("tarnwick"));
+    QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+    installConnectGuard();
+}
+
+void installConnectGuard()
+{
+    const QtMessageHandler old = qInstallMessageHandler(failOnBadConnect);
+    if (old != failOnBadConnect)
+        previousHandler = old;
+}
+
+void prepareApplication()
+{
+    Global::m_scale = 1.0f;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,40 @@
+#ifndef TESTSUPPORT_H
+#define TESTSUPPORT_H
+
+#include <QApplication>
+#include <QtTest>
+
+namespace TestSupport {
+
+// Before the application object: offscreen platform (unless the test runs
+// under X), HOME and the XDG folders in a temporary folder of the process,
+// Qt's test-mode paths, and a message handler that aborts the test on
+// "QObject::connect:" warnings.
+void prepareEnvironment();
+
+// Aborts the process on "QObject::connect:" warnings. Installed by
+// prepareEnvironment(); QtTest replaces it while test functions run, so
+// CTest also fails every test whose output holds such a warning.
+void installConnectGuard();
+
+// After the application object: the UI scale 1.0.
+void prepareApplication();
+
+// The temporary home folder of this test process.
+QString homeFolder();
+
+} // namespace TestSupport
+
+// QTEST_MAIN with the test environment of the project.
+#define CAPLUME_TEST_MAIN(TestObject)                                     \
+    int main(int argc, char *argv[])                                      \
+    {                                                                     \
+        TestSupport::prepareEnvironment();                                \
+        QApplication app(argc, argv);                                     \
+        TestSupport::prepareApplication();                                \
+        TestObject tc;                                                    \
+        QTEST_SET_MAIN_SOURCE_PATH                                        \
+        return QTest::qExec(&tc, argc, argv);                             \
+    }
+
+#endif // TESTSUPPORT_H
