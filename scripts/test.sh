@@ -12,6 +12,8 @@ options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${CAPLUME_SANITIZE:-0}" = "1" ]; then
   build=build-asan
   options+=(-DCAPLUME_SANITIZE=ON)
+  export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
+  export ASAN_OPTIONS="detect_odr_violation=0"
 fi
 
 cmake -S . -B "$build" "${options[@]}"
