@@ -1,0 +1,301 @@
+#include "editor/trackmodel.h"
+
+#include <QDebug>
+#include <QRect>
+#include <QUndoStack>
+
+#include "core/global.h"
+#include "core/subtitleentry.h"
+#include "editor/subtitlecommands.h"
+#include "editor/timelinegeometry.h"
+
+using namespace TimelineGeometry;
+
+TrackModel::TrackModel(QObject *parent)
+    : QObject(parent), m_list(new QList<SubtitleEntry *>)
+{
+}
+
+TrackModel::~TrackModel()
+{
+    deleteAllSubtitle();
+    delete m_list;
+}
+
+bool TrackModel::setDuration(int ms)
+{
+    if (ms == m_duration)
+        return false;
+    m_duration = ms;
+    emit changed();
+    return true;
+}
+
+void TrackModel::setCurTime(int ms)
+{
+    m_curTime = ms;
+    for (int i = 0; i < m_list->size(); ++i) {
+        const SubtitleEntry *c = m_list->at(i);
+        if (c->start < ms && ms < c->end) {
+            m_selIndex = i;
+            emitSegTime();
+            emit sendindextext(i, c->text);
+            break;
+        }
+    }
+    emit changed();
+}
+
+bool TrackModel::setTrack(int track)
+{
+    if (track != 1 && track != 2)
+        return false;
+    m_track = track;
+    emit changed();
+    return true;
+}
+
+QString TrackModel::segmentText() const
+{
+    return hasSelection() ? m_list->at(m_selIndex)->text : QString();
+}
+
+void TrackModel::deleteAllSubtitle()
+{
+    // Commands that hold cues out of the list free them here.
+    if (m_undoStack)
+        m_undoStack->clear();
+    m_selIndex = -1;
+    m_mode = Idle;
+    m_edge = NoEdge;
+    qDeleteAll(*m_list);
+    m_list->clear();
+}
+
+void TrackModel::clearSubtitle()
+{
+    m_curTime = 0;
+    deleteAllSubtitle();
+    emit changed();
+}
+
+void TrackModel::replaceCues(const QList<SubtitleEntry *> &cues)
+{
+    deleteAllSubtitle();
+    *m_list = cues;
+    emit changed();
+}
+
+void TrackModel::push(QUndoCommand *command)
+{
+    if (m_undoStack) {
+        m_undoStack->push(command);
+    } else {
+        command->redo();
+        delete command;
+    }
+}
+
+TrackModel::DeleteResult TrackModel::deleteSelected()
+{
+    if (m_selIndex == -1)
+        return DeleteResult::NoSelection;
+    DeleteResult result = DeleteResult::OutOfRange;
+    if (hasSelection()) {
+        push(new DeleteCommand(m_list, m_list->at(m_selIndex), m_selIndex));
+        result = DeleteResult::Pushed;
+    }
+    emit changed();
+    emit sendtxtchange();
+    if (m_list->isEmpty())
+        emit send_adddel(false);
+    return result;
+}
+
+void TrackModel::press(const QPoint &pos, Qt::MouseButton button)
+{
+    const int t = timeAt(pos.x(), m_width, m_duration);
+    const int g = grabWidth(m_width, m_duration);
+    m_mode = Idle;
+    m_edge = NoEdge;
+    m_selIndex = -1;
+
+    const int y = pos.y();
+    const bool inFirstRow = scaled(24) < y && y < scaled(64);
+    if (inFirstRow && button == Qt::LeftButton) {
+        const Hit hit = hitTest(*m_list, t, g);
+        if (hit.part != HitPart::None) {
+            m_selIndex = hit.index;
+            m_lastPos = pos;
+            if (hit.part == HitPart::Body) {
+                m_mode = MoveBlock;
+            } else {
+                m_mode = StretchEdge;
+                m_edge = hit.part == HitPart::StartEdge ? StartEdge : EndEdge;
+            }
+            // An edge press selects like a body press, so the text box
+            // never keeps showing another cue's text.
+            emitSegTime();
+            emit sendindextext(m_selIndex, m_list->at(m_selIndex)->text);
+        }
+    }
+
+    if (Global::Ismorelanguagesub) {
+        if (inFirstRow) {
+            m_track = 1;
+            emit sendselecttrack1();
+        } else if (scaled(64) < y && y < scaled(106)) {
+            m_track = 2;
+            emit sendselecttrack2();
+        }
+    }
+
+    const int cx = xOf(m_curTime, m_width, m_duration) - scaled(5);
+    if (QRect(cx, 0, scaled(11), scaled(14)).contains(pos)) {
+        m_mode = DragCursor;
+        m_lastPos = pos;
+    }
+
+    if (m_selIndex == -1) {
+        m_curTime = t;
+        m_lastPos = pos;
+        emit sendpause(t);
+        emit sendcurtime(mstotext(t));
+        emit changed();
+        return;
+    }
+
+    const SubtitleEntry *c = m_list->at(m_selIndex);
+    m_pressStart = c->start;
+    m_pressEnd = c->end;
+
+    if (Global::m_allMoveMode) {
+        for (SubtitleEntry *cue : qAsConst(*m_list)) {
+            cue->oldstart = cue->start;
+            cue->oldend = cue->end;
+        }
+    }
+    emit changed();
+}
+
+void TrackModel::move(const QPoint &pos, Qt::MouseButtons buttons)
+{
+    m_curPos = pos;
+    m_delta = timeAt(m_curPos.x() - m_lastPos.x(), m_width, m_duration);
+    if (!(buttons & Qt::LeftButton))
+        return;
+
+    switch (m_mode) {
+    case MoveBlock:
+        if (Global::m_allMoveMode)
+            moveAll();
+        else
+            moveBlock();
+        break;
+    case StretchEdge:
+        stretchEdge();
+        break;
+    case DragCursor:
+        m_curTime = qBound(0, m_curTime + m_delta, qMax(0, m_duration));
+        m_lastPos = m_curPos;
+        emit changed();
+        break;
+    default:
+        break;
+    }
+}
+
+void TrackModel::moveAll()
+{
+    m_delta = clampListShift(*m_list, m_delta, m_duration);
+    for (SubtitleEntry *cue : qAsConst(*m_list)) {
+        cue->setStart(cue->start + m_delta);
+        cue->setEnd(cue->end + m_delta);
+    }
+    m_lastPos = m_curPos;
+    emit changed();
+    emitSegTime();
+}
+
+void TrackModel::moveBlock()
+{
+    if (!hasSelection())
+        return;
+    m_delta = clampBlockShift(*m_list, m_selIndex, m_delta, m_duration);
+    SubtitleEntry *c = m_list->at(m_selIndex);
+    c->setStart(c->start + m_delta);
+    c->setEnd(c->end + m_delta);
+    m_lastPos = m_curPos;
+    emit changed();
+    emitSegTime();
+}
+
+void TrackModel::stretchEdge()
+{
+    if (!hasSelection())
+        return;
+    SubtitleEntry *c = m_list->at(m_selIndex);
+    if (m_edge == StartEdge) {
+        m_delta = clampStartShift(*m_list, m_selIndex, m_delta);
+        c->setStart(c->start + m_delta);
+    } else {
+        m_delta = clampEndShift(*m_list, m_selIndex, m_delta, m_duration);
+        c->setEnd(c->end + m_delta);
+    }
+    m_lastPos = m_curPos;
+    emit changed();
+    emitSegTime();
+}
+
+void TrackModel::release()
+{
+    // Only a drag that began on a block records anything: a selection made
+    // by the player's time during another drag has no press times.
+    const bool dragged = m_mode == MoveBlock || m_mode == StretchEdge;
+    if (dragged && hasSelection()) {
+        SubtitleEntry *c = m_list->at(m_selIndex);
+        if (Global::m_allMoveMode && m_mode == MoveBlock) {
+            qDebug() << "=============mouseReleaseEvent===============" << m_delta;
+            push(new ALLMoveCommand(m_list));
+        } else {
+            // Also in move-all mode an edge stretch is recorded, so no
+            // change escapes the undo stack and no cue stays at zero length.
+            if (c->start != m_pressStart)
+                push(new MoveCommand(c, m_pressStart, m_pressEnd));
+            if (c->end != m_pressEnd)
+                push(new MoveCommand(c, m_pressStart, m_pressEnd));
+            if (c->end == c->start)
+                deleteSelected();
+        }
+    }
+    if (m_mode == DragCursor) {
+        emit sendpause(m_curTime);
+        emit sendcurtime(mstotext(m_curTime));
+    }
+    m_mode = Idle;
+}
+
+Qt::CursorShape TrackModel::cursorShape() const
+{
+    switch (m_mode) {
+    case MoveBlock:
+        return Qt::OpenHandCursor;
+    case StretchEdge:
+        return Qt::SizeHorCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+bool TrackModel::hasSelection() const
+{
+    return m_selIndex >= 0 && m_selIndex < m_list->size();
+}
+
+void TrackModel::emitSegTime()
+{
+    if (!hasSelection())
+        return;
+    const SubtitleEntry *c = m_list->at(m_selIndex);
+    emit sendsegtime(mstotext(c->start), mstotext(c->end));
+}

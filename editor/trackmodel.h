@@ -1,0 +1,106 @@
+#ifndef TRACKMODEL_H
+#define TRACKMODEL_H
+
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QUndoStack>
+
+class QUndoCommand;
+class SubtitleEntry;
+
+// The timeline track without its widget: the cue list it owns, the
+// selection, the play time, the mouse editing with its clamps, and the
+// commands it pushes. Positions are widget pixels of a track `width` wide
+// that stands for `duration` ms.
+class TrackModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Mode { Idle = 0, MoveBlock = 4, StretchEdge = 6, DragCursor = 8 };
+    enum Edge { NoEdge = 0, StartEdge = 1, EndEdge = 2 };
+    enum class DeleteResult { NoSelection, Pushed, OutOfRange };
+
+    explicit TrackModel(QObject *parent = nullptr);
+    ~TrackModel() override;
+
+    QList<SubtitleEntry *> *list() const { return m_list; }
+    int selIndex() const { return m_selIndex; }
+    int track() const { return m_track; }
+    int mode() const { return m_mode; }
+    int edge() const { return m_edge; }
+    int delta() const { return m_delta; }
+    int duration() const { return m_duration; }
+    int curTime() const { return m_curTime; }
+    int width() const { return m_width; }
+    QUndoStack *undoStack() const { return m_undoStack; }
+
+    void setWidth(int width) { m_width = width; }
+    // Returns whether the duration changed.
+    bool setDuration(int ms);
+    void setUndoStack(QUndoStack *stack) { m_undoStack = stack; }
+    // Play position from the player: selects the cue that contains it.
+    void setCurTime(int ms);
+    // Rows 1 and 2 of the two-language layout; returns whether it was taken.
+    bool setTrack(int track);
+    // The selected cue's text, empty without a valid selection.
+    QString segmentText() const;
+
+    // The one road that empties the list: clears the undo stack first (so
+    // no command is left pointing at a destroyed cue), resets the
+    // selection and destroys every cue.
+    void deleteAllSubtitle();
+    // Play time 0 and an empty list.
+    void clearSubtitle();
+    // Replaces the cues by `cues`, taking ownership of them.
+    void replaceCues(const QList<SubtitleEntry *> &cues);
+
+    // Runs the command at once; the stack keeps it when there is one.
+    void push(QUndoCommand *command);
+    // Pushes a delete of the selected cue.
+    DeleteResult deleteSelected();
+
+    void press(const QPoint &pos, Qt::MouseButton button);
+    void move(const QPoint &pos, Qt::MouseButtons buttons);
+    void release();
+    Qt::CursorShape cursorShape() const;
+
+signals:
+    void sendcurtime(const QString &time);
+    void sendsegtime(const QString &start, const QString &end);
+    void sendpause(int ms);
+    void sendindextext(int index, const QString &text);
+    void sendselecttrack1();
+    void sendselecttrack2();
+    void sendtxtchange();
+    void send_adddel(bool hasCues);
+    // Something shown on the track changed.
+    void changed();
+
+private:
+    bool hasSelection() const;
+    void emitSegTime();
+    void moveBlock();
+    void moveAll();
+    void stretchEdge();
+
+    QList<SubtitleEntry *> *m_list;
+    QPointer<QUndoStack> m_undoStack;
+    int m_track = 0;
+    int m_duration = 1000000;
+    int m_curTime = 10000;
+    int m_width = 0;
+    int m_mode = Idle;
+    int m_edge = NoEdge;
+    int m_selIndex = -1;
+    int m_delta = 0;
+    QPoint m_lastPos;
+    QPoint m_curPos;
+    int m_pressStart = 0;
+    int m_pressEnd = 0;
+};
+
+#endif // TRACKMODEL_H
