@@ -1,0 +1,34 @@
+#ifndef OVERLAYPLACEMENT_H
+#define OVERLAYPLACEMENT_H
+
+#include <QPoint>
+#include <QSize>
+
+class QString;
+class StyleParam;
+
+// Where the overlay sits over the video surface.
+struct OverlayPlacement {
+    QSize pictureSize;        // the overlay's fixed size
+    float displayScale = 1.0f; // picture width / video width
+    QPoint offset;            // top-left of the overlay inside the surface
+};
+
+// Fits the video's aspect ratio into a surface of surfaceSize. While the
+// video size is unknown (either side 0) the previous picture size and scale
+// stay (100 x 100 and 1.0 before any video).
+OverlayPlacement placeOverlayPicture(QSize surfaceSize, QSize videoSize,
+                                     QSize previousPicture = QSize(100, 100),
+                                     float previousScale = 1.0f);
+
+// The vertical position (percent of the overlay height from the bottom to the
+// block's centre) after dragging by deltaY pixels from a press made at
+// pressPercent; the block of blockHeight stays inside the overlay.
+float overlayDragPercent(int overlayHeight, float pressPercent, int deltaY, int blockHeight);
+
+// True when the text is wider than the room a single border picture leaves
+// on an overlay of overlayWidth, or has more than one line.
+bool overlayTextExceedsBorder(const QString &text, int overlayWidth, const StyleParam &style,
+                              float displayScale);
+
+#endif // OVERLAYPLACEMENT_H

@@ -1,0 +1,58 @@
+#ifndef SAVEPROCESS_H
+#define SAVEPROCESS_H
+
+#include <QString>
+#include <QThread>
+#include <QTime>
+#include <QVector>
+
+#include "player/subtitlerenderer.h"
+
+// Exports one transparent PNG picture per cue and the edit list "video.xml"
+// that places them on a video track. Reused for every export.
+class SaveProcess : public QThread
+{
+    Q_OBJECT
+
+public:
+    // What the thread needs of one cue.
+    struct Cue {
+        QString text;
+        QTime starttime;
+        QTime endtime;
+    };
+
+    explicit SaveProcess(QObject *parent = nullptr);
+    ~SaveProcess() override;
+
+    // GUI thread, before start(): waits for a previous run, stores the values
+    // and takes the snapshot of the cue list and the style that run() uses.
+    void setInfo(int width, int height, QString folder, double fps, qint64 frameCount);
+
+    // Frame number of a time at the rate: truncated, never below 0.
+    static qint64 frameOf(const QTime &time, double fps);
+    // The edit list's time base: the rate rounded, halves away from zero.
+    static int timeBase(double fps);
+    // Writes the edit list; false with a reason when it cannot be written.
+    static bool writeEditList(const QString &path, const QVector<Cue> &cues, int width, int height, double fps,
+                              qint64 frameCount, QString *error = nullptr);
+
+signals:
+    void sendtext(QString text);
+    // The export stopped: "保存失败: " and the reason.
+    void sendfailed(QString text);
+
+protected:
+    void run() override;
+
+private:
+    int width = 0;
+    int height = 0;
+    QString folder;
+    double fps = 25.0;
+    qint64 frameCount = 0;
+    QVector<Cue> m_cues;
+    SubtitleRenderContext m_ctx;
+};
+
+#endif // SAVEPROCESS_H

@@ -1,0 +1,248 @@
+#include "player/videtopform.h"
+#include "ui_videtopform.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QVector>
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/global.h"
+#include "player/overlayplacement.h"
+#include "player/subtitlerenderer.h"
+
+videtopform *videtopform::instance = nullptr;
+
+namespace {
+
+// The few libxcb calls needed to ask whether a compositing manager owns the
+// screen's "_NET_WM_CM_S<n>" selection; libxcb is loaded at run time because
+// the program links no X11 library itself.
+struct XcbCookie {
+    unsigned int sequence;
+};
+struct XcbReply {
+    uint8_t responseType;
+    uint8_t pad0;
+    uint16_t sequence;
+    uint32_t length;
+    uint32_t value; // the atom or the owner window
+};
+
+class CompositorProbe
+{
+public:
+    CompositorProbe()
+    {
+        m_lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!m_lib)
+            return;
+        auto connect = reinterpret_cast<void *(*)(const char *, int *)>(dlsym(m_lib, "xcb_connect"));
+        auto hasError = reinterpret_cast<int (*)(void *)>(dlsym(m_lib, "xcb_connection_has_error"));
+        auto internAtom = reinterpret_cast<XcbCookie (*)(void *, uint8_t, uint16_t, const char *)>(
+            dlsym(m_lib, "xcb_intern_atom"));
+        auto internAtomReply = reinterpret_cast<XcbReply *(*)(void *, XcbCookie, void **)>(
+            dlsym(m_lib, "xcb_intern_atom_reply"));
+        m_getOwner = reinterpret_cast<XcbCookie (*)(void *, uint32_t)>(dlsym(m_lib, "xcb_get_selection_owner"));
+        m_getOwnerReply = reinterpret_cast<XcbReply *(*)(void *, XcbCookie, void **)>(
+            dlsym(m_lib, "xcb_get_selection_owner_reply"));
+        if (!connect || !hasError || !internAtom || !internAtomReply || !m_getOwner || !m_getOwnerReply)
+            return;
+        int screen = 0;
+        m_conn = connect(nullptr, &screen);
+        if (!m_conn || hasError(m_conn)) {
+            m_conn = nullptr;
+            return;
+        }
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+        XcbReply *reply = internAtomReply(m_conn, internAtom(m_conn, 0, uint16_t(name.size()), name.constData()),
+                                          nullptr);
+        if (reply) {
+            m_atom = reply->value;
+            std::free(reply);
+        }
+    }
+
+    bool compositing() const
+    {
+        if (!m_conn || !m_atom)
+            return false;
+        XcbReply *reply = m_getOwnerReply(m_conn, m_getOwner(m_conn, m_atom), nullptr);
+        if (!reply)
+            return false;
+        const bool owned = reply->value != 0;
+        std::free(reply);
+        return owned;
+    }
+
+private:
+    void *m_lib = nullptr;
+    void *m_conn = nullptr;
+    uint32_t m_atom = 0;
+    XcbCookie (*m_getOwner)(void *, uint32_t) = nullptr;
+    XcbReply *(*m_getOwnerReply)(void *, XcbCookie, void **) = nullptr;
+};
+
+// Pixels at least this opaque stay visible under a mask.
+constexpr int kMaskAlpha = 32;
+
+// Rows with the same runs are merged into taller rectangles, which keeps
+// the region small for the window system.
+QRegion opaqueRegion(const QImage &picture)
+{
+    if (picture.isNull())
+        return QRegion();
+    const QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    QVector<QRect> rects;
+    QVector<QRect> row;
+    int bandStart = 0; // index in rects of the previous row's band
+    int bandSize = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        row.clear();
+        int x = 0;
+        while (x < img.width()) {
+            while (x < img.width() && qAlpha(line[x]) < kMaskAlpha)
+                ++x;
+            const int start = x;
+            while (x < img.width() && qAlpha(line[x]) >= kMaskAlpha)
+                ++x;
+            if (x > start)
+                row.append(QRect(start, y, x - start, 1));
+        }
+        bool same = bandSize == row.size() && bandSize > 0 && rects[bandStart].bottom() == y - 1;
+        for (int i = 0; same && i < row.size(); ++i)
+            same = rects[bandStart + i].left() == row[i].left() && rects[bandStart + i].width() == row[i].width();
+        if (same) {
+            for (int i = 0; i < bandSize; ++i)
+                rects[bandStart + i].setBottom(y);
+        } else {
+            bandStart = rects.size();
+            bandSize = row.size();
+            rects += row;
+        }
+    }
+    QRegion region;
+    if (!rects.isEmpty())
+        region.setRects(rects.constData(), rects.size());
+    return region;
+}
+
+} // namespace
+
+videtopform::videtopform(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::videtopform)
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("阴影"));
+    instance = this;
+}
+
+videtopform::~videtopform()
+{
+    if (instance == this)
+        instance = nullptr;
+    delete ui;
+}
+
+bool videtopform::compositorRunning()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    static const CompositorProbe probe;
+    return probe.compositing();
+}
+
+void videtopform::setText(const QString &text)
+{
+    m_text = text;
+    m_image = QImage(size(), QImage::Format_ARGB32);
+    m_image.fill(QColor(43, 43, 46, 1));
+    if (!text.isEmpty()) {
+        SubtitleRenderContext ctx = SubtitleRenderContext::fromGlobal(displayScale, width());
+        ctx.logBorderFlags = true;
+        SubtitleRenderer::renderSubtitleImage(m_image, text, ctx);
+    }
+    updateMask();
+    update();
+}
+
+void videtopform::setPreviewImage(const QImage &image)
+{
+    m_image = image.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    updateMask();
+    update();
+}
+
+void videtopform::clearImage()
+{
+    m_image = QImage();
+    updateMask();
+    update();
+}
+
+void videtopform::setDisplayScale(float scale)
+{
+    displayScale = scale;
+}
+
+bool videtopform::textExceedsBorder(const QString &text) const
+{
+    return overlayTextExceedsBorder(text, width(), Global::m_config_StyleParam, displayScale);
+}
+
+void videtopform::updateMask()
+{
+    if (compositorRunning()) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    QRegion region = opaqueRegion(m_image);
+    // An empty region would remove the mask and show the whole window.
+    if (region.isEmpty())
+        region = QRegion(-1, -1, 1, 1);
+    setMask(region);
+}
+
+void videtopform::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    if (!m_image.isNull())
+        painter.drawImage(QRect(0, 0, width(), height()), m_image);
+}
+
+void videtopform::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || m_text.isEmpty())
+        return;
+    dragging = true;
+    pressPos = event->pos();
+    pressPercent = Global::m_config_StyleParam.track1.m_location_hanggao;
+    setCursor(Qt::SizeVerCursor);
+}
+
+void videtopform::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!dragging || event->pos().y() == pressPos.y())
+        return;
+    const SubtitleRenderContext ctx = SubtitleRenderContext::fromGlobal(displayScale, width());
+    const int block = SubtitleRenderer::textBlockHeight(m_text, ctx);
+    Global::m_config_StyleParam.track1.m_location_hanggao =
+        overlayDragPercent(height(), pressPercent, event->pos().y() - pressPos.y(), block);
+    emit send_hanggao_change();
+}
+
+void videtopform::mouseReleaseEvent(QMouseEvent *)
+{
+    dragging = false;
+    setCursor(Qt::ArrowCursor);
+}

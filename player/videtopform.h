@@ -1,0 +1,64 @@
+#ifndef VIDETOPFORM_H
+#define VIDETOPFORM_H
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class videtopform;
+}
+
+// The translucent window kept over the video picture: shows the preview
+// frame or the current subtitle, and lets the user drag the subtitle's
+// vertical position. GUI thread only.
+class videtopform : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit videtopform(QWidget *parent = nullptr);
+    ~videtopform() override;
+
+    // The one overlay of the program, set by its constructor.
+    static videtopform *instance;
+
+    void setText(const QString &text);
+    void setPreviewImage(const QImage &image);
+    void clearImage();
+    void setDisplayScale(float scale);
+    float getDisplayScale() const { return displayScale; }
+    bool textExceedsBorder(const QString &text) const;
+
+    const QImage &image() const { return m_image; }
+    QString text() const { return m_text; }
+
+    // True when windows on this display are composited, so translucent
+    // pixels show what lies below.
+    static bool compositorRunning();
+
+signals:
+    void send_hanggao_change();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    // Without a compositor a translucent window shows black where it is
+    // transparent: keep only the picture's visible pixels.
+    void updateMask();
+
+    QPoint pressPos;
+    bool dragging = false;
+    Ui::videtopform *ui;
+    QImage m_image;
+    QString m_text;
+    float pressPercent = 0.0f;
+    float displayScale = 1.0f;
+};
+
+#endif // VIDETOPFORM_H

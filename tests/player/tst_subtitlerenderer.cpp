@@ -1,0 +1,482 @@
+#include "tests/support/testsupport.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "core/global.h"
+#include "core/startup.h"
+#include "player/subtitlerenderer.h"
+
+namespace {
+
+SubtitleRenderContext plainContext(bool oneLanguage, float scale = 1.0f, int referenceWidth = 1920)
+{
+    SubtitleRenderContext ctx;
+    ctx.oneLanguage = oneLanguage;
+    ctx.scale = scale;
+    ctx.referenceWidth = referenceWidth;
+    return ctx;
+}
+
+QVector<SubtitlePaintStep> stepsOf(const SubtitleLayout &l, SubtitlePaintStep::Kind kind)
+{
+    QVector<SubtitlePaintStep> out;
+    for (const SubtitlePaintStep &s : l.steps)
+        if (s.kind == kind)
+            out.append(s);
+    return out;
+}
+
+QString makePicture(const QTemporaryDir &dir, const QString &name, QSize size)
+{
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(QColor(200, 30, 30, 255));
+    const QString path = dir.filePath(name);
+    img.save(path);
+    return path;
+}
+
+bool hasColour(const QImage &img, const QRect &area, QColor colour, int tolerance)
+{
+    const QRect r = area.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.alpha() > 200 && qAbs(c.red() - colour.red()) <= tolerance
+                && qAbs(c.green() - colour.green()) <= tolerance && qAbs(c.blue() - colour.blue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+class TestSubtitleRenderer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(!Startup::installApplicationFont(QCoreApplication::applicationDirPath()
+                                                  + QStringLiteral("/font/zh-hans.ttf"))
+                     .isEmpty());
+        QVERIFY(m_dir.isValid());
+    }
+
+    void derivedValues_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<float>("percent");
+        QTest::addColumn<int>("centre");
+        QTest::newRow("1080 at 10") << 1080 << 10.0f << 972;
+        QTest::newRow("overlay 500 at 10") << 500 << 10.0f << 450;
+        QTest::newRow("bottom edge") << 1080 << 0.0f << 1080;
+        QTest::newRow("fraction truncated") << 720 << 33.3f << 481;
+    }
+    void derivedValues()
+    {
+        QFETCH(int, height);
+        QFETCH(float, percent);
+        QFETCH(int, centre);
+        QCOMPARE(SubtitleRenderer::centreLine(height, percent), centre);
+    }
+
+    void shadowOffsetAndBlurKernel()
+    {
+        QCOMPARE(SubtitleRenderer::shadowOffset(5, 45), QPoint(3, 3));
+        QCOMPARE(SubtitleRenderer::shadowOffset(10, 180), QPoint(-10, 0));
+        QCOMPARE(SubtitleRenderer::shadowOffset(0, 45), QPoint(0, 0));
+        QCOMPARE(SubtitleRenderer::blurKernelSize(0), 3);
+        QCOMPARE(SubtitleRenderer::blurKernelSize(19), 3);
+        QCOMPARE(SubtitleRenderer::blurKernelSize(85), 13);
+        QCOMPARE(SubtitleRenderer::blurKernelSize(255), 40);
+    }
+
+    void fontPixelSizeNeverBelowOne()
+    {
+        QFont f(QStringLiteral("微软雅黑"));
+        f.setPixelSize(40);
+        QCOMPARE(SubtitleRenderer::scaledFont(f, 0.5f).pixelSize(), 20);
+        QCOMPARE(SubtitleRenderer::scaledFont(f, 0.01f).pixelSize(), 1);
+        QCOMPARE(SubtitleRenderer::scaledFont(f, 0.0f).pixelSize(), 1);
+    }
+
+    // 1920 x 1080 at 40 px, position 10: centre 972, pad 10, band and box
+    // around the block, outlined text whose shadow is offset by (3, 3).
+    void singleLanguageGeometry()
+    {
+        SubtitleRenderContext ctx = plainContext(true);
+        TrackStyle &t = ctx.style.track1;
+        t.borderswitch = true;
+        t.m_borderscreenflag = true;
+        t.m_bordersubflag = true;
+        t.outlineswitch = true;
+        t.yinyingswitch = true;
+        const QString text = QStringLiteral("第一行\nsecond line");
+        const SubtitleLayout l = SubtitleRenderer::layout(text, QSize(1920, 1080), ctx);
+
+        const QFont font = SubtitleRenderer::scaledFont(t.font, 1.0f);
+        const QFontMetrics fm(font);
+        const int L = fm.lineSpacing();
+        const int M = qMax(fm.horizontalAdvance(QStringLiteral("第一行")),
+                           fm.horizontalAdvance(QStringLiteral("second line")));
+        QCOMPARE(l.centreY, 972);
+        QCOMPARE(l.pad, 10);
+        QCOMPARE(l.blockHeight, 2 * L);
+        QCOMPARE(SubtitleRenderer::textBlockHeight(text, ctx), 2 * L + 20);
+
+        const auto fills = stepsOf(l, SubtitlePaintStep::Fill);
+        QCOMPARE(fills.size(), 2);
+        QCOMPARE(fills[0].rect, QRect(0, 972 - L - 10, 1920, 2 * L + 20));
+        QCOMPARE(fills[1].rect, QRect((1920 - M) / 2 - 24, 972 - L - 10, M + 48, 2 * L + 20));
+
+        const auto shadows = stepsOf(l, SubtitlePaintStep::Shadow);
+        QCOMPARE(shadows.size(), 1);
+        QCOMPARE(shadows[0].rect, QRect(0, 972 - L, 1920, 2 * L + 30));
+        QCOMPARE(shadows[0].blur, 85);
+        const auto texts = stepsOf(l, SubtitlePaintStep::OutlinedText);
+        QCOMPARE(texts.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(shadows[0].runs[i].x, texts[i].runs[0].x + 3);
+            QCOMPARE(shadows[0].runs[i].y, double(fm.ascent() + i * L + 3));
+            QCOMPARE(texts[i].runs[0].y, double(fm.ascent() + 972 - L + i * L));
+            QCOMPARE(texts[i].outlineWidth, 6);
+        }
+        // Painting order: bands and boxes, shadow, text.
+        QCOMPARE(l.steps.first().kind, SubtitlePaintStep::Fill);
+        QCOMPARE(l.steps.at(2).kind, SubtitlePaintStep::Shadow);
+    }
+
+    // Preview at display scale 0.5: sizes, margins, outline and offsets
+    // halve; the centre follows the canvas.
+    void displayScaleHalvesSizes()
+    {
+        SubtitleRenderContext ctx = plainContext(true, 0.5f, 960);
+        TrackStyle &t = ctx.style.track1;
+        t.borderswitch = true;
+        t.m_bordersubflag = true;
+        t.outlineswitch = true;
+        t.yinyingswitch = true;
+        t.yinyingdistance = 10;
+        t.yinyingangle = 0;
+        const SubtitleLayout l = SubtitleRenderer::layout(QStringLiteral("字幕"), QSize(960, 540), ctx);
+        const QFont font = SubtitleRenderer::scaledFont(t.font, 0.5f);
+        QCOMPARE(font.pixelSize(), 20);
+        const QFontMetrics fm(font);
+        const int M = fm.horizontalAdvance(QStringLiteral("字幕"));
+        const int L = fm.lineSpacing();
+        QCOMPARE(l.centreY, 540 - 54);
+        QCOMPARE(l.pad, 5);
+        const auto fills = stepsOf(l, SubtitlePaintStep::Fill);
+        QCOMPARE(fills.size(), 1);
+        QCOMPARE(fills[0].rect, QRect((960 - M) / 2 - 12, 486 - L / 2 - 5, M + 24, L + 10));
+        const auto shadow = stepsOf(l, SubtitlePaintStep::Shadow).value(0);
+        QCOMPARE(shadow.rect.height(), L + 15);
+        const auto text = stepsOf(l, SubtitlePaintStep::OutlinedText).value(0);
+        QCOMPARE(shadow.runs[0].x - text.runs[0].x, 5.0);
+        QCOMPARE(text.outlineWidth, 3);
+    }
+
+    // Three lines in three sizes: bands chain without gaps, line 1's band is
+    // one pixel taller, the block height is the sum of the bands.
+    void twoLanguageBands()
+    {
+        SubtitleRenderContext ctx = plainContext(false);
+        const int sizes[3] = {40, 30, 20};
+        int expectedBlock = 0;
+        int heights[3];
+        int gaps[3];
+        for (int k = 0; k < 3; ++k) {
+            TrackStyle &t = ctx.style.track(k + 1);
+            t.font.setPixelSize(sizes[k]);
+            t.borderswitch = true;
+            t.m_borderscreenflag = true;
+            heights[k] = QFontMetrics(SubtitleRenderer::scaledFont(t.font, 1.0f)).height();
+            gaps[k] = heights[k] * 5 / 100;
+            expectedBlock += heights[k] + 2 * gaps[k];
+        }
+        const QString text = QStringLiteral("one\n二\nthree");
+        QCOMPARE(SubtitleRenderer::textBlockHeight(text, ctx), expectedBlock);
+        const SubtitleLayout l = SubtitleRenderer::layout(text, QSize(1920, 1080), ctx);
+        const int T = heights[0] + heights[1] + heights[2];
+        QCOMPARE(l.blockHeight, T);
+        QCOMPARE(l.bandTops.value(0), 972 - T / 2 - gaps[0]);
+        for (int k = 1; k < 3; ++k)
+            QCOMPARE(l.bandTops[k], l.bandTops[k - 1] + heights[k - 1] + 2 * gaps[k - 1]);
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(l.textTops[k], l.bandTops[k] + gaps[k]);
+        const auto fills = stepsOf(l, SubtitlePaintStep::Fill);
+        QCOMPARE(fills.size(), 3);
+        QCOMPARE(fills[0].rect, QRect(0, l.bandTops[0], 1920, heights[0] + 2 * gaps[0] + 1));
+        QCOMPARE(fills[1].rect, QRect(0, l.bandTops[1], 1920, heights[1] + 2 * gaps[1]));
+        // Per line: band, then its text, then the next band.
+        QCOMPARE(l.steps[1].kind, SubtitlePaintStep::PlainText);
+        QCOMPARE(l.steps[2].kind, SubtitlePaintStep::Fill);
+    }
+
+    void sixLines_data()
+    {
+        QTest::addColumn<bool>("oneLanguage");
+        QTest::addColumn<int>("drawn");
+        QTest::newRow("single language draws all") << true << 6;
+        QTest::newRow("two languages draw five") << false << 5;
+    }
+    void sixLines()
+    {
+        QFETCH(bool, oneLanguage);
+        QFETCH(int, drawn);
+        SubtitleRenderContext ctx = plainContext(oneLanguage);
+        for (int k = 1; k <= 5; ++k)
+            ctx.style.track(k).outlineswitch = true;
+        const QString text = QStringLiteral("1\n2\n3\n4\n5\nsixth line is very very long");
+        const SubtitleLayout l = SubtitleRenderer::layout(text, QSize(1920, 1080), ctx);
+        QCOMPARE(l.lineCount, drawn);
+        const auto texts = stepsOf(l, SubtitlePaintStep::OutlinedText);
+        QCOMPARE(texts.size(), drawn);
+        if (!oneLanguage) {
+            int sum = 0;
+            for (int k = 1; k <= 5; ++k)
+                sum += QFontMetrics(SubtitleRenderer::scaledFont(ctx.style.track(k).font, 1.0f)).height();
+            QCOMPARE(l.blockHeight, sum);
+        }
+    }
+
+    void shadowSkipRules_data()
+    {
+        QTest::addColumn<bool>("outline");
+        QTest::addColumn<int>("blur");
+        QTest::addColumn<int>("distance");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<int>("appliedBlur");
+        QTest::newRow("plain, no blur no distance") << false << 0 << 0 << false << 0;
+        QTest::newRow("plain, distance only") << false << 0 << 5 << true << 0;
+        QTest::newRow("plain, negative blur") << false << -3 << 0 << true << 0;
+        QTest::newRow("plain, blurred") << false << 85 << 0 << true << 85;
+        QTest::newRow("outline, no blur no distance") << true << 0 << 0 << true << 0;
+        QTest::newRow("outline, blurred") << true << 1 << 5 << true << 1;
+    }
+    void shadowSkipRules()
+    {
+        QFETCH(bool, outline);
+        QFETCH(int, blur);
+        QFETCH(int, distance);
+        QFETCH(bool, present);
+        QFETCH(int, appliedBlur);
+        for (bool one : {true, false}) {
+            SubtitleRenderContext ctx = plainContext(one);
+            TrackStyle &t = ctx.style.track1;
+            t.outlineswitch = outline;
+            t.yinyingswitch = true;
+            t.yinyingblurnum = blur;
+            t.yinyingdistance = distance;
+            const auto shadows = stepsOf(SubtitleRenderer::layout(QStringLiteral("字幕"), QSize(640, 360), ctx),
+                                         SubtitlePaintStep::Shadow);
+            QCOMPARE(shadows.size(), present ? 1 : 0);
+            if (present)
+                QCOMPARE(shadows[0].blur, appliedBlur);
+        }
+    }
+
+    // The one-picture border spans the reference width for pictures exactly
+    // 1920 or 3840 wide or wider than 3840, else 80 % of it, centred.
+    void screenBorderWidths_data()
+    {
+        QTest::addColumn<int>("pictureWidth");
+        QTest::addColumn<int>("drawnWidth");
+        QTest::newRow("1920") << 1920 << 1920;
+        QTest::newRow("2560") << 2560 << 1536;
+        QTest::newRow("3840") << 3840 << 1920;
+        QTest::newRow("4000") << 4000 << 1920;
+        QTest::newRow("1280") << 1280 << 1536;
+    }
+    void screenBorderWidths()
+    {
+        QFETCH(int, pictureWidth);
+        QFETCH(int, drawnWidth);
+        SubtitleRenderContext ctx = plainContext(true);
+        ctx.style.frameNum = 1;
+        ctx.style.backimgfile1 = makePicture(m_dir, QStringLiteral("border%1.png").arg(pictureWidth),
+                                             QSize(pictureWidth, 30));
+        ctx.style.height = 300;
+        ctx.style.subheight = 100;
+        ctx.style.starty = 50;
+        const auto steps = SubtitleRenderer::screenBorderSteps(80, 500, 972, 700, ctx);
+        QCOMPARE(steps.size(), 1);
+        QCOMPARE(steps[0].rect, QRect((1920 - drawnWidth) / 2, 972 - 40 - 40, drawnWidth, 240));
+        const auto boxed = SubtitleRenderer::subtitleBorderSteps(80, 500, 972, 700, ctx);
+        QCOMPARE(boxed.size(), 1);
+        QCOMPARE(boxed[0].rect, QRect(700, 972 - 40 - 40, 500, 240));
+    }
+
+    // Borders that cannot be placed draw nothing and never divide by zero.
+    void unusableBordersDrawNothing()
+    {
+        SubtitleRenderContext ctx = plainContext(true);
+        ctx.style.frameNum = 1;
+        ctx.style.backimgfile1 = makePicture(m_dir, QStringLiteral("b.png"), QSize(1920, 30));
+        ctx.style.height = 300;
+        ctx.style.subheight = 0;
+        QVERIFY(SubtitleRenderer::screenBorderSteps(80, 500, 972, 700, ctx).isEmpty());
+        QVERIFY(SubtitleRenderer::subtitleBorderSteps(80, 500, 972, 700, ctx).isEmpty());
+        ctx.style.subheight = 100;
+        ctx.style.backimgfile1 = m_dir.filePath(QStringLiteral("missing.png"));
+        QVERIFY(SubtitleRenderer::screenBorderSteps(80, 500, 972, 700, ctx).isEmpty());
+        ctx.style.frameNum = 2;
+        ctx.style.backimgfileC = m_dir.filePath(QStringLiteral("missing-left.png"));
+        ctx.style.backimgfileD = makePicture(m_dir, QStringLiteral("r.png"), QSize(40, 80));
+        QVERIFY(SubtitleRenderer::screenBorderSteps(80, 500, 972, 700, ctx).isEmpty());
+        ctx.style.frameNum = 7;
+        QVERIFY(SubtitleRenderer::subtitleBorderSteps(80, 500, 972, 700, ctx).isEmpty());
+
+        // A whole render with subheight 0 through both layouts.
+        ctx.style.frameNum = 1;
+        ctx.style.subheight = 0;
+        ctx.style.track1.borderswitch = true;
+        ctx.style.track1.m_borderscreenflag = true;
+        ctx.style.track1.m_bordersubflag = true;
+        for (bool one : {true, false}) {
+            ctx.oneLanguage = one;
+            QImage canvas(640, 360, QImage::Format_ARGB32);
+            canvas.fill(Qt::transparent);
+            SubtitleRenderer::renderSubtitleImage(canvas, QStringLiteral("字幕"), ctx);
+            QVERIFY(!hasColour(canvas, canvas.rect(), QColor(200, 30, 30), 10));
+        }
+    }
+
+    void sidePictures_data()
+    {
+        QTest::addColumn<int>("blockHeight");
+        QTest::addColumn<bool>("rightExists");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("both beside the box") << 100 << true << 2;
+        QTest::newRow("right missing") << 100 << false << 1;
+        QTest::newRow("too tall for the width") << 1280 << true << 0;
+    }
+    void sidePictures()
+    {
+        QFETCH(int, blockHeight);
+        QFETCH(bool, rightExists);
+        QFETCH(int, expected);
+        SubtitleRenderContext ctx = plainContext(true);
+        ctx.style.frameNum = 2;
+        ctx.style.backimgfileC = makePicture(m_dir, QStringLiteral("left.png"), QSize(100, 200));
+        ctx.style.backimgfileD = rightExists ? makePicture(m_dir, QStringLiteral("right.png"), QSize(60, 90))
+                                             : m_dir.filePath(QStringLiteral("nothing.png"));
+        const int sw = 100 * blockHeight / 200;
+        for (int screen = 0; screen < 2; ++screen) {
+            const auto steps = screen ? SubtitleRenderer::screenBorderSteps(blockHeight, 400, 900, 700, ctx)
+                                      : SubtitleRenderer::subtitleBorderSteps(blockHeight, 400, 900, 700, ctx);
+            QCOMPARE(steps.size(), expected);
+            if (expected >= 1)
+                QCOMPARE(steps[0].rect, QRect(700 - sw, 900 - blockHeight / 2, sw, blockHeight));
+            if (expected == 2)
+                QCOMPARE(steps[1].rect, QRect(1100, 900 - blockHeight / 2, sw, blockHeight));
+        }
+    }
+
+    // Pixels: the band's colour on the centre line, nothing above it; a
+    // shadow colour only when the shadow is on.
+    void pixelProbes()
+    {
+        for (bool shadowOn : {false, true}) {
+            SubtitleRenderContext ctx = plainContext(true);
+            TrackStyle &t = ctx.style.track1;
+            t.borderswitch = true;
+            t.m_borderscreenflag = true;
+            t.bordercolor = QColor(0, 200, 0);
+            t.fontcolor = QColor(255, 255, 255);
+            t.outlineswitch = false;
+            t.yinyingswitch = shadowOn;
+            t.yinyingcolor = QColor(0, 0, 255);
+            t.yinyingblurnum = 0;
+            t.yinyingdistance = 8;
+            QImage canvas(1920, 1080, QImage::Format_ARGB32);
+            canvas.fill(Qt::transparent);
+            SubtitleRenderer::renderSubtitleImage(canvas, QStringLiteral("字幕测试"), ctx);
+            const SubtitleLayout l = SubtitleRenderer::layout(QStringLiteral("字幕测试"), canvas.size(), ctx);
+            const int top = l.centreY - l.blockHeight / 2 - l.pad;
+            QCOMPARE(canvas.pixelColor(5, l.centreY), QColor(0, 200, 0));
+            QCOMPARE(canvas.pixelColor(5, top), QColor(0, 200, 0));
+            QCOMPARE(canvas.pixelColor(5, top - 1).alpha(), 0);
+            QCOMPARE(canvas.pixelColor(5, 0).alpha(), 0);
+            const QRect textArea(0, top, 1920, l.blockHeight + 2 * l.pad);
+            QVERIFY(hasColour(canvas, textArea, QColor(255, 255, 255), 5));
+            QCOMPARE(hasColour(canvas, textArea, QColor(0, 0, 255), 5), shadowOn);
+        }
+    }
+
+    // The cached layer composited onto a frame gives the direct result.
+    void layerMatchesDirectRender()
+    {
+        SubtitleRenderContext ctx = plainContext(false, 1.0f, 1280);
+        for (int k = 1; k <= 2; ++k) {
+            TrackStyle &t = ctx.style.track(k);
+            t.outlineswitch = true;
+            t.yinyingswitch = true;
+            t.yinyingcolor = QColor(20, 20, 20, 200);
+            t.borderswitch = k == 2;
+            t.m_bordersubflag = true;
+            t.bordercolor = QColor(40, 90, 160, 180);
+        }
+        const QString text = QStringLiteral("双语字幕\nTwo languages");
+        QImage frame(1280, 720, QImage::Format_RGB32);
+        frame.fill(QColor(120, 60, 30));
+        QImage direct = frame.copy();
+        SubtitleRenderer::renderSubtitleImage(direct, text, ctx);
+
+        SubtitleLayerCache cache;
+        const SubtitleLayer &layer = cache.layer(text, frame.size(), ctx);
+        QVERIFY(!layer.image.isNull());
+        QVERIFY(layer.image.width() < 1280 || layer.image.height() < 720);
+        SubtitleRenderer::compositeLayer(frame, layer);
+        int worst = 0;
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x) {
+                const QRgb a = frame.pixel(x, y);
+                const QRgb b = direct.pixel(x, y);
+                worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)),
+                                         qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+            }
+        QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
+
+        // A changed style is not served from the old layer.
+        SubtitleRenderContext other = ctx;
+        other.style.track1.fontcolor = QColor(255, 0, 0);
+        const SubtitleLayer &changed = cache.layer(text, frame.size(), other);
+        QVERIFY(changed.image != SubtitleRenderer::renderLayer(text, frame.size(), ctx).image);
+        QVERIFY(SubtitleRenderer::renderLayer(QString(), QSize(0, 0), ctx).image.isNull());
+    }
+
+    void saveReportsFailure()
+    {
+        const SubtitleRenderContext ctx = plainContext(true);
+        QImage canvas(320, 180, QImage::Format_ARGB32);
+        canvas.fill(Qt::transparent);
+        const QString good = m_dir.filePath(QStringLiteral("cue"));
+        QVERIFY(SubtitleRenderer::renderSubtitleImage(canvas, QStringLiteral("字幕"), ctx, good, true));
+        QCOMPARE(QImage(good + QStringLiteral(".png")).size(), QSize(320, 180));
+        const QString bad = m_dir.filePath(QStringLiteral("no/such/folder/cue"));
+        QVERIFY(!SubtitleRenderer::renderSubtitleImage(canvas, QStringLiteral("字幕"), ctx, bad, true));
+        QVERIFY(SubtitleRenderer::renderSubtitleImage(canvas, QStringLiteral("字幕"), ctx, bad, false));
+    }
+
+    void contextFromGlobal()
+    {
+        Global::m_config_StyleParam.track1.m_location_hanggao = 42.0f;
+        Global::Isonelanguagesub = true;
+        const SubtitleRenderContext ctx = SubtitleRenderContext::fromGlobal(0.5f, 777);
+        Global::m_config_StyleParam.track1.m_location_hanggao = 10.0f;
+        QCOMPARE(ctx.style.track1.m_location_hanggao, 42.0f);
+        QVERIFY(ctx.oneLanguage);
+        QCOMPARE(ctx.scale, 0.5f);
+        QCOMPARE(ctx.referenceWidth, 777);
+    }
+};
+
+CAPLUME_TEST_MAIN(TestSubtitleRenderer)
+#include "tst_subtitlerenderer.moc"
