@@ -1,0 +1,95 @@
+// Burns the benchmark cues into a video with the export job.
+//   bench_burnin --srt <file> <fps> <seconds>   writes the cues as SRT for the peer tool
+//   bench_burnin <input> <output> <fps>         exports; prints the wall time in seconds
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "core/startup.h"
+#include "player/allcodecs.h"
+
+namespace {
+
+struct Cue
+{
+    int startMs;
+    int endMs;
+    QString text;
+};
+
+// Twenty cues that cover most of the clip, one and two lines.
+QVector<Cue> benchCues(double seconds)
+{
+    QVector<Cue> cues;
+    const int count = 20;
+    const int slot = int(seconds * 1000 / count);
+    for (int i = 0; i < count; ++i) {
+        QString text = QStringLiteral("第%1条字幕 Subtitle number %1").arg(i + 1);
+        if (i % 2)
+            text += QStringLiteral("\nSecond line of cue %1").arg(i + 1);
+        cues.append({i * slot + 50, (i + 1) * slot - 100, text});
+    }
+    return cues;
+}
+
+QString srtTime(int ms)
+{
+    return QStringLiteral("%1:%2:%3,%4")
+        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    Startup::installApplicationFont(QCoreApplication::applicationDirPath() + QStringLiteral("/font/zh-hans.ttf"));
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args.at(1) == QLatin1String("--srt")) {
+        QFile file(args.at(2));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        QTextStream out(&file);
+        out.setCodec("UTF-8");
+        int number = 1;
+        for (const Cue &cue : benchCues(args.at(4).toDouble()))
+            out << number++ << "\n" << srtTime(cue.startMs) << " --> " << srtTime(cue.endMs) << "\n" << cue.text << "\n\n";
+        return 0;
+    }
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: bench_burnin <input> <output> <fps> | --srt <file> <fps> <seconds>\n");
+        return 2;
+    }
+    const double fps = args.at(3).toDouble();
+    QVector<BurnInCue> cues;
+    for (const Cue &cue : benchCues(30))
+        cues.append({int(cue.startMs * fps / 1000.0), int(cue.endMs * fps / 1000.0), cue.text, QString()});
+
+    // The look of the peer's force_style: 40 px, outline 3, one language.
+    SubtitleRenderContext look;
+    look.oneLanguage = true;
+    look.style.track1.font.setFamily(QStringLiteral("Noto Sans CJK SC"));
+    look.style.track1.font.setPixelSize(40);
+    look.style.track1.outlineswitch = true;
+    look.style.track1.outlinesize = 3;
+
+    AllCodecs job;
+    job.setCodecChoice(0, AllCodecs::AV_SOFTWARE_H264);
+    job.setCues(cues, look);
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = job.exportVideo(args.at(1), args.at(2));
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (!ok) {
+        std::fprintf(stderr, "bench_burnin: export failed\n");
+        return 1;
+    }
+    std::printf("%.2f\n", seconds);
+    return 0;
+}
