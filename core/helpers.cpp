@@ -8,7 +8,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
+#include <QUuid>
 #include <QWidget>
+#include <QtDebug>
+
+#include <opencv2/imgproc.hpp>
 
 void centerWidget(QWidget *widget)
 {
@@ -18,7 +22,9 @@ void centerWidget(QWidget *widget)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    widget->move(area.width() / 2 - widget->width() / 2, area.height() / 2 - widget->height() / 2);
+    // The area's offset counts: a panel on the left or top shifts the middle.
+    widget->move(area.x() + area.width() / 2 - widget->width() / 2,
+                 area.y() + area.height() / 2 - widget->height() / 2);
 }
 
 namespace {
@@ -58,4 +64,120 @@ void openUrl(const QString &url)
     if (!parsed.isValid() || parsed.isEmpty())
         return;
     QDesktopServices::openUrl(parsed);
+}
+
+QString makeUuidString()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+bool fileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+QString absolutePathOf(const QString &path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+}
+
+QString baseNameOf(const QString &path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).baseName();
+}
+
+QString fileNameOf(const QString &path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).fileName();
+}
+
+QString suffixOf(const QString &path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).suffix();
+}
+
+namespace ASM {
+
+cv::Mat QImageToCvMat(const QImage &image, bool cloneImageData)
+{
+    // OpenCV wants a non-const pointer; without cloning the caller accepts
+    // that the matrix and the image share their pixels.
+    uchar *bits = const_cast<uchar *>(image.constBits());
+    const size_t stride = static_cast<size_t>(image.bytesPerLine());
+    switch (image.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: {
+        cv::Mat mat(image.height(), image.width(), CV_8UC4, bits, stride);
+        return cloneImageData ? mat.clone() : mat;
+    }
+    case QImage::Format_RGB32: {
+        if (!cloneImageData)
+            qWarning() << "ASM::QImageToCvMat() - Conversion requires cloning so we don't modify the original QImage data";
+        cv::Mat mat(image.height(), image.width(), CV_8UC4, bits, stride);
+        cv::Mat bgr;
+        cv::cvtColor(mat, bgr, cv::COLOR_BGRA2BGR);
+        return bgr;
+    }
+    case QImage::Format_RGB888: {
+        if (!cloneImageData)
+            qWarning() << "ASM::QImageToCvMat() - Conversion requires cloning so we don't modify the original QImage data";
+        const QImage swapped = image.rgbSwapped();
+        return cv::Mat(swapped.height(), swapped.width(), CV_8UC3, const_cast<uchar *>(swapped.constBits()),
+                       static_cast<size_t>(swapped.bytesPerLine()))
+            .clone();
+    }
+    case QImage::Format_Indexed8: {
+        cv::Mat mat(image.height(), image.width(), CV_8UC1, bits, stride);
+        return cloneImageData ? mat.clone() : mat;
+    }
+    default:
+        qWarning() << "ASM::QImageToCvMat() - QImage format not handled in switch:" << image.format();
+        return cv::Mat();
+    }
+}
+
+QImage cvMatToQImage(const cv::Mat &mat)
+{
+    // Every result is copied out of the matrix, so it stays valid after the
+    // matrix is released.
+    const int stride = static_cast<int>(mat.step);
+    switch (mat.type()) {
+    case CV_8UC4:
+        return QImage(mat.data, mat.cols, mat.rows, stride, QImage::Format_ARGB32).copy();
+    case CV_8UC3:
+        return QImage(mat.data, mat.cols, mat.rows, stride, QImage::Format_RGB888).rgbSwapped();
+    case CV_8UC1:
+        return QImage(mat.data, mat.cols, mat.rows, stride, QImage::Format_Grayscale8).copy();
+    default:
+        qWarning() << "ASM::cvMatToQImage() - cv::Mat image type not handled in switch:" << mat.type();
+        return QImage();
+    }
+}
+
+} // namespace ASM
+
+QPixmap cvMatToQPixmap(const cv::Mat &mat)
+{
+    return QPixmap::fromImage(ASM::cvMatToQImage(mat));
+}
+
+int blurKernelSize(int amount)
+{
+    return qBound(3, amount * 40 / 255, 40);
+}
+
+QImage blurImageToImage(const QImage &image, int amount)
+{
+    const cv::Mat source = ASM::QImageToCvMat(image, true);
+    if (source.empty())
+        return QImage();
+    const int k = blurKernelSize(amount);
+    cv::Mat blurred;
+    cv::blur(source, blurred, cv::Size(k, k));
+    return ASM::cvMatToQImage(blurred);
+}
+
+QPixmap blurImage(const QImage &image, int amount)
+{
+    return QPixmap::fromImage(blurImageToImage(image, amount));
 }

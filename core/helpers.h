@@ -1,7 +1,11 @@
 #ifndef HELPERS_H
 #define HELPERS_H
 
+#include <QImage>
+#include <QPixmap>
 #include <QString>
+
+#include <opencv2/core.hpp>
 
 class QWidget;
 
@@ -15,5 +19,47 @@ void showInExplorer(const QString &path);
 // Opens an address with the desktop's default handler; a bad address opens
 // nothing.
 void openUrl(const QString &url);
+
+// A new random UUID as 32 hexadecimal characters.
+QString makeUuidString();
+
+// True when a file or folder exists at the path.
+bool fileExists(const QString &path);
+
+// Absolute folder holding the file; empty for an empty path.
+QString absolutePathOf(const QString &path);
+
+// File name without folder and without anything from its first ".".
+QString baseNameOf(const QString &path);
+
+// File name without folder.
+QString fileNameOf(const QString &path);
+
+// Text after the last "." of the file name; empty for an empty path.
+QString suffixOf(const QString &path);
+
+namespace ASM {
+
+// ARGB32 (premultiplied or not) gives 4 channels, RGB32 and RGB888 give 3
+// channels in blue-green-red order, Indexed8 one channel. Without cloning the
+// 4- and 1-channel results share the image's pixels. Other formats give an
+// empty matrix.
+cv::Mat QImageToCvMat(const QImage &image, bool cloneImageData = true);
+
+// 4 channels give ARGB32, 3 channels (blue-green-red) RGB888, 1 channel
+// Grayscale8; the image owns its pixels. Other types give a null image.
+QImage cvMatToQImage(const cv::Mat &mat);
+
+} // namespace ASM
+
+QPixmap cvMatToQPixmap(const cv::Mat &mat);
+
+// Side of the square box-blur kernel for a blur amount 0 to 255 (3 to 40).
+int blurKernelSize(int amount);
+
+// Box blur for subtitle shadows; blurImageToImage is safe off the GUI thread.
+// An image whose format cannot be converted gives a null result.
+QImage blurImageToImage(const QImage &image, int amount);
+QPixmap blurImage(const QImage &image, int amount);
 
 #endif // HELPERS_H

@@ -2,6 +2,7 @@
 #define SUBTITLEENTRY_H
 
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 // One timed subtitle line (cue). Held by pointer; the list that holds it
@@ -11,8 +12,11 @@ class SubtitleEntry
 {
 public:
     SubtitleEntry();
-    // Parses one SRT block.
+    // Parses one SRT block: a number line before the time line, the first
+    // line holding "-->" as the time line, every other line as text.
     explicit SubtitleEntry(const QString &block);
+    // The same from the block's lines, without their line breaks.
+    static SubtitleEntry *fromLines(const QStringList &lines);
 
     int oldstart = 0;
     int oldend = 0;
@@ -33,6 +37,12 @@ public:
     // Milliseconds as a time of day: modulo 24 hours; a negative value gives
     // a null time.
     static QTime timeOfDay(int ms);
+
+    // False for a cue whose block had no time line or one that did not parse.
+    bool timesValid() const { return starttime.isValid() && endtime.isValid(); }
+
+private:
+    void parseParts(const QStringList &parts);
 };
 
 #endif // SUBTITLEENTRY_H

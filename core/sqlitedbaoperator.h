@@ -1,0 +1,89 @@
+#ifndef SQLITEDBAOPERATOR_H
+#define SQLITEDBAOPERATOR_H
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class QSqlTableModel;
+class StyleParam;
+
+// The local store "tarn.db" in the application-data folder: drafts, the
+// template header and track styles of each draft, and the two recently
+// applied template styles. Rows are found by their filename key.
+class SqliteDBAOperator : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SqliteDBAOperator(QObject *parent = nullptr);
+
+    // Full path of the store file.
+    static QString databasePath();
+
+    bool openDb();
+    void closeDb();
+
+    bool existGeneralmobantable();
+    bool existhistorytable();
+    bool existmobantable();
+    bool existstyletable();
+
+    bool createGeneralmobantable();
+    bool createhistorytable();
+    bool createmobantable();
+    bool createstyletable();
+
+    void selectGeneralmobantable();
+    void selecthistorytable();
+    void selectmobantable();
+    void selectstyletable();
+
+    void addGeneralmobanrecord(const QString &key);
+    void addmobanrecord(const QString &key);
+    void addstylerecord(const QString &key);
+    // The id argument is not used: a row's id is its position in the table.
+    void addhistoryrecord(const QString &filename, const QString &videoname, int id, const QString &subtitlename,
+                          int Isdoublelanguage);
+    void updatehistoryrecord(int row, int column, const QString &text, int number);
+    void deleteallhistoryrecord();
+
+    void updateGeneralmobanrecord(StyleParam *style, const QString &key);
+    void updatemobanrecord(StyleParam *style, const QString &key);
+    void updatestylerecord(StyleParam *style, const QString &key);
+
+    void readGeneralmobanrecord(StyleParam *style, const QString &key);
+    void readmobanrecord(StyleParam *style, const QString &key);
+    void readstylerecord(StyleParam *style, const QString &key);
+
+    // Wrap a rewrite of several rows (delete all drafts, add them again) so
+    // that it lands completely or not at all.
+    bool beginTransaction();
+    bool commitTransaction();
+
+    // The drafts: rowCount() and the data of (row, column).
+    QSqlTableModel *historyModel() const { return modelhistory; }
+
+    // The create statements, exactly as stored.
+    static QString headerTableStatement(const QString &table);
+    static QString historyTableStatement();
+    static QString styleTableStatement();
+
+private:
+    bool createTable(const QString &statement);
+    void selectModel(QSqlTableModel *model, const QString &table);
+    void addRecord(QSqlTableModel *model, const QString &table, const QString &key);
+    qint64 firstRowId(const QString &table, const QString &key);
+    qint64 rowIdAddingWhenMissing(QSqlTableModel *model, const QString &table, const QString &key);
+    void updateHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);
+    void readHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);
+
+    QSqlDatabase database;
+    QSqlTableModel *modelhistory = nullptr;
+    QSqlTableModel *modelstyle = nullptr;
+    QSqlTableModel *modelmoban = nullptr;
+    QSqlTableModel *modelGeneralmoban = nullptr;
+};
+
+#endif // SQLITEDBAOPERATOR_H

@@ -1,0 +1,109 @@
+#include "core/subtitlewriter.h"
+
+#include "core/subtitleentry.h"
+
+#include <QSaveFile>
+#include <QTextCodec>
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+QTextCodec *codecFor(const QByteArray &codecName)
+{
+    QTextCodec *codec = QTextCodec::codecForName(codecName);
+    return codec ? codec : QTextCodec::codecForName("UTF-8");
+}
+
+// The codec's own byte-order mark: EF BB BF for UTF-8, FF FE or FE FF for
+// UTF-16, nothing for codecs without one.
+QByteArray byteOrderMark(QTextCodec *codec)
+{
+    QTextCodec::ConverterState state;
+    const QByteArray withMark = codec->fromUnicode(QStringLiteral("x").constData(), 1, &state);
+    QTextCodec::ConverterState plainState(QTextCodec::IgnoreHeader);
+    const QByteArray plain = codec->fromUnicode(QStringLiteral("x").constData(), 1, &plainState);
+    return withMark.left(withMark.size() - plain.size());
+}
+
+// Appends a cue text with each of its line breaks as CR LF.
+void appendText(QString &out, const QString &text)
+{
+    int from = 0;
+    for (int at = text.indexOf(QLatin1Char('\n')); at >= 0; at = text.indexOf(QLatin1Char('\n'), from)) {
+        out.append(text.constData() + from, at - from);
+        out += kLineEnd;
+        from = at + 1;
+    }
+    out.append(text.constData() + from, text.size() - from);
+}
+
+// The text (line ends already CR LF) encoded and written through a save file
+// so that a failed write leaves the previous file untouched.
+bool writeEncoded(const QString &path, const QString &text, const QByteArray &codecName, bool withMark)
+{
+    QTextCodec *codec = codecFor(codecName);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    QByteArray bytes = withMark ? byteOrderMark(codec) : QByteArray();
+    bytes += codec->fromUnicode(text.constData(), text.size(), &state);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// "hh:mm:ss,zzz"; nothing for a null time.
+void appendTime(QString &out, const QTime &time)
+{
+    if (!time.isValid())
+        return;
+    const int ms = time.msecsSinceStartOfDay();
+    const int fields[] = {ms / 3600000, ms / 60000 % 60, ms / 1000 % 60};
+    QChar buffer[12];
+    for (int i = 0; i < 3; ++i) {
+        buffer[i * 3] = QLatin1Char(char('0' + fields[i] / 10));
+        buffer[i * 3 + 1] = QLatin1Char(char('0' + fields[i] % 10));
+        buffer[i * 3 + 2] = QLatin1Char(i < 2 ? ':' : ',');
+    }
+    buffer[9] = QLatin1Char(char('0' + ms % 1000 / 100));
+    buffer[10] = QLatin1Char(char('0' + ms % 100 / 10));
+    buffer[11] = QLatin1Char(char('0' + ms % 10));
+    out.append(buffer, 12);
+}
+
+} // namespace
+
+bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName)
+{
+    QString text;
+    text.reserve(list.size() * 64);
+    int number = 0;
+    for (const SubtitleEntry *entry : qAsConst(list)) {
+        text += QString::number(number++);
+        text += kLineEnd;
+        appendTime(text, entry->starttime);
+        text += QLatin1String(" --> ");
+        appendTime(text, entry->endtime);
+        text += kLineEnd;
+        appendText(text, entry->text);
+        text += kLineEnd;
+        text += kLineEnd;
+    }
+    return writeEncoded(path, text, codecName, true);
+}
+
+bool writeTxtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName)
+{
+    QString text;
+    for (const SubtitleEntry *entry : qAsConst(list)) {
+        appendText(text, entry->text);
+        text += kLineEnd;
+        text += kLineEnd;
+    }
+    return writeEncoded(path, text, codecName, false);
+}

@@ -1,0 +1,19 @@
+#ifndef SUBTITLEWRITER_H
+#define SUBTITLEWRITER_H
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class SubtitleEntry;
+
+// Writes the cues as SRT: byte-order mark, CR LF line ends, blocks numbered
+// from 0, times from starttime/endtime. The previous file stays whole unless
+// the new one was written completely; false when the file cannot be written.
+bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName);
+
+// Writes each cue's text followed by an empty line, CR LF line ends, no
+// byte-order mark. Same failure rules as writeSrtFile.
+bool writeTxtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName);
+
+#endif // SUBTITLEWRITER_H
