@@ -10,6 +10,15 @@ namespace VlcCommon {
 // plug-ins are found without it. True when the folder was added.
 bool setPluginPath(const QString &path);
 
+// The layer's default libVLC arguments: no interface, no file name or OSD
+// drawn over the picture, no statistics, late frames dropped; followed by
+// the extra arguments set with setExtraArgs.
+QStringList args();
+
+// Arguments appended to args() for every instance made afterwards (tests
+// pass "--vout=vdummy" and "--aout=adummy" so media play without a display).
+void setExtraArgs(const QStringList &extra);
+
 } // namespace VlcCommon
 
 #endif // VLCCOMMON_H

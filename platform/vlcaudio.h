@@ -1,0 +1,31 @@
+#ifndef VLCAUDIO_H
+#define VLCAUDIO_H
+
+#include <QObject>
+
+class VlcMediaPlayer;
+
+// Volume of a media player, 0 to 200 (100 is unchanged).
+class VlcAudio : public QObject
+{
+    Q_OBJECT
+public:
+    explicit VlcAudio(VlcMediaPlayer *player);
+
+    // libVLC accepts a volume only once the audio output exists; a volume
+    // set before that is kept and applied when playback starts.
+    void setVolume(int volume);
+    // The volume last asked for; -1 before any.
+    int volume() const { return m_volume; }
+    // libVLC's own current volume; -1 without audio output.
+    int outputVolume() const;
+
+private:
+    void applyPending();
+
+    VlcMediaPlayer *m_player;
+    int m_volume = -1;
+    bool m_pending = false;
+};
+
+#endif // VLCAUDIO_H

@@ -1,0 +1,584 @@
+#include "player/videouiform.h"
+#include "ui_videouiform.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTime>
+#include <QTimer>
+
+#include <opencv2/imgproc.hpp>
+
+#include "core/global.h"
+#include "core/helpers.h"
+#include "core/prompts.h"
+#include "core/subtitleentry.h"
+#include "home/savedialog.h"
+#include "platform/vlcaudio.h"
+#include "platform/vlccommon.h"
+#include "platform/vlcinstance.h"
+#include "platform/vlcmedia.h"
+#include "platform/vlcmediaplayer.h"
+#include "player/allcodecs.h"
+#include "player/saveprocess.h"
+#include "player/savevideodialog.h"
+
+namespace PlayerRules {
+
+namespace {
+int msOfDay(const QTime &time)
+{
+    return ((time.hour() * 60 + time.minute()) * 60 + time.second()) * 1000 + time.msec();
+}
+} // namespace
+
+int cueIndexAt(const QList<SubtitleEntry *> *list, int ms)
+{
+    if (!list)
+        return -1;
+    for (int i = 0; i < list->size(); ++i) {
+        const SubtitleEntry *cue = list->at(i);
+        if (cue->start <= ms && ms <= cue->end)
+            return i;
+    }
+    return -1;
+}
+
+int cueIndexAtTimeOfDay(const QList<SubtitleEntry *> *list, int ms)
+{
+    if (!list)
+        return -1;
+    for (int i = 0; i < list->size(); ++i) {
+        const SubtitleEntry *cue = list->at(i);
+        if (msOfDay(cue->starttime) <= ms && ms <= msOfDay(cue->endtime))
+            return i;
+    }
+    return -1;
+}
+
+int durationMs(int frameCount, double fps)
+{
+    if (fps <= 0.0)
+        return 0;
+    return int(frameCount * 1000.0 / fps);
+}
+
+int frameAt(int ms, double fps)
+{
+    return int(ms * fps / 1000.0);
+}
+
+QString exportPathFor(const QString &videoPath, QRandomGenerator &random)
+{
+    const QFileInfo info(videoPath);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.baseName()
+                         + QStringLiteral("_export");
+    const QString suffix = QStringLiteral(".mp4");
+    QString path = stem + suffix;
+    if (!QFileInfo::exists(path))
+        return path;
+    path = stem + QString::number(random.generate() % 501) + suffix;
+    // Never propose a file that is there already.
+    for (int n = 1; QFileInfo::exists(path); ++n)
+        path = stem + QString::number(n) + suffix;
+    return path;
+}
+
+} // namespace PlayerRules
+
+VideouiForm::VideouiForm(QWidget *parent)
+    : QWidget(parent), ui(new Ui::VideouiForm)
+{
+    ui->setupUi(this);
+    resize(scaled(681), scaled(453));
+    ui->verticalLayout->setContentsMargins(scaled(12), scaled(12), scaled(12), scaled(12));
+    ui->widget_bottom->setMaximumSize(16777215, scaled(87));
+    ui->widget_bottom->setFixedHeight(scaled(74));
+
+    m_instance = new VlcInstance(VlcCommon::args() << QStringLiteral("--no-sub-autodetect-file")
+                                                   << QStringLiteral("--sub-track-id=0")
+                                                   << QStringLiteral("--quiet"),
+                                 this);
+    m_player = new VlcMediaPlayer(m_instance);
+    m_player->setVideoWidget(ui->video);
+
+    connect(ui->video, &MyWidgetVideo::send_hanggao_change, this, &VideouiForm::send_hanggao_change);
+    PlayerBottomForm *bar = ui->widget_bottom;
+    connect(bar, &PlayerBottomForm::sig_lastBtnClicked, this, &VideouiForm::slot_last);
+    connect(bar, &PlayerBottomForm::sig_playBtnClicked, this, &VideouiForm::slot_play);
+    connect(bar, &PlayerBottomForm::sig_stopBtnClicked, this, &VideouiForm::slot_stop);
+    connect(bar, &PlayerBottomForm::sig_nextBtnClicked, this, &VideouiForm::slot_next);
+    connect(bar, &PlayerBottomForm::sig_volumeBtnClicked, this, &VideouiForm::slot_volume);
+    connect(bar, &PlayerBottomForm::sig_playorderBtnClicked, this, &VideouiForm::slot_playorder);
+    connect(bar, &PlayerBottomForm::sig_curtimeSliderMoved, this, &VideouiForm::slot_curtimeMoved);
+    connect(bar, &PlayerBottomForm::sig_volumePliderMoved, this, &VideouiForm::slot_volumeMoved);
+    connect(bar, &PlayerBottomForm::sig_showmax, this, &VideouiForm::slot_showmax);
+    connect(m_player, &VlcMediaPlayer::playing, this, &VideouiForm::slot_playing);
+    connect(m_player, &VlcMediaPlayer::timeChanged, this, &VideouiForm::slot_timeChanged);
+    connect(m_player, &VlcMediaPlayer::end, this, &VideouiForm::slot_end);
+    connect(m_player, &VlcMediaPlayer::error, this, &VideouiForm::slot_error);
+
+    m_saveDialog = new SaveDialog();
+    m_saveProcess = new SaveProcess(this);
+    connect(m_saveProcess, &SaveProcess::sendtext, m_saveDialog, &SaveDialog::recvlabeltext);
+    connect(m_saveProcess, &SaveProcess::sendfailed, m_saveDialog, &SaveDialog::setFailed);
+    m_saveVideoDialog = new SaveVideoDialog();
+    connect(m_saveVideoDialog, &SaveVideoDialog::sendstartcommand, this,
+            &VideouiForm::recvstartcommand);
+    connect(m_saveVideoDialog, &SaveVideoDialog::sendstopcommand, this,
+            &VideouiForm::recvstopcommand);
+    m_allCodecs = new AllCodecs(this);
+    connect(m_allCodecs, &AllCodecs::sendtext, this, &VideouiForm::recvtext);
+    connect(m_allCodecs, &AllCodecs::sendvalue, m_saveVideoDialog, &SaveVideoDialog::recvprovalue);
+    connect(m_allCodecs, &AllCodecs::sendresult, m_saveVideoDialog, &SaveVideoDialog::recvresult);
+    connect(m_allCodecs, &AllCodecs::sendresult, this, [this](bool ok) { m_jobWroteFile = ok; });
+    connect(m_allCodecs, &QThread::finished, this, &VideouiForm::recvfinishcommand);
+}
+
+VideouiForm::~VideouiForm()
+{
+    if (m_allCodecs->isRunning()) {
+        m_allCodecs->stop();
+        m_allCodecs->wait();
+    }
+    m_saveProcess->wait();
+    delete m_player;
+    delete m_media;
+    delete m_instance;
+    delete m_saveVideoDialog;
+    delete m_saveDialog;
+    delete ui;
+}
+
+MyWidgetVideo *VideouiForm::videoSurface() const
+{
+    return ui->video;
+}
+
+PlayerBottomForm *VideouiForm::bottomBar() const
+{
+    return ui->widget_bottom;
+}
+
+VideoProbe VideouiForm::probe() const
+{
+    VideoProbe p;
+    p.frameCount = frameCount;
+    p.fps = fFPS;
+    p.width = curVideoWidth;
+    p.height = curVideoHeight;
+    p.durationMs = durationMs;
+    return p;
+}
+
+QImage VideouiForm::probeVideo(const QString &path, VideoProbe *probe, cv::VideoCapture *capture)
+{
+    *probe = VideoProbe();
+    capture->release();
+    if (path.isEmpty()
+        || !capture->open(QFile::encodeName(path).toStdString(), cv::CAP_FFMPEG)) {
+        qDebug("preview_video [%s] - video_capture - open error", qPrintable(path));
+        return QImage();
+    }
+    probe->frameCount = int(capture->get(cv::CAP_PROP_FRAME_COUNT));
+    probe->fps = capture->get(cv::CAP_PROP_FPS);
+    probe->width = int(capture->get(cv::CAP_PROP_FRAME_WIDTH));
+    probe->height = int(capture->get(cv::CAP_PROP_FRAME_HEIGHT));
+    probe->durationMs = PlayerRules::durationMs(probe->frameCount, probe->fps);
+    qDebug() << "curVideoWidth===============fFPS===" << probe->width << probe->height << probe->fps;
+
+    capture->set(cv::CAP_PROP_POS_FRAMES, 10.0);
+    cv::Mat frame;
+    if (!capture->read(frame) || frame.empty())
+        return QImage();
+    return ASM::cvMatToQImage(frame);
+}
+
+void VideouiForm::slot_last() {}
+void VideouiForm::slot_next() {}
+void VideouiForm::slot_playorder() {}
+void VideouiForm::slot_pause_cur() {}
+
+void VideouiForm::openMedia()
+{
+    VlcMedia *previous = m_media;
+    m_media = new VlcMedia(videoPath, true, m_instance);
+    m_player->open(m_media);
+    delete previous;
+}
+
+void VideouiForm::slot_play()
+{
+    if (!QFileInfo::exists(videoPath)) {
+        slot_openFile();
+        return;
+    }
+    if (m_media) {
+        const Vlc::State state = m_player->state();
+        if (state == Vlc::Playing) {
+            m_player->pause();
+            ui->widget_bottom->setPlayIcon(1);
+            return;
+        }
+        if (state == Vlc::Paused) {
+            m_player->resume();
+            ui->widget_bottom->setPlayIcon(2);
+            return;
+        }
+    }
+    // Playing again after a stop shows the subtitles again.
+    followPlayback = true;
+    if (m_media)
+        ui->widget_bottom->setPlayIcon(2);
+    openMedia();
+    ui->widget_bottom->setCurrentTime(0);
+}
+
+void VideouiForm::slot_stop()
+{
+    followPlayback = false;
+    m_player->stop();
+    ui->widget_bottom->setTotalTime(0);
+    ui->widget_bottom->setCurrentTime(0);
+    ui->video->setOverlayText(QString());
+    ui->widget_bottom->setPlayIcon(1);
+}
+
+void VideouiForm::slot_volume(int volume)
+{
+    m_player->audio()->setVolume(volume);
+}
+
+void VideouiForm::slot_volumeMoved(int volume)
+{
+    m_player->audio()->setVolume(volume);
+}
+
+void VideouiForm::slot_curtimeMoved(int ms)
+{
+    m_player->setTime(ms);
+}
+
+void VideouiForm::slot_playing()
+{
+    const int length = m_player->length();
+    qDebug() << "==curVideoLength====" << length;
+    ui->widget_bottom->setTotalTime(length);
+    // A pause asked while the media was opening is made now: keep "play".
+    ui->widget_bottom->setPlayIcon(m_player->state() == Vlc::Paused ? 1 : 2);
+}
+
+void VideouiForm::slot_timeChanged(int ms)
+{
+    ui->widget_bottom->setCurrentTime(ms);
+    emit frameChanged(ms);
+    const QList<SubtitleEntry *> *list = Global::p_videolist;
+    if (!followPlayback || !list || list->isEmpty()) {
+        ui->video->setOverlayText(QString());
+        return;
+    }
+    const int index = PlayerRules::cueIndexAt(list, ms);
+    if (index < 0) {
+        ui->video->setOverlayText(QString());
+        return;
+    }
+    ui->video->setOverlayText(list->at(index)->text);
+    emit sendsubindex(index);
+}
+
+void VideouiForm::refreshOverlayAtCurrentTime()
+{
+    if (!m_media || m_player->state() != Vlc::Paused)
+        return;
+    const QList<SubtitleEntry *> *list = Global::p_videolist;
+    const int index = PlayerRules::cueIndexAtTimeOfDay(list, m_player->time());
+    // No cue under the play head (deleted or moved away): no stale text.
+    ui->video->setOverlayText(index < 0 ? QString() : list->at(index)->text);
+}
+
+void VideouiForm::slot_end()
+{
+    ui->widget_bottom->setCurrentTime(0);
+    ui->widget_bottom->setPlayIcon(1);
+}
+
+void VideouiForm::slot_error()
+{
+    Prompts::information(this, QStringLiteral("播放异常"), QStringLiteral("请更换视频源后重试"),
+                         QMessageBox::Ok);
+}
+
+void VideouiForm::slot_openFile()
+{
+    QString start = Global::lastOpenPath;
+    if (start.isEmpty())
+        start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString file = Prompts::getOpenFileName(
+        this, QStringLiteral("打开视频文件"), start,
+        QStringLiteral("音视频文件(*.mp4 *.avi *.mpeg *.wmv *.mov *.webm *.asf *.flv *.mkv)"));
+    if (file.isEmpty())
+        return;
+    videoPath = file;
+    loadVideo();
+}
+
+void VideouiForm::slot_openFile2(QString path)
+{
+    if (path.isEmpty())
+        return;
+    videoPath = path;
+    loadVideo();
+}
+
+void VideouiForm::loadVideo()
+{
+    followPlayback = true;
+    emit fileChanged(videoPath);
+    ui->widget_bottom->setCurrentTime(0);
+    ui->widget_bottom->setPlayIcon(1);
+
+    VideoProbe probe;
+    const QImage preview = probeVideo(videoPath, &probe, &m_capture);
+    frameCount = probe.frameCount;
+    fFPS = probe.fps;
+    curVideoWidth = probe.width;
+    curVideoHeight = probe.height;
+    durationMs = probe.durationMs;
+    if (!preview.isNull() && !Global::m_currentimgfile.isEmpty())
+        preview.save(Global::m_currentimgfile);
+    m_capture.release();
+
+    ui->video->setVideoSize(curVideoWidth, curVideoHeight);
+    ui->video->placeOverlay();
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        ui->video->placeOverlayIn(available.width() - scaled(443),
+                                  available.height() - scaled(459));
+    }
+    ui->video->setPreviewImage(preview);
+
+    openMedia();
+    m_player->audio()->setVolume(0);
+
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    slot_pause(0);
+    ui->widget_bottom->setPlayIcon(1);
+    m_player->audio()->setVolume(90);
+}
+
+void VideouiForm::slot_pause(int ms)
+{
+    qDebug() << "start slot_pause===============" << ms;
+    if (m_media) {
+        const Vlc::State state = m_player->state();
+        if (state == Vlc::Idle || state == Vlc::Opening || state == Vlc::Buffering
+            || state == Vlc::Playing) {
+            m_player->pause();
+            ui->widget_bottom->setPlayIcon(1);
+        }
+    }
+    ui->widget_bottom->setCurrentTime(ms);
+    m_player->setTime(ms);
+    qDebug() << "end slot_pause===============" << ms;
+}
+
+void VideouiForm::playFromCurrent()
+{
+    m_player->play();
+    ui->widget_bottom->setPlayIcon(2);
+}
+
+void VideouiForm::slot_showmax()
+{
+    m_fullScreen = !m_fullScreen;
+    ui->video->setFullScreen(m_fullScreen);
+    if (m_fullScreen) {
+        setWindowFlags(Qt::Window);
+        showFullScreen();
+    } else {
+        setWindowFlags(Qt::SubWindow);
+        showNormal();
+    }
+    ui->video->repaint();
+    placeOverlay();
+    ui->widget_bottom->setFullScreenIcon(m_fullScreen);
+    if (!m_fullScreen)
+        emit sendmaxwindow(false);
+    refreshOverlayAtCurrentTime();
+}
+
+void VideouiForm::slotImagesize(int width, int height)
+{
+    if (curVideoWidth != width)
+        curVideoWidth = width;
+    if (curVideoHeight != height)
+        curVideoHeight = height;
+}
+
+void VideouiForm::recvtext(QString text)
+{
+    qDebug() << "=========" << text;
+}
+
+void VideouiForm::recvvalue(int value)
+{
+    qDebug() << "=========" << value;
+}
+
+void VideouiForm::placeOverlay()
+{
+    ui->video->placeOverlay();
+}
+
+void VideouiForm::hideOverlay()
+{
+    ui->video->hideOverlay();
+}
+
+void VideouiForm::closeOverlay()
+{
+    ui->video->closeOverlay();
+}
+
+void VideouiForm::clearOverlayImage()
+{
+    ui->video->clearOverlayImage();
+}
+
+void VideouiForm::setOverlayText(const QString &text)
+{
+    ui->video->setOverlayText(text);
+}
+
+bool VideouiForm::refuseWithoutVideo()
+{
+    if (!videoPath.isEmpty() && QFileInfo::exists(videoPath))
+        return false;
+    Prompts::information(this, QStringLiteral("提示"), QStringLiteral("请先打开视频文件"));
+    return true;
+}
+
+void VideouiForm::showExportVideoDialog()
+{
+    if (refuseWithoutVideo())
+        return;
+    if (QList<SubtitleEntry *> *list = Global::p_videolist) {
+        for (SubtitleEntry *cue : *list) {
+            cue->startframe = PlayerRules::frameAt(QTime(0, 0).msecsTo(cue->starttime), fFPS);
+            cue->endframe = PlayerRules::frameAt(QTime(0, 0).msecsTo(cue->endtime), fFPS);
+        }
+    }
+    QRandomGenerator random(quint32(QTime(0, 0).secsTo(QTime::currentTime())));
+    exportPath = PlayerRules::exportPathFor(videoPath, random);
+    m_saveVideoDialog->setPath(exportPath);
+    m_saveVideoDialog->exec();
+}
+
+void VideouiForm::recvstartcommand(QString path, bool hardwareDecoding, bool hardwareEncoding,
+                                   int codecIndex)
+{
+    if (m_allCodecs->isRunning())
+        return;
+    int decodeProbe = 0;
+    if (m_allCodecs->HwCodec_Is_HwH264Dec_Support(videoPath)) {
+        qDebug() << "Videofile support dxva2 decoder!";
+        decodeProbe = 1;
+    } else {
+        qDebug() << "Videofile support libx264 decoder!";
+    }
+    int encodeProbe = AllCodecs::AV_SOFTWARE_H264;
+    if (AllCodecs::HwCodec_Is_QsvH264Enc_Support()) {
+        encodeProbe = AllCodecs::AV_HARDWARE_H264_QSV;
+        qDebug() << "Videofile support h264_qsv encoder!";
+    } else if (AllCodecs::HwCodec_Is_NviH264Enc_Support()) {
+        encodeProbe = AllCodecs::AV_HARDWARE_H264_NVENC;
+        qDebug() << "Videofile support h264_nvenc encoder!";
+    } else if (AllCodecs::HwCodec_Is_amfH264Enc_Support()) {
+        encodeProbe = AllCodecs::AV_HARDWARE_H264_AMF;
+        qDebug() << "Videofile support h264_amf encoder!";
+    } else {
+        qDebug() << "Videofile support libx264 encoder!";
+    }
+    slot_pause(0);
+    qDebug() << "deflag================" << hardwareDecoding << hardwareEncoding;
+
+    const int decoder = hardwareDecoding ? decodeProbe : 0;
+    int encoder = AllCodecs::AV_SOFTWARE_H264;
+    if (codecIndex == 1)
+        encoder = AllCodecs::AV_HARDWARE_H265;
+    else if (hardwareEncoding)
+        encoder = encodeProbe;
+
+    exportPath = path;
+    qDebug() << "dec_st==================" << decoder << encoder;
+    m_jobWroteFile = false;
+    m_allCodecs->setCodecChoice(decoder, encoder);
+    m_allCodecs->setPaths(videoPath, path);
+    m_allCodecs->startExport();
+}
+
+void VideouiForm::recvstopcommand()
+{
+    if (!m_allCodecs->isRunning())
+        m_saveVideoDialog->close();
+    m_allCodecs->stop();
+}
+
+void VideouiForm::recvfinishcommand()
+{
+    // Only a file this job wrote is removed: a stopped job writes none, and
+    // a file already at the path belongs to the user.
+    if (m_allCodecs->isStopped() && m_jobWroteFile && QFileInfo::exists(exportPath))
+        QFile::remove(exportPath);
+    m_saveVideoDialog->close();
+}
+
+void VideouiForm::exportPngSequence()
+{
+    if (refuseWithoutVideo())
+        return;
+    QString start = Global::lastOpenPath;
+    if (start.isEmpty())
+        start = Global::lastSubtitlePath;
+    if (start.isEmpty())
+        start = Global::desktopPath;
+    const QString chosen =
+        Prompts::getExistingDirectory(this, QStringLiteral("保存位置"), start);
+    if (chosen.isEmpty())
+        return;
+    const QString base = QFileInfo(videoPath).baseName();
+    const QString folder = chosen + QLatin1Char('/') + base;
+    QDir().mkpath(folder);
+    qDebug() << "====setinfo=====" << folder << base;
+    m_saveProcess->setInfo(curVideoWidth, curVideoHeight, folder, fFPS, frameCount);
+    m_saveProcess->start(QThread::InheritPriority);
+
+    centerWidget(m_saveDialog);
+    m_saveDialog->setPath(folder);
+    m_saveDialog->setSaving();
+    m_saveDialog->exec();
+}
+
+void VideouiForm::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!m_fullScreen) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.setClipPath(path);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.fillRect(rect(), QColor(43, 43, 46, 255));
+}

@@ -1,0 +1,150 @@
+#ifndef VIDEOUIFORM_H
+#define VIDEOUIFORM_H
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <opencv2/videoio.hpp>
+
+class AllCodecs;
+class QRandomGenerator;
+class SaveDialog;
+class SaveProcess;
+class SaveVideoDialog;
+class SubtitleEntry;
+class VlcInstance;
+class VlcMedia;
+class VlcMediaPlayer;
+class MyWidgetVideo;
+class PlayerBottomForm;
+
+namespace Ui {
+class VideouiForm;
+}
+
+// Rules of the player that need no widget.
+namespace PlayerRules {
+// Index of the first cue (list order) with start <= ms <= end; -1 for none.
+int cueIndexAt(const QList<SubtitleEntry *> *list, int ms);
+// The same over the cues' time-of-day fields.
+int cueIndexAtTimeOfDay(const QList<SubtitleEntry *> *list, int ms);
+// truncate(frames × 1000 ÷ fps); 0 for a rate of 0 or below.
+int durationMs(int frameCount, double fps);
+// truncate(ms × fps ÷ 1000).
+int frameAt(int ms, double fps);
+// The burn-in's default output: folder/base_export.mp4; when taken,
+// folder/base_export<n>.mp4 with n drawn from 0..500; when that is taken
+// too, the first free of _export1, _export2, ...
+QString exportPathFor(const QString &videoPath, QRandomGenerator &random);
+} // namespace PlayerRules
+
+// What the probe of a video gives; all 0 when the file does not open.
+struct VideoProbe
+{
+    int frameCount = 0;
+    double fps = 0.0;
+    int width = 0;
+    int height = 0;
+    int durationMs = 0;
+};
+
+// The player panel: plays the opened video into the video surface, drives
+// the transport bar, keeps the cue under the play head in the overlay and
+// launches the PNG and burn-in exports.
+class VideouiForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VideouiForm(QWidget *parent = nullptr);
+    ~VideouiForm() override;
+
+    // Probes the file with OpenCV's FFmpeg back end; the frame 10 (null when
+    // it cannot be read).
+    static QImage probeVideo(const QString &path, VideoProbe *probe, cv::VideoCapture *capture);
+
+    void refreshOverlayAtCurrentTime();
+    void placeOverlay();
+    void hideOverlay();
+    void closeOverlay();
+    void clearOverlayImage();
+    void setOverlayText(const QString &text);
+    void showExportVideoDialog();
+    void exportPngSequence();
+    void setSegmentIndex(int index) { segmentIndex = index; }
+    void playFromCurrent();
+
+    bool isFullScreenMode() const { return m_fullScreen; }
+    VlcMediaPlayer *mediaPlayer() const { return m_player; }
+    MyWidgetVideo *videoSurface() const;
+    PlayerBottomForm *bottomBar() const;
+    SaveVideoDialog *exportDialog() const { return m_saveVideoDialog; }
+    VideoProbe probe() const;
+    QString currentExportPath() const { return exportPath; }
+
+    QString exportPath;
+    QString videoPath;
+
+signals:
+    void fileChanged(QString path);
+    void frameChanged(int ms);
+    void totalframe(int frame);
+    void sendsubindex(int index);
+    void sendmaxwindow(bool max);
+    void send_hanggao_change();
+
+public slots:
+    void slot_last();
+    void slot_next();
+    void slot_playorder();
+    void slot_pause_cur();
+    void slot_play();
+    void slot_stop();
+    void slot_volume(int volume);
+    void slot_volumeMoved(int volume);
+    void slot_curtimeMoved(int ms);
+    void slot_playing();
+    void slot_timeChanged(int ms);
+    void slot_end();
+    void slot_error();
+    void slot_openFile();
+    void slot_openFile2(QString path);
+    void slot_pause(int ms);
+    void slot_showmax();
+    void slotImagesize(int width, int height);
+    void recvtext(QString text);
+    void recvvalue(int value);
+    void recvstartcommand(QString path, bool hardwareDecoding, bool hardwareEncoding, int codecIndex);
+    void recvstopcommand();
+    void recvfinishcommand();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void loadVideo();
+    void openMedia();
+    bool refuseWithoutVideo();
+
+    cv::VideoCapture m_capture;
+    Ui::VideouiForm *ui;
+    VlcInstance *m_instance = nullptr;
+    VlcMedia *m_media = nullptr;
+    VlcMediaPlayer *m_player = nullptr;
+    int frameCount = 0;
+    double fFPS = 0.0;
+    int durationMs = 0;
+    int curVideoWidth = 0;
+    int curVideoHeight = 0;
+    int segmentIndex = -1;
+    bool followPlayback = true;
+    bool m_fullScreen = false;
+    bool m_jobWroteFile = false; // the running burn-in reported success
+    SaveDialog *m_saveDialog = nullptr;
+    SaveProcess *m_saveProcess = nullptr;
+    SaveVideoDialog *m_saveVideoDialog = nullptr;
+    AllCodecs *m_allCodecs = nullptr;
+};
+
+#endif // VIDEOUIFORM_H

@@ -1,0 +1,304 @@
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+
+#include "core/global.h"
+#include "core/subtitleentry.h"
+#include "platform/vlccommon.h"
+#include "platform/vlcmediaplayer.h"
+#include "player/mywidgetvideo.h"
+#include "player/playerbottomform.h"
+#include "player/savevideodialog.h"
+#include "player/videtopform.h"
+#include "player/videouiform.h"
+#include "tests/support/mediafixture.h"
+#include "tests/support/scriptedprompts.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+SubtitleEntry *cue(int start, int end, const QString &text)
+{
+    auto *entry = new SubtitleEntry;
+    entry->setStart(start);
+    entry->setEnd(end);
+    entry->text = text;
+    return entry;
+}
+} // namespace
+
+class TestVideouiForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    MediaFixture m_media;
+    QString m_clip;   // 3 s, 25 fps, 160 × 120, with sound
+    QString m_second; // 2 s, 20 fps, 128 × 96
+    QString m_notVideo;
+    QList<SubtitleEntry *> m_cues;
+
+    static bool waitForState(VideouiForm &player, Vlc::State state, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return player.mediaPlayer()->state() == state; }, ms);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_clip = m_media.video(QStringLiteral("clip.mp4"), 3.0, 160, 120, 25, true);
+        QVERIFY2(!m_clip.isEmpty(), qPrintable(m_media.lastError()));
+        m_second = m_media.video(QStringLiteral("第二个.mp4"), 2.0, 128, 96, 20, false);
+        QVERIFY2(!m_second.isEmpty(), qPrintable(m_media.lastError()));
+        m_notVideo = m_media.folder() + QStringLiteral("/notes.mp4");
+        QFile file(m_notVideo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        VlcCommon::setExtraArgs({QStringLiteral("--vout=vdummy"), QStringLiteral("--aout=adummy")});
+        Global::p_videolist = &m_cues;
+    }
+
+    void cleanupTestCase()
+    {
+        Global::p_videolist = nullptr;
+        qDeleteAll(m_cues);
+    }
+
+    void init()
+    {
+        qDeleteAll(m_cues);
+        m_cues.clear();
+    }
+
+    void cueUnderPlayHead_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("index");
+        QTest::newRow("before all") << 499 << -1;
+        QTest::newRow("start inclusive") << 500 << 0;
+        QTest::newRow("end inclusive") << 1500 << 0;
+        QTest::newRow("overlap: first in list order") << 1200 << 0;
+        QTest::newRow("only the second") << 1501 << 1;
+        QTest::newRow("gap") << 2600 << -1;
+        QTest::newRow("list order, not time order") << 3500 << 2;
+    }
+    void cueUnderPlayHead()
+    {
+        QFETCH(int, ms);
+        QFETCH(int, index);
+        m_cues << cue(500, 1500, QStringLiteral("一")) << cue(1000, 2500, QStringLiteral("二"))
+               << cue(3000, 4000, QStringLiteral("三")) << cue(3400, 3600, QStringLiteral("四"));
+        QCOMPARE(PlayerRules::cueIndexAt(&m_cues, ms), index);
+        QCOMPARE(PlayerRules::cueIndexAtTimeOfDay(&m_cues, ms), index);
+    }
+
+    void durationNeverDividesByZero_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("25 fps") << 75 << 25.0 << 3000;
+        QTest::newRow("NTSC truncated") << 100 << 29.97 << 3336;
+        QTest::newRow("rate 0") << 75 << 0.0 << 0;
+        QTest::newRow("negative rate") << 75 << -1.0 << 0;
+    }
+    void durationNeverDividesByZero()
+    {
+        QFETCH(int, frames);
+        QFETCH(double, fps);
+        QFETCH(int, ms);
+        QCOMPARE(PlayerRules::durationMs(frames, fps), ms);
+    }
+
+    void exportNameNeverReplacesAFile()
+    {
+        const QString folder = m_media.folder() + QStringLiteral("/export");
+        QVERIFY(QDir().mkpath(folder));
+        const QString video = folder + QStringLiteral("/my.clip.v2.mp4");
+        QRandomGenerator random(7);
+        // Cut at the first dot.
+        QCOMPARE(PlayerRules::exportPathFor(video, random), folder + QStringLiteral("/my_export.mp4"));
+
+        auto touch = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly);
+        };
+        QVERIFY(touch(folder + QStringLiteral("/my_export.mp4")));
+        QRandomGenerator probe(7);
+        const int n = int(probe.generate() % 501);
+        QRandomGenerator again(7);
+        const QString randomName = PlayerRules::exportPathFor(video, again);
+        QCOMPARE(randomName, folder + QStringLiteral("/my_export%1.mp4").arg(n));
+
+        // The random name is taken too: count upward to a free one.
+        QVERIFY(touch(randomName));
+        QVERIFY(touch(folder + QStringLiteral("/my_export1.mp4")));
+        QRandomGenerator third(7);
+        const QString counted = PlayerRules::exportPathFor(video, third);
+        QVERIFY(!QFileInfo::exists(counted));
+        QCOMPARE(counted, folder + QStringLiteral("/my_export%1.mp4").arg(n == 2 ? 3 : 2));
+    }
+
+    void probe()
+    {
+        cv::VideoCapture capture;
+        VideoProbe probe;
+        const QImage frame = VideouiForm::probeVideo(m_clip, &probe, &capture);
+        QCOMPARE(probe.frameCount, 75);
+        QCOMPARE(probe.fps, 25.0);
+        QCOMPARE(probe.width, 160);
+        QCOMPARE(probe.height, 120);
+        QCOMPARE(probe.durationMs, 3000);
+        QCOMPARE(frame.size(), QSize(160, 120));
+
+        const QImage none = VideouiForm::probeVideo(m_notVideo, &probe, &capture);
+        QVERIFY(none.isNull());
+        QCOMPARE(probe.frameCount, 0);
+        QCOMPARE(probe.fps, 0.0);
+        QCOMPARE(probe.width, 0);
+        QCOMPARE(probe.height, 0);
+        QCOMPARE(probe.durationMs, 0);
+    }
+
+    void playbackWithSubtitles()
+    {
+        ScriptedPrompts prompts;
+        Global::m_currentimgfile = m_media.folder() + QStringLiteral("/thumb.png");
+        m_cues << cue(0, 900, QStringLiteral("第一句")) << cue(1000, 3000, QStringLiteral("第二句"));
+
+        VideouiForm player;
+        player.show();
+        QSignalSpy fileChanged(&player, &VideouiForm::fileChanged);
+        QSignalSpy subIndex(&player, &VideouiForm::sendsubindex);
+        QList<int> frames;
+        bool offThread = false;
+        connect(&player, &VideouiForm::frameChanged, this, [&](int ms) {
+            frames << ms;
+            offThread = offThread || QThread::currentThread() != thread();
+        });
+        MyWidgetVideo *surface = player.videoSurface();
+
+        player.slot_openFile2(m_clip);
+        QCOMPARE(fileChanged.count(), 1);
+        QCOMPARE(fileChanged.at(0).at(0).toString(), m_clip);
+        QCOMPARE(player.probe().frameCount, 75);
+        QCOMPARE(QImage(Global::m_currentimgfile).size(), QSize(160, 120));
+        QVERIFY(surface->overlayWindow()->isVisible());
+        // Loading leaves the player paused at 0.
+        QVERIFY(waitForState(player, Vlc::Paused));
+
+        player.slot_play();
+        QVERIFY(waitForState(player, Vlc::Playing));
+        QVERIFY(QTest::qWaitFor([&] { return player.bottomBar()->totalTime() > 2800; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !subIndex.isEmpty(); }, 3000));
+        QVERIFY(!offThread);
+        QVERIFY(!frames.isEmpty());
+        QVERIFY(!surface->currentOverlayText().isEmpty());
+
+        // A click on the timeline: pause and seek into the second cue.
+        player.slot_pause(1500);
+        QVERIFY(waitForState(player, Vlc::Paused));
+        QVERIFY(QTest::qWaitFor([&] { return qAbs(player.mediaPlayer()->time() - 1500) < 150; }, 3000));
+        player.refreshOverlayAtCurrentTime();
+        QCOMPARE(surface->currentOverlayText(), QStringLiteral("第二句"));
+        // The cue moves away: the overlay must not keep its text.
+        m_cues[1]->setStart(2500);
+        player.refreshOverlayAtCurrentTime();
+        QCOMPARE(surface->currentOverlayText(), QString());
+        m_cues[1]->setStart(1000);
+        // On a paused player a timeline click only seeks.
+        player.slot_pause(500);
+        QVERIFY(QTest::qWaitFor([&] { return qAbs(player.mediaPlayer()->time() - 500) < 150; }, 3000));
+        QCOMPARE(player.mediaPlayer()->state(), Vlc::Paused);
+        QCOMPARE(player.bottomBar()->currentTime(), 500);
+
+        player.slot_stop();
+        QVERIFY(waitForState(player, Vlc::Stopped));
+        QCOMPARE(surface->currentOverlayText(), QString());
+        QCOMPARE(player.bottomBar()->totalTime(), 0);
+
+        // Playing again reopens from 0 and shows subtitles again.
+        frames.clear();
+        subIndex.clear();
+        player.slot_play();
+        QVERIFY(waitForState(player, Vlc::Playing));
+        QVERIFY(QTest::qWaitFor([&] { return !subIndex.isEmpty(); }, 3000));
+        QVERIFY(frames.first() < 1000);
+        QVERIFY(QStringList({QStringLiteral("第一句"), QStringLiteral("第二句")})
+                    .contains(surface->currentOverlayText()));
+
+        // A second file replaces the first.
+        player.slot_openFile2(m_second);
+        QCOMPARE(fileChanged.count(), 2);
+        QCOMPARE(fileChanged.last().at(0).toString(), m_second);
+        QCOMPARE(player.probe().width, 128);
+        QCOMPARE(player.probe().fps, 20.0);
+        QVERIFY(waitForState(player, Vlc::Paused));
+        QVERIFY(prompts.asked.isEmpty());
+
+        // A file that is not a video: probe reset, libVLC's error box.
+        player.slot_openFile2(m_notVideo);
+        QVERIFY(QTest::qWaitFor([&] { return !prompts.asked.isEmpty(); }, 5000));
+        QCOMPARE(prompts.asked.first().title, QStringLiteral("播放异常"));
+        QCOMPARE(prompts.asked.first().text, QStringLiteral("请更换视频源后重试"));
+        const VideoProbe reset = player.probe();
+        QCOMPARE(reset.frameCount, 0);
+        QCOMPARE(reset.width, 0);
+        QCOMPARE(reset.durationMs, 0);
+    }
+
+    void playWithoutFileAsksForOne()
+    {
+        ScriptedPrompts prompts;
+        VideouiForm player;
+        player.slot_play();
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().what, QStringLiteral("open"));
+        QCOMPARE(prompts.asked.first().title, QStringLiteral("打开视频文件"));
+        QVERIFY(player.videoPath.isEmpty());
+    }
+
+    void exportsNeedAVideo()
+    {
+        ScriptedPrompts prompts;
+        VideouiForm player;
+        player.showExportVideoDialog();
+        player.exportPngSequence();
+        QCOMPARE(prompts.asked.size(), 2);
+        for (const ScriptedPrompts::Asked &asked : prompts.asked)
+            QCOMPARE(asked.title, QStringLiteral("提示"));
+        QVERIFY(player.exportDialog()->isHidden());
+    }
+
+    void exportDialogProposalAndFrames()
+    {
+        m_cues << cue(1000, 2000, QStringLiteral("a"));
+        VideouiForm player;
+        player.slot_openFile2(m_clip);
+        QTimer::singleShot(0, player.exportDialog(), &QDialog::reject);
+        player.showExportVideoDialog();
+        QCOMPARE(player.currentExportPath(), m_media.folder() + QStringLiteral("/clip_export.mp4"));
+        QCOMPARE(player.exportDialog()->path(), player.currentExportPath());
+        QCOMPARE(m_cues.first()->startframe, 25);
+        QCOMPARE(m_cues.first()->endframe, 50);
+    }
+
+    void stoppedExportKeepsTheUsersFile()
+    {
+        const QString existing = m_media.folder() + QStringLiteral("/mine.mp4");
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+        file.close();
+        VideouiForm player;
+        player.exportPath = existing;
+        player.recvstopcommand();
+        player.recvfinishcommand();
+        QVERIFY(QFileInfo::exists(existing));
+    }
+};
+
+CAPLUME_TEST_MAIN(TestVideouiForm)
+#include "tst_videouiform.moc"

@@ -1,0 +1,178 @@
+#include <QFile>
+#include <QSignalSpy>
+#include <QThread>
+
+#include "platform/vlcaudio.h"
+#include "platform/vlccommon.h"
+#include "platform/vlcinstance.h"
+#include "platform/vlcmedia.h"
+#include "platform/vlcmediaplayer.h"
+#include "tests/support/mediafixture.h"
+#include "tests/support/testsupport.h"
+
+// Drives the libVLC layer with libVLC's dummy video and audio outputs.
+class TestVlcMediaPlayer : public QObject
+{
+    Q_OBJECT
+
+private:
+    MediaFixture m_media;
+    QString m_clip;    // 3 s with sound, under a Chinese file name
+    QString m_short;   // 1 s, to reach the end quickly
+    VlcInstance *m_instance = nullptr;
+
+    static bool waitForState(VlcMediaPlayer &player, Vlc::State state, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return player.state() == state; }, ms);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString made = m_media.video(QStringLiteral("clip.mp4"), 3.0, 160, 120, 25, true);
+        QVERIFY2(!made.isEmpty(), qPrintable(m_media.lastError()));
+        m_clip = m_media.folder() + QStringLiteral("/视频 样本.mp4");
+        QVERIFY(QFile::rename(made, m_clip));
+        m_short = m_media.video(QStringLiteral("short.mp4"), 1.0, 160, 120, 25, false);
+        QVERIFY2(!m_short.isEmpty(), qPrintable(m_media.lastError()));
+
+        VlcCommon::setExtraArgs({QStringLiteral("--vout=vdummy"), QStringLiteral("--aout=adummy")});
+        m_instance = new VlcInstance(VlcCommon::args() << QStringLiteral("--quiet"), this);
+        QVERIFY(m_instance->isValid());
+    }
+
+    void defaultArguments()
+    {
+        const QStringList args = VlcCommon::args();
+        for (const char *arg : {"--intf=dummy", "--no-video-title-show", "--no-osd", "--no-stats",
+                                "--drop-late-frames"})
+            QVERIFY2(args.contains(QLatin1String(arg)), arg);
+        QCOMPARE(args.mid(args.size() - 2),
+                 QStringList({QStringLiteral("--vout=vdummy"), QStringLiteral("--aout=adummy")}));
+        QVERIFY(!VlcInstance(QStringList{QStringLiteral("--no-such-option-at-all")}).isValid());
+    }
+
+    void playPauseSeekStopAndPlayAgain()
+    {
+        VlcMediaPlayer player(m_instance);
+        QSignalSpy playing(&player, &VlcMediaPlayer::playing);
+        QSignalSpy length(&player, &VlcMediaPlayer::lengthChanged);
+        QList<int> times;
+        bool offThread = false;
+        connect(&player, &VlcMediaPlayer::timeChanged, this, [&](int ms) {
+            times.append(ms);
+            offThread = offThread || QThread::currentThread() != thread();
+            // Calling back into the player from a handler must not dead-lock.
+            player.time();
+        });
+
+        VlcMedia media(m_clip, true, m_instance);
+        QVERIFY(media.isValid());
+        player.audio()->setVolume(0);
+        player.open(&media);
+        QVERIFY(playing.wait(5000));
+        QVERIFY(QTest::qWaitFor([&] { return times.size() >= 2; }, 5000));
+        QVERIFY(!offThread);
+        QVERIFY(QTest::qWaitFor([&] { return !length.isEmpty(); }, 3000));
+        QVERIFY(qAbs(length.last().at(0).toInt() - 3000) < 200);
+        QVERIFY(qAbs(player.length() - 3000) < 200);
+        QCOMPARE(player.audio()->volume(), 0);
+        QCOMPARE(player.audio()->outputVolume(), 0);
+
+        QSignalSpy paused(&player, &VlcMediaPlayer::paused);
+        player.pause();
+        QVERIFY(paused.wait(3000));
+        QCOMPARE(player.state(), Vlc::Paused);
+        player.setTime(2000);
+        QVERIFY(QTest::qWaitFor([&] { return qAbs(player.time() - 2000) < 150; }, 3000));
+        QCOMPARE(player.state(), Vlc::Paused);
+
+        player.resume();
+        QVERIFY(waitForState(player, Vlc::Playing));
+        QSignalSpy stopped(&player, &VlcMediaPlayer::stopped);
+        player.stop();
+        QVERIFY(stopped.count() > 0 || stopped.wait(3000));
+        QCOMPARE(player.state(), Vlc::Stopped);
+
+        times.clear();
+        player.play();
+        QVERIFY(waitForState(player, Vlc::Playing));
+        QVERIFY(QTest::qWaitFor([&] { return !times.isEmpty(); }, 3000));
+        QVERIFY(times.first() < 1500);
+    }
+
+    void pauseWhileOpeningTakesEffect()
+    {
+        VlcMediaPlayer player(m_instance);
+        VlcMedia media(m_clip, true, m_instance);
+        QSignalSpy paused(&player, &VlcMediaPlayer::paused);
+        QSignalSpy stopped(&player, &VlcMediaPlayer::stopped);
+        player.open(&media);
+        // Asked at once, before the media could be paused: libVLC would stop.
+        player.pause();
+        QCOMPARE(player.state(), Vlc::Paused);
+        QVERIFY(paused.wait(5000));
+        QTest::qWait(300);
+        QCOMPARE(player.state(), Vlc::Paused);
+        QCOMPARE(stopped.count(), 0);
+        // A play right after the pause resumes.
+        player.resume();
+        QVERIFY(waitForState(player, Vlc::Playing));
+    }
+
+    void secondMediaAndEnd()
+    {
+        VlcMediaPlayer player(m_instance);
+        VlcMedia first(m_clip, true, m_instance);
+        player.open(&first);
+        QVERIFY(waitForState(player, Vlc::Playing));
+
+        QSignalSpy end(&player, &VlcMediaPlayer::end);
+        VlcMedia second(m_short, true, m_instance);
+        player.open(&second);
+        QCOMPARE(player.currentMedia(), &second);
+        QVERIFY(end.wait(5000));
+        QCOMPARE(player.state(), Vlc::Ended);
+    }
+
+    void notAVideoGivesError_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("text file named .mp4") << true;
+        QTest::newRow("missing file") << false;
+    }
+    void notAVideoGivesError()
+    {
+        QFETCH(bool, exists);
+        const QString path = m_media.folder() + QStringLiteral("/不是视频 %1.mp4").arg(exists);
+        if (exists) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+
+        VlcMediaPlayer player(m_instance);
+        QSignalSpy error(&player, &VlcMediaPlayer::error);
+        QSignalSpy end(&player, &VlcMediaPlayer::end);
+        VlcMedia media(path, true, m_instance);
+        player.open(&media);
+        QVERIFY(error.wait(5000));
+        QCOMPARE(end.count(), 0);
+    }
+
+    void deletingWhilePlayingIsSafe()
+    {
+        auto *player = new VlcMediaPlayer(m_instance);
+        VlcMedia media(m_clip, true, m_instance);
+        int received = 0;
+        connect(player, &VlcMediaPlayer::timeChanged, this, [&] { ++received; });
+        player->open(&media);
+        QVERIFY(QTest::qWaitFor([&] { return received > 0; }, 5000));
+        delete player;
+        // Events libVLC posted before the player went are dropped with it.
+        QTest::qWait(100);
+    }
+};
+
+CAPLUME_TEST_MAIN(TestVlcMediaPlayer)
+#include "tst_vlcmediaplayer.moc"
