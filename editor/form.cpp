@@ -1,15 +1,50 @@
 #include "editor/form.h"
 
+#include <QContextMenuEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTime>
+#include <QTimer>
+
+#include <cmath>
 
 #include "core/global.h"
+#include "core/helpers.h"
 #include "core/prompts.h"
+#include "core/srtreader.h"
+#include "core/subtitleentry.h"
+#include "core/subtitlewriter.h"
+#include "editor/waveformstrips.h"
+#include "home/savedialog.h"
+#include "player/videtopform.h"
 #include "ui_form.h"
 
+namespace {
+
+void tell(const QString &text)
+{
+    Prompts::information(nullptr, QStringLiteral("提示"), text);
+}
+
+} // namespace
+
 Form::Form(QWidget *parent)
-    : QWidget(parent), ui(new Ui::Form)
+    : QWidget(parent),
+      ui(new Ui::Form),
+      m_stripDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                 + QStringLiteral("/timeline/")),
+      m_strips(new WaveformStrips(m_stripDir, this)),
+      m_autosaveTimer(new QTimer),
+      m_saveDialog(new SaveDialog),
+      m_menu(new QMenu(this))
 {
     ui->setupUi(this);
+    m_saveDialog->hide();
     setMouseTracking(false);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     Global::p_videolist = m_model.list();
@@ -23,12 +58,40 @@ Form::Form(QWidget *parent)
     connect(&m_model, &TrackModel::sendselecttrack1, this, &Form::sendselecttrack1);
     connect(&m_model, &TrackModel::sendselecttrack2, this, &Form::sendselecttrack2);
     connect(&m_model, &TrackModel::changed, this, QOverload<>::of(&QWidget::update));
+    connect(m_strips, &WaveformStrips::picturesChanged, this, QOverload<>::of(&QWidget::update));
+    connect(m_strips, &WaveformStrips::finished, this, QOverload<>::of(&QWidget::update));
+
+    m_autosaveTimer->setInterval(10000);
+    connect(m_autosaveTimer, &QTimer::timeout, this, &Form::autosavesrtfile);
+    m_autosaveTimer->start();
+
+    m_menu->setStyleSheet(
+        QStringLiteral("QMenu {background-color:rgb(57,57,61);border: 1px solid rgb(71, 71, 77);"
+                       "border-radius:3px;color:#b2b2b2;padding:%1 %1 %1 %1;}")
+            .arg(scaled(6))
+        + QStringLiteral("QMenu::item {height:%1;width:%2;border-radius:3px;color:#b2b2b2;"
+                         "text-align:left;background-color:rgb(57,57,61);}")
+              .arg(scaled(24))
+              .arg(scaled(124))
+        + QStringLiteral("QMenu::item:selected {background-color:#29abe2;color:#fff; }"));
+    connect(m_menu->addAction(QStringLiteral("&添加字幕片段")), &QAction::triggered, this,
+            &Form::slot_addsegment);
+    connect(m_menu->addAction(QStringLiteral("&拆分字幕块")), &QAction::triggered, this,
+            &Form::slot_split);
+    connect(m_menu->addAction(QStringLiteral("&合并上一条")), &QAction::triggered, this,
+            &Form::slot_pre);
+    connect(m_menu->addAction(QStringLiteral("&合并下一条")), &QAction::triggered, this,
+            &Form::slot_next);
+    connect(m_menu->addAction(QStringLiteral("&删除")), &QAction::triggered, this,
+            &Form::slot_delChange);
 }
 
 Form::~Form()
 {
     if (Global::p_videolist == m_model.list())
         Global::p_videolist = nullptr;
+    delete m_autosaveTimer;
+    delete m_saveDialog;
     delete ui;
 }
 
@@ -91,7 +154,249 @@ void Form::clearsubtitle()
 void Form::slot_delChange()
 {
     if (m_model.deleteSelected() == TrackModel::DeleteResult::NoSelection)
-        Prompts::information(nullptr, QStringLiteral("提示"), QStringLiteral("请选中需要删除的字幕块。"));
+        tell(QStringLiteral("请选中需要删除的字幕块。"));
+}
+
+void Form::showEditMessage(TrackModel::EditResult result, const QString &noSelectionText)
+{
+    switch (result) {
+    case TrackModel::EditResult::NoSelection:
+        tell(noSelectionText);
+        break;
+    case TrackModel::EditResult::AtStart:
+        tell(QStringLiteral("字幕块已到开头."));
+        break;
+    case TrackModel::EditResult::AtEnd:
+        tell(QStringLiteral("字幕块已到最后."));
+        break;
+    case TrackModel::EditResult::NotBlank:
+        tell(QStringLiteral("请选择空白地方进行操作."));
+        break;
+    default:
+        break;
+    }
+}
+
+void Form::slot_speechsegment()
+{
+    qDebug() << "============slot_speechsegment=========";
+    const QString text = m_model.segmentText();
+    if (!text.isEmpty())
+        emit sendspeech(text, m_model.selIndex());
+}
+
+void Form::slot_addsegment()
+{
+    showEditMessage(m_model.addSegment(), QString());
+}
+
+void Form::slot_split()
+{
+    showEditMessage(m_model.split(), QStringLiteral("请选中字幕块进行拆分."));
+}
+
+void Form::slot_split_care(int pos)
+{
+    showEditMessage(m_model.split(true, pos), QStringLiteral("请选中字幕块进行拆分."));
+}
+
+void Form::slot_pre()
+{
+    showEditMessage(m_model.mergePrevious(), QStringLiteral("请选中字幕块进行操作."));
+}
+
+void Form::slot_pre_care(int pos)
+{
+    showEditMessage(m_model.mergePrevious(true, pos), QStringLiteral("请选中字幕块进行操作."));
+}
+
+void Form::slot_next()
+{
+    showEditMessage(m_model.mergeNext(), QStringLiteral("请选中字幕块进行操作."));
+}
+
+void Form::slot_next_care(int pos)
+{
+    showEditMessage(m_model.mergeNext(true, pos), QStringLiteral("请选中字幕块进行操作."));
+}
+
+void Form::setsegmenttext(const QString &text)
+{
+    m_model.setSegmentText(text);
+}
+
+void Form::opensubtitle(const QString &path)
+{
+    setsubtitlefile(path);
+}
+
+void Form::setsubtitlefile(const QString &path)
+{
+    m_subFile = path;
+    emit subfileChanged(path);
+    m_codecName = Global::codecName;
+    qDebug() << "shareopensubname======" << path;
+
+    QList<SubtitleEntry *> cues;
+    const SrtReadResult read = readSrtFile(path, &cues);
+    Global::m_maxLineCount = TrackModel::tidyLoadedCues(cues);
+    // Clears the undo stack and the selection with the old cues.
+    m_model.replaceCues(cues);
+    if (read.skipped > 0)
+        tell(QStringLiteral("有%1个字幕块的时间无法识别，已跳过。").arg(read.skipped));
+
+    autosavesrtfile();
+    if (!m_model.list()->isEmpty())
+        emit send_adddel(true);
+}
+
+void Form::save_srt_file()
+{
+    qDebug() << "save_srt_file=============" << Global::m_currentimgfile;
+    saveSubtitles(true);
+}
+
+void Form::save_txt_file()
+{
+    saveSubtitles(false);
+}
+
+void Form::saveSubtitles(bool srt)
+{
+    const QString extension = srt ? QStringLiteral(".srt") : QStringLiteral(".txt");
+    QString base = baseNameOf(m_subFile);
+    if (base.isEmpty())
+        base = baseNameOf(m_videoFile);
+    if (base.isEmpty())
+        base = Global::m_currentdraftname;
+    QString defaultPath;
+    if (!Global::lastOpenPath.isEmpty())
+        defaultPath = Global::lastOpenPath + QLatin1Char('/') + base + extension;
+    else if (!Global::lastSubtitlePath.isEmpty())
+        defaultPath = Global::lastSubtitlePath + QLatin1Char('/') + base + extension;
+    else
+        defaultPath = Global::desktopPath + base + extension;
+    m_codecName = Global::codecName;
+
+    QString name = Prompts::getSaveFileName(this, QStringLiteral("保存字幕"), defaultPath,
+                                            srt ? QStringLiteral("SRT (*.srt)")
+                                                : QStringLiteral("TXT (*.txt)"));
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += extension;
+
+    const QList<SubtitleEntry *> &cues = *m_model.list();
+    const bool written = srt ? writeSrtFile(name, cues, m_codecName)
+                             : writeTxtFile(name, cues, m_codecName);
+    centerWidget(m_saveDialog);
+    if (written) {
+        m_saveDialog->setPath(name);
+        m_saveDialog->recvlabeltext(QStringLiteral("100"));
+    } else {
+        m_saveDialog->setFailed(QStringLiteral("保存失败：无法写入 %1").arg(name));
+    }
+    m_saveDialog->exec();
+}
+
+void Form::autosavesrtfile()
+{
+    if (m_model.list()->isEmpty())
+        return;
+    m_codecName = Global::codecName;
+    qDebug() << "=======autosavesrtfile=======" << Global::m_currentsrtfile;
+    if (Global::m_currentsrtfile.isEmpty())
+        return;
+    const bool written = writeSrtFile(Global::m_currentsrtfile, *m_model.list(), m_codecName);
+    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    emit sendautosave(time + (written ? QStringLiteral(" 自动保存成功")
+                                      : QStringLiteral(" 自动保存失败")));
+}
+
+void Form::setvideofile(const QString &path)
+{
+    m_videoFile = path;
+    // Nothing of the previous media may write into the new one's strips.
+    m_strips->cancelRuns();
+    m_strips->clear();
+    if (preview_video(path))
+        m_strips->start(path, m_mediaSeconds, m_pixelPerSecond);
+}
+
+void Form::setstopflag(bool stop)
+{
+    m_strips->setStopFlag(stop);
+    m_model.setPlayTime(0);
+}
+
+void Form::cleartimelinedir()
+{
+    m_strips->clear();
+}
+
+void Form::removedircontents(const QString &dir)
+{
+    WaveformStrips::removedircontents(dir);
+}
+
+bool Form::preview_video(const QString &path)
+{
+    m_capture.release();
+    if (!m_capture.open(QFile::encodeName(path).toStdString(), cv::CAP_FFMPEG)) {
+        qDebug("preview_video [%s] - video_capture - open error", path.toUtf8().constData());
+        m_frameCount = 0;
+        m_fps = 0;
+        m_mediaSeconds = 0;
+        return false;
+    }
+    m_frameCount = qint64(m_capture.get(cv::CAP_PROP_FRAME_COUNT));
+    m_fps = m_capture.get(cv::CAP_PROP_FPS);
+    // A rate of 0 would give an endless length: no strips then.
+    m_mediaSeconds = m_fps > 0 ? double(m_frameCount) / m_fps : 0;
+    if (!std::isfinite(m_mediaSeconds))
+        m_mediaSeconds = 0;
+    return true;
+}
+
+bool Form::textExceedsBorder(const QString &text)
+{
+    videtopform *overlay = videtopform::instance;
+    return m_fitCache.exceeds(text, [overlay](const QString &t) {
+        return overlay->textExceedsBorder(t);
+    });
+}
+
+void Form::paintEvent(QPaintEvent *event)
+{
+    TrackPaintState state;
+    state.width = width();
+    state.height = height();
+    state.duration = m_model.duration();
+    state.curTime = m_model.curTime();
+    state.selIndex = m_model.selIndex();
+    state.track = m_model.track();
+    state.pixelPerSecond = m_pixelPerSecond;
+    state.scrollPos = m_scrollPos;
+    state.viewWidth = m_viewWidth;
+    state.twoLanguage = Global::Ismorelanguagesub;
+    state.allMoveMode = Global::m_allMoveMode;
+    state.cues = m_model.list();
+    state.strips = &m_strips->pictures();
+    state.hasMedia = !m_videoFile.isEmpty();
+    state.mediaSeconds = m_mediaSeconds;
+    if (videtopform *overlay = videtopform::instance) {
+        m_fitCache.update(Global::m_config_StyleParam, m_subFile, overlay->width(),
+                          overlay->getDisplayScale());
+        state.exceeds = [this](const QString &text) { return textExceedsBorder(text); };
+    }
+    QPainter painter(this);
+    TrackPainter::paint(painter, state, event->rect());
+}
+
+void Form::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_menu->move(event->globalPos());
+    m_menu->show();
 }
 
 void Form::mousePressEvent(QMouseEvent *event)

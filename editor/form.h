@@ -1,11 +1,20 @@
 #ifndef FORM_H
 #define FORM_H
 
+#include <QByteArray>
 #include <QWidget>
 
-#include "editor/trackmodel.h"
+#include <opencv2/videoio.hpp>
 
+#include "editor/trackmodel.h"
+#include "editor/trackpainter.h"
+
+class QAction;
+class QMenu;
+class QTimer;
 class QUndoStack;
+class SaveDialog;
+class WaveformStrips;
 
 namespace Ui {
 class Form;
@@ -34,10 +43,30 @@ public:
     QString getsegmenttext() const;
     void clearsubtitle();
 
+    // Waveform strips of the media's sound.
+    void setvideofile(const QString &path);
+    void setstopflag(bool stop);
+    void cleartimelinedir();
+    bool preview_video(const QString &path);
+    static void removedircontents(const QString &dir);
+
+    // Subtitle files and the selected cue's text.
+    void opensubtitle(const QString &path);
+    void setsubtitlefile(const QString &path);
+    void setsegmenttext(const QString &text);
+    void save_srt_file();
+    void save_txt_file();
+
     TrackModel *model() { return &m_model; }
     int pixelPerSecond() const { return m_pixelPerSecond; }
     int scrollPos() const { return m_scrollPos; }
     int viewWidth() const { return m_viewWidth; }
+    WaveformStrips *strips() const { return m_strips; }
+    QString stripDir() const { return m_stripDir; }
+    double mediaSeconds() const { return m_mediaSeconds; }
+    QTimer *autosaveTimer() const { return m_autosaveTimer; }
+    SaveDialog *saveDialog() const { return m_saveDialog; }
+    QMenu *menu() const { return m_menu; }
 
 signals:
     void sendcurtime(const QString &time);
@@ -48,22 +77,54 @@ signals:
     void send_adddel(bool hasCues);
     void sendselecttrack1();
     void sendselecttrack2();
+    void subfileChanged(const QString &path);
+    void sendautosave(const QString &text);
+    void sendspeech(const QString &text, int index);
 
 public slots:
+    void slot_speechsegment();
+    void slot_addsegment();
     void slot_delChange();
+    void slot_split();
+    void slot_pre();
+    void slot_next();
+    void autosavesrtfile();
+    void slot_split_care(int pos);
+    void slot_pre_care(int pos);
+    void slot_next_care(int pos);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void showEditMessage(TrackModel::EditResult result, const QString &noSelectionText);
+    // The save dialog of both formats; `srt` chooses the SRT writer.
+    void saveSubtitles(bool srt);
+    bool textExceedsBorder(const QString &text);
+
     Ui::Form *ui;
     TrackModel m_model;
     int m_pixelPerSecond = 50;
     int m_scrollPos = 0;
     int m_viewWidth = 800;
+    QByteArray m_codecName;
+    QString m_subFile;
+    QString m_videoFile;
+    cv::VideoCapture m_capture;
+    qint64 m_frameCount = 0;
+    double m_fps = 0;
+    double m_mediaSeconds = 0;
+    QString m_stripDir;
+    WaveformStrips *m_strips;
+    QTimer *m_autosaveTimer;
+    SaveDialog *m_saveDialog;
+    QMenu *m_menu;
+    BorderFitCache m_fitCache;
 };
 
 #endif // FORM_H

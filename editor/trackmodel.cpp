@@ -1,6 +1,8 @@
 #include "editor/trackmodel.h"
 
 #include <QDebug>
+
+#include <algorithm>
 #include <QRect>
 #include <QUndoStack>
 
@@ -43,6 +45,12 @@ void TrackModel::setCurTime(int ms)
             break;
         }
     }
+    emit changed();
+}
+
+void TrackModel::setPlayTime(int ms)
+{
+    m_curTime = ms;
     emit changed();
 }
 
@@ -110,6 +118,127 @@ TrackModel::DeleteResult TrackModel::deleteSelected()
     if (m_list->isEmpty())
         emit send_adddel(false);
     return result;
+}
+
+TrackModel::EditResult TrackModel::addSegment()
+{
+    const int t = m_curTime;
+    int next = -1;
+    for (int i = 0; i < m_list->size(); ++i) {
+        const SubtitleEntry *c = m_list->at(i);
+        if (c->start <= t && t < c->end)
+            return EditResult::NotBlank;
+        if (next == -1 && c->start > t)
+            next = i;
+    }
+    int end = qMin(t + 3000, m_duration);
+    if (next != -1 && m_list->at(next)->start < t + 3000)
+        end = qMin(end, m_list->at(next)->start - 100);
+    // Too little room before the next cue or the track's end.
+    if (end <= t || m_duration - t < 100)
+        return EditResult::NotBlank;
+
+    auto *cue = new SubtitleEntry;
+    cue->setStart(t);
+    cue->setEnd(end);
+    const int index = next == -1 ? m_list->size() : next;
+    push(new AddCommand(m_list, cue, index));
+    m_selIndex = index;
+    emit changed();
+    emit sendtxtchange();
+    if (m_list->size() == 1)
+        emit send_adddel(true);
+    return EditResult::Pushed;
+}
+
+TrackModel::EditResult TrackModel::split(bool atCursor, int cursor)
+{
+    if (m_selIndex < 0)
+        return EditResult::NoSelection;
+    EditResult result = EditResult::OutOfRange;
+    if (hasSelection()) {
+        SubtitleEntry *c = m_list->at(m_selIndex);
+        auto *half = new SubtitleEntry;
+        half->setStart(c->start);
+        half->setEnd(c->end);
+        half->text = c->text;
+        if (atCursor)
+            push(new SplitfineCommand(m_list, c, m_selIndex, half, m_selIndex + 1, cursor, m_curTime));
+        else
+            push(new SplitCommand(m_list, c, m_selIndex, half, m_selIndex + 1, m_curTime));
+        result = EditResult::Pushed;
+    }
+    emit changed();
+    emit sendtxtchange();
+    return result;
+}
+
+TrackModel::EditResult TrackModel::mergePrevious(bool atCursor, int cursor)
+{
+    if (m_selIndex < 0)
+        return EditResult::NoSelection;
+    if (m_selIndex - 1 < 0)
+        return EditResult::AtStart;
+    EditResult result = EditResult::OutOfRange;
+    if (hasSelection()) {
+        SubtitleEntry *c = m_list->at(m_selIndex);
+        SubtitleEntry *prev = m_list->at(m_selIndex - 1);
+        if (atCursor)
+            push(new LeftfineCommand(m_list, c, m_selIndex, prev, m_selIndex - 1, cursor));
+        else
+            push(new LeftCommand(m_list, c, m_selIndex, prev, m_selIndex - 1));
+        m_selIndex -= 1;
+        result = EditResult::Pushed;
+    }
+    emit changed();
+    emit sendtxtchange();
+    return result;
+}
+
+TrackModel::EditResult TrackModel::mergeNext(bool atCursor, int cursor)
+{
+    if (m_selIndex < 0)
+        return EditResult::NoSelection;
+    if (m_selIndex + 1 >= m_list->size())
+        return EditResult::AtEnd;
+    SubtitleEntry *c = m_list->at(m_selIndex);
+    SubtitleEntry *next = m_list->at(m_selIndex + 1);
+    if (atCursor)
+        push(new RightfineCommand(m_list, c, m_selIndex, next, m_selIndex + 1, cursor));
+    else
+        push(new RightCommand(m_list, c, m_selIndex, next, m_selIndex + 1));
+    emit changed();
+    emit sendtxtchange();
+    return EditResult::Pushed;
+}
+
+void TrackModel::setSegmentText(const QString &text)
+{
+    if (!hasSelection())
+        return;
+    SubtitleEntry *c = m_list->at(m_selIndex);
+    const QString old = c->text;
+    c->text = text;
+    if (text != old)
+        push(new TextCommand(c, old));
+    emit changed();
+}
+
+int TrackModel::tidyLoadedCues(QList<SubtitleEntry *> &cues)
+{
+    std::stable_sort(cues.begin(), cues.end(), [](const SubtitleEntry *a, const SubtitleEntry *b) {
+        return a->start < b->start;
+    });
+    int maxLines = 0;
+    for (int i = 0; i < cues.size(); ++i) {
+        SubtitleEntry *c = cues.at(i);
+        if (c->end < c->start)
+            c->setEnd(c->start);
+        if (i + 1 < cues.size() && c->end > cues.at(i + 1)->start)
+            c->setEnd(cues.at(i + 1)->start);
+        maxLines = qMax(maxLines, c->text.split(QLatin1Char('\n')).size());
+    }
+    return maxLines;
 }
 
 void TrackModel::press(const QPoint &pos, Qt::MouseButton button)

@@ -23,6 +23,7 @@ public:
     enum Mode { Idle = 0, MoveBlock = 4, StretchEdge = 6, DragCursor = 8 };
     enum Edge { NoEdge = 0, StartEdge = 1, EndEdge = 2 };
     enum class DeleteResult { NoSelection, Pushed, OutOfRange };
+    enum class EditResult { Pushed, NoSelection, OutOfRange, AtStart, AtEnd, NotBlank };
 
     explicit TrackModel(QObject *parent = nullptr);
     ~TrackModel() override;
@@ -42,6 +43,8 @@ public:
     // Returns whether the duration changed.
     bool setDuration(int ms);
     void setUndoStack(QUndoStack *stack) { m_undoStack = stack; }
+    // Play time without touching the selection.
+    void setPlayTime(int ms);
     // Play position from the player: selects the cue that contains it.
     void setCurTime(int ms);
     // Rows 1 and 2 of the two-language layout; returns whether it was taken.
@@ -62,6 +65,23 @@ public:
     void push(QUndoCommand *command);
     // Pushes a delete of the selected cue.
     DeleteResult deleteSelected();
+    // Adds a cue of up to 3 s at the play time, in empty track space only,
+    // ending 100 ms before the next cue and never after the track's end.
+    EditResult addSegment();
+    // Splits the selected cue at the play time; with `cursor` at that text
+    // position too.
+    EditResult split(bool atCursor = false, int cursor = 0);
+    // Merges the selected cue into its previous or next one, the whole cue
+    // or from the text position `cursor`.
+    EditResult mergePrevious(bool atCursor = false, int cursor = 0);
+    EditResult mergeNext(bool atCursor = false, int cursor = 0);
+    // New text for the selected cue; an unchanged text pushes nothing.
+    void setSegmentText(const QString &text);
+
+    // Puts loaded cues in a state the track can edit: sorted by start (stable),
+    // no end before its start, each end trimmed to the next cue's start.
+    // Returns the largest number of lines of one cue.
+    static int tidyLoadedCues(QList<SubtitleEntry *> &cues);
 
     void press(const QPoint &pos, Qt::MouseButton button);
     void move(const QPoint &pos, Qt::MouseButtons buttons);

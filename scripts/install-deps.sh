@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # Qt 5.15
-  qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
+  qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5sql5-sqlite libqt5svg5-dev
   qtwebengine5-dev libqt5webchannel5-dev qttranslations5-l10n qttools5-dev-tools
   # FFmpeg 5.1
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg

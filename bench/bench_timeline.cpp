@@ -1,0 +1,111 @@
+// Two figures of the timeline track.
+//   bench_timeline repaint [rounds]: median time of one repaint of the
+//     visible 1920 px of a 2-hour track with 2,000 cues and a border style
+//     (every text asked whether it fits), at 50 pixels per second.
+//   bench_timeline strips <sound file> <seconds>: wall time of the
+//     one-after-another waveform runs over the whole file.
+// Each prints one number: milliseconds for repaint, seconds for strips.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "core/global.h"
+#include "core/subtitleentry.h"
+#include "editor/form.h"
+#include "editor/waveformstrips.h"
+#include "player/videtopform.h"
+
+namespace {
+
+int repaint(int rounds)
+{
+    QTemporaryDir dir;
+    QImage border(1280, 200, QImage::Format_ARGB32);
+    border.fill(Qt::transparent);
+    const QString borderFile = dir.filePath(QStringLiteral("border.png"));
+    border.save(borderFile);
+    Global::m_config_StyleParam.frameNum = 1;
+    Global::m_config_StyleParam.backimgfile1 = borderFile;
+
+    videtopform overlay;
+    overlay.resize(1280, 720);
+
+    const int duration = 2 * 3600 * 1000;
+    const int viewWidth = 1920;
+    Form form;
+    form.resize(duration / 20, 160);
+    form.setduration(duration);
+    form.setviewwidth(viewWidth);
+    QList<SubtitleEntry *> cues;
+    for (int i = 0; i < 2000; ++i) {
+        auto *c = new SubtitleEntry;
+        c->setStart(i * 3600);
+        c->setEnd(i * 3600 + 3000);
+        c->text = QStringLiteral("第%1句字幕 a line of subtitle text").arg(i);
+        cues << c;
+    }
+    form.model()->replaceCues(cues);
+    form.setcurtime(duration / 2 + 1);
+
+    QImage image(viewWidth, 160, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> times;
+    const int maxScroll = form.width() - viewWidth;
+    for (int r = 0; r < rounds; ++r) {
+        const int scroll = int(qint64(maxScroll) * r / qMax(1, rounds - 1));
+        form.setscrollpos(scroll);
+        QElapsedTimer clock;
+        clock.start();
+        form.render(&image, QPoint(), QRegion(scroll, 0, viewWidth, 160));
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%.3f\n", times[times.size() / 2]);
+    return 0;
+}
+
+int strips(const QString &file, double seconds)
+{
+    QTemporaryDir dir;
+    WaveformStrips strips(dir.path() + QLatin1Char('/'));
+    QEventLoop loop;
+    QObject::connect(&strips, &WaveformStrips::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    strips.start(file, seconds, 50);
+    if (strips.isRunning())
+        loop.exec();
+    const double elapsed = clock.nsecsElapsed() / 1e9;
+    const int expected = int((seconds + 59) / 60);
+    if (strips.pictures().size() != expected) {
+        std::fprintf(stderr, "made %d of %d pictures\n", int(strips.pictures().size()), expected);
+        return 1;
+    }
+    std::printf("%.3f\n", elapsed);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    Global::m_scale = 1.0;
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == QLatin1String("repaint"))
+        return repaint(argc > 2 ? atoi(argv[2]) : 200);
+    if (mode == QLatin1String("strips") && argc > 3)
+        return strips(QString::fromLocal8Bit(argv[2]), atof(argv[3]));
+    std::fprintf(stderr, "usage: bench_timeline repaint [rounds] | strips <file> <seconds>\n");
+    return 2;
+}

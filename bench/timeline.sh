@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Timeline track figures:
+#   timeline-repaint: one repaint of the visible 1920 px of a 2-hour track
+#     with 2,000 cues and a border style (no peer).
+#   strips-vs-single-pass: the waveform strips of a 2-hour sound file, made
+#     one 60 s stretch after another, against one ffmpeg showwavespic pass
+#     over the whole file.
+set -u
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build}
+rounds=${ROUNDS:-3}
+seconds=${SECONDS_OF_SOUND:-7200}
+
+if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_timeline -j3 >/dev/null; }; then
+  echo "bench_timeline could not be built" >&2
+  exit 1
+fi
+ffmpeg=$(command -v ffmpeg) || { echo "ffmpeg is not installed" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
+now() { date +%s.%N; }
+
+# Repaint: each round prints the median of 200 repaints across the track.
+paints=()
+for ((r = 0; r < rounds; r++)); do
+  if ! value=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" repaint 200 2>/dev/null); then
+    echo "bench_timeline repaint failed" >&2
+    exit 1
+  fi
+  echo "repaint round $((r + 1)): ${value}ms"
+  paints+=("$value")
+done
+
+sound="$work/sound.m4a"
+if ! "$ffmpeg" -nostdin -v error -f lavfi -i "sine=frequency=440:duration=$seconds" -c:a aac -b:a 64k "$sound"; then
+  echo "could not make the sound file" >&2
+  exit 1
+fi
+
+ours=()
+peers=()
+for ((r = 0; r < rounds; r++)); do
+  if ! value=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" strips "$sound" "$seconds" 2>/dev/null); then
+    echo "bench_timeline strips failed" >&2
+    exit 1
+  fi
+  start=$(now)
+  if ! "$ffmpeg" -nostdin -v error -y -i "$sound" -filter_complex "showwavespic=s=3000x96:colors=0x156b4c:filter=average" -frames:v 1 "$work/peer.png"; then
+    echo "the single ffmpeg pass failed" >&2
+    exit 1
+  fi
+  peer=$(awk -v a="$start" -v b="$(now)" 'BEGIN {printf "%.3f", b - a}')
+  echo "strips round $((r + 1)): ours=${value}s single pass=${peer}s"
+  ours+=("$value")
+  peers+=("$peer")
+done
+
+paint=$(printf '%s\n' "${paints[@]}" | median)
+verdict=$(awk -v m="$paint" 'BEGIN {print (m < 4.0) ? "ok" : "short"}')
+printf 'RESULT timeline-repaint ours=%.3fms peer=- ratio=- target=4.00ms %s\n' "$paint" "$verdict"
+
+o=$(printf '%s\n' "${ours[@]}" | median)
+p=$(printf '%s\n' "${peers[@]}" | median)
+awk -v o="$o" -v p="$p" 'BEGIN {
+  ratio = (p > 0) ? o / p : 0
+  printf "RESULT strips-vs-single-pass ours=%.3fs peer=%.3fs ratio=%.2f target=4.0 %s\n", o, p, ratio, (p > 0 && ratio <= 4.0) ? "ok" : "short"
+}'

@@ -1,0 +1,332 @@
+#include "tests/support/testsupport.h"
+
+#include <QPainter>
+
+#include "core/global.h"
+#include "core/subtitleentry.h"
+#include "editor/form.h"
+#include "editor/trackpainter.h"
+
+namespace {
+
+SubtitleEntry *cue(int start, int end, const QString &text = QString())
+{
+    auto *c = new SubtitleEntry;
+    c->setStart(start);
+    c->setEnd(end);
+    c->text = text;
+    return c;
+}
+
+const QRgb Background = qRgb(36, 36, 38);
+const QRgb Row1Fill = QColor("#253f4c").rgb();
+const QRgb Row2Fill = QColor("#2F544F").rgb();
+const QRgb RedFill = QColor("#66191b").rgb();
+
+QImage renderWhole(Form &form)
+{
+    QImage image(form.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    form.render(&image);
+    return image;
+}
+
+// The part of the track the viewport shows.
+QImage renderView(Form &form, int scroll, int viewWidth)
+{
+    QImage image(viewWidth, form.height(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    form.render(&image, QPoint(), QRegion(scroll, 0, viewWidth, form.height()));
+    return image;
+}
+
+QRgb at(const QImage &image, int x, int y)
+{
+    return image.pixel(x, y) | 0xff000000;
+}
+
+} // namespace
+
+// What the track looks like: rendered into an image and read at a few
+// pixels inside the blocks, away from edges and texts.
+class TestFormPaint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Global::Ismorelanguagesub = false;
+        Global::m_allMoveMode = false;
+    }
+
+    void emptyTrack()
+    {
+        Form form;
+        form.resize(1000, 160);
+        form.setduration(100000);
+        form.setviewwidth(1000);
+        form.setcurtime(50000);
+        const QImage image = renderWhole(form);
+        QCOMPARE(at(image, 300, 150), Background);
+        QCOMPARE(at(image, 330, 22), qRgb(31, 31, 33));
+        QVERIFY(qRed(at(image, 300, 65)) < 34);
+        // The play cursor (antialiased over two columns).
+        QVERIFY(qBlue(at(image, 500, 100)) > 120);
+        QCOMPARE(at(image, 500, 4), qRgb(41, 171, 226));
+        // The hint text lies in the middle of the visible part.
+        bool textInMiddle = false;
+        for (int x = 440; x < 560 && !textInMiddle; ++x)
+            for (int y = 40; y < 60 && !textInMiddle; ++y)
+                textInMiddle = qRed(at(image, x, y)) > 100;
+        QVERIFY(textInMiddle);
+        QCOMPARE(at(image, 100, 48), Background);
+    }
+
+    // A gap under 20 ms shifts the second block one pixel right and makes
+    // it one pixel narrower; 20 ms or more draws it where it is.
+    void seamBetweenCloseBlocks()
+    {
+        auto render = [](int secondStart) {
+            Form form;
+            form.resize(1000, 160);
+            form.setduration(100000);
+            form.setviewwidth(1000);
+            form.setcurtime(90000);
+            form.model()->replaceCues({cue(10000, 20000), cue(secondStart, 30000)});
+            return renderWhole(form);
+        };
+        const QImage gap10 = render(20010);
+        const QImage gap20 = render(20020);
+        const QImage oneRight = render(20100);
+        // All three starts fall on pixel 200.
+        QVERIFY(gap10 != gap20);
+        QCOMPARE(gap10, oneRight);
+        QCOMPARE(at(gap20, 250, 44), Row1Fill);
+    }
+
+    void selectedCueOutsideTheView()
+    {
+        Form form;
+        form.resize(1000, 160);
+        form.setduration(100000);
+        form.setviewwidth(300);
+        form.setcurtime(0);
+        form.model()->replaceCues({cue(10000, 20000), cue(60000, 70000), cue(80000, 90000)});
+        form.setcurtime(65000); // selects the middle cue
+        QCOMPARE(form.model()->selIndex(), 1);
+        const QImage image = renderWhole(form);
+        QCOMPARE(at(image, 150, 44), Row1Fill);
+        // Selected: white frame, inner box.
+        QCOMPARE(at(image, 602, 30), qRgb(255, 255, 255));
+        QCOMPARE(at(image, 680, 44), Row1Fill);
+        // Out of view and not selected: not drawn.
+        QCOMPARE(at(image, 850, 44), Background);
+    }
+
+    void cuePartlyInView()
+    {
+        Form form;
+        form.resize(1000, 160);
+        form.setduration(100000);
+        form.setviewwidth(300);
+        form.setcurtime(0);
+        form.model()->replaceCues({cue(20000, 40000)});
+        form.setscrollpos(300);
+        // Starts left of the view, ends inside it.
+        const QImage image = renderView(form, 300, 300);
+        QCOMPARE(at(image, 50, 44), Row1Fill);
+    }
+
+    void placesAfterScrolling_data()
+    {
+        QTest::addColumn<int>("pps");
+        QTest::newRow("100 px/s") << 100;
+        QTest::newRow("200 px/s") << 200;
+    }
+
+    // Blocks follow the track's own mapping at every zoom.
+    void placesAfterScrolling()
+    {
+        QFETCH(int, pps);
+        const int duration = 150000;
+        const int width = duration / 1000 * pps;
+        Form form;
+        form.resize(width, 160);
+        form.setduration(duration);
+        form.setpixelpersecond(pps);
+        form.setviewwidth(1000);
+        form.setcurtime(0);
+        form.model()->replaceCues({cue(100000, 104000), cue(130000, 140000)});
+
+        const int scroll = 100 * pps - 100;
+        form.setscrollpos(scroll);
+        QImage view = renderView(form, scroll, 1000);
+        // The block of 100 s to 104 s starts 100 px into the view.
+        QCOMPARE(at(view, 100 + 2 * pps, 44), Row1Fill);
+        QCOMPARE(at(view, 90, 44), Background);
+        QCOMPARE(at(view, 100 + 4 * pps + 10, 44), Background);
+        // The second cue lies right of the view.
+        const int secondX = 130 * pps - scroll + 50;
+        if (secondX < 1000)
+            QCOMPARE(at(view, secondX, 44), Background);
+    }
+
+    void stripsCoverTheirSeconds()
+    {
+        // Painter level: the pictures are handed in as they are cached.
+        QImage strip(3000, 96, QImage::Format_ARGB32);
+        strip.fill(Qt::red);
+        QMap<int, QImage> strips;
+        strips.insert(0, strip);
+        QImage shortStrip(1500, 96, QImage::Format_ARGB32);
+        shortStrip.fill(Qt::blue);
+        strips.insert(120, shortStrip);
+
+        for (int pps : {50, 100, 200}) {
+            QList<SubtitleEntry *> cues;
+            TrackPaintState s;
+            s.width = 150 * pps;
+            s.height = 160;
+            s.duration = 150000;
+            s.pixelPerSecond = pps;
+            s.viewWidth = s.width;
+            s.cues = &cues;
+            s.strips = &strips;
+            s.hasMedia = true;
+            s.mediaSeconds = 150;
+            QImage image(s.width, s.height, QImage::Format_ARGB32);
+            QPainter painter(&image);
+            TrackPainter::paint(painter, s, image.rect());
+            painter.end();
+            QCOMPARE(at(image, 60 * pps - 2, 140), qRgb(255, 0, 0));
+            // Stretch 60 has no picture.
+            QCOMPARE(at(image, 60 * pps + 2, 140), Background);
+            QCOMPARE(at(image, 90 * pps, 140), Background);
+            QCOMPARE(at(image, 120 * pps + 2, 140), qRgb(0, 0, 255));
+            QCOMPARE(at(image, 150 * pps - 2, 140), qRgb(0, 0, 255));
+        }
+    }
+
+    void redBlocks_data()
+    {
+        QTest::addColumn<bool>("twoLanguage");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("overlay");
+        QTest::addColumn<QRgb>("row1");
+        QTest::addColumn<QRgb>("row2");
+
+        QTest::newRow("fits") << false << "ok" << true << Row1Fill << Background;
+        QTest::newRow("too long") << false << "LONG" << true << RedFill << Background;
+        QTest::newRow("no overlay, nothing red") << false << "LONG" << false << Row1Fill << Background;
+        QTest::newRow("two rows, second too long") << true << "ok\nLONG" << true << Row1Fill << RedFill;
+        QTest::newRow("three lines: both red") << true << "a\nb\nc" << true << RedFill << RedFill;
+        QTest::newRow("three lines without overlay") << true << "a\nb\nc" << false << Row1Fill
+                                                      << Row2Fill;
+    }
+
+    void redBlocks()
+    {
+        QFETCH(bool, twoLanguage);
+        QFETCH(QString, text);
+        QFETCH(bool, overlay);
+        QFETCH(QRgb, row1);
+        QFETCH(QRgb, row2);
+        QList<SubtitleEntry *> cues{cue(10000, 60000, text)};
+        TrackPaintState s;
+        s.width = 1000;
+        s.height = 160;
+        s.duration = 100000;
+        s.viewWidth = 1000;
+        s.twoLanguage = twoLanguage;
+        s.cues = &cues;
+        if (overlay)
+            s.exceeds = [](const QString &t) { return t.contains(QLatin1String("LONG")); };
+        QImage image(s.width, s.height, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        TrackPainter::paint(painter, s, image.rect());
+        painter.end();
+        qDeleteAll(cues);
+        QCOMPARE(at(image, 550, 44), row1);
+        QCOMPARE(at(image, 550, 90), row2);
+    }
+
+    void borderVerdictsAreCached()
+    {
+        BorderFitCache cache;
+        int asked = 0;
+        auto ask = [&asked](const QString &t) {
+            ++asked;
+            return t.size() > 3;
+        };
+        StyleParam style;
+        cache.update(style, QStringLiteral("a.srt"), 800, 1.0f);
+        QVERIFY(cache.exceeds(QStringLiteral("long"), ask));
+        QVERIFY(!cache.exceeds(QStringLiteral("ok"), ask));
+        QVERIFY(cache.exceeds(QStringLiteral("long"), ask));
+        cache.update(style, QStringLiteral("a.srt"), 800, 1.0f);
+        QVERIFY(!cache.exceeds(QStringLiteral("ok"), ask));
+        QCOMPARE(asked, 2);
+
+        // Every change of what the verdict depends on asks again.
+        cache.update(style, QStringLiteral("a.srt"), 640, 1.0f);
+        cache.exceeds(QStringLiteral("ok"), ask);
+        cache.update(style, QStringLiteral("a.srt"), 640, 0.5f);
+        cache.exceeds(QStringLiteral("ok"), ask);
+        cache.update(style, QStringLiteral("b.srt"), 640, 0.5f);
+        cache.exceeds(QStringLiteral("ok"), ask);
+        style.track1.outlinesize += 4;
+        cache.update(style, QStringLiteral("b.srt"), 640, 0.5f);
+        cache.exceeds(QStringLiteral("ok"), ask);
+        QCOMPARE(asked, 6);
+    }
+
+    void twoLanguageRowsAndMoveAll()
+    {
+        Global::Ismorelanguagesub = true;
+        Form form;
+        form.resize(1000, 160);
+        form.setduration(100000);
+        form.setviewwidth(1000);
+        form.setcurtime(0);
+        form.model()->replaceCues({cue(10000, 30000, QStringLiteral("a\nb")),
+                                   cue(50000, 70000, QStringLiteral("c\nd"))});
+        form.settrack(2);
+        QImage image = renderWhole(form);
+        // Row backgrounds: the chosen row is the lighter one.
+        QCOMPARE(at(image, 900, 30), qRgb(38, 38, 41));
+        QCOMPARE(at(image, 900, 80), qRgb(48, 48, 51));
+        QCOMPARE(at(image, 250, 44), Row1Fill);
+        QCOMPARE(at(image, 250, 90), Row2Fill);
+        // The second separator darkens its row.
+        QVERIFY(qRed(at(image, 620, 107)) < 34);
+
+        // Move-all: every block in its selected style (white frame).
+        Global::m_allMoveMode = true;
+        image = renderWhole(form);
+        QCOMPARE(at(image, 250, 44), Row1Fill);
+        const QRgb frame = at(image, 502, 30);
+        QVERIFY(qRed(frame) > 150 && qGreen(frame) > 150);
+    }
+
+    void rulerLabels()
+    {
+        QCOMPARE(TrackPainter::mstorulertext(0), QStringLiteral("00:00:00"));
+        QCOMPARE(TrackPainter::mstorulertext(3723000), QStringLiteral("01:02:03"));
+        QCOMPARE(TrackPainter::mstorulertext(86400000 + 5000), QStringLiteral("00:00:05"));
+    }
+
+    void firstVisibleCue()
+    {
+        QList<SubtitleEntry *> cues{cue(0, 1000), cue(1000, 2000), cue(5000, 6000)};
+        QCOMPARE(TrackPainter::firstCueEndingFrom(cues, 0), 0);
+        QCOMPARE(TrackPainter::firstCueEndingFrom(cues, 1000), 0);
+        QCOMPARE(TrackPainter::firstCueEndingFrom(cues, 1001), 1);
+        QCOMPARE(TrackPainter::firstCueEndingFrom(cues, 3000), 2);
+        QCOMPARE(TrackPainter::firstCueEndingFrom(cues, 7000), 3);
+        qDeleteAll(cues);
+    }
+};
+
+CAPLUME_TEST_MAIN(TestFormPaint)
+#include "tst_formpaint.moc"
