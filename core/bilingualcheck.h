@@ -1,0 +1,66 @@
+#ifndef BILINGUALCHECK_H
+#define BILINGUALCHECK_H
+
+#include <QList>
+#include <QString>
+
+// One block of a two-language SRT text under check.
+struct SubtitleBlock
+{
+    // What the preview shows for the text: escaped HTML, red when faulty.
+    QString display;
+    // The text lines, each followed by "\n", then one more "\n" for the
+    // block's end, so lines A and B give "A\nB\n\n".
+    QString text;
+    // The line holding "-->", verbatim.
+    QString timeLine;
+    // The number line's value; 0 without a number line or when it does not
+    // fit in 32 bits.
+    quint32 index = 0;
+    bool valid = false;
+};
+
+// Checks the blocks of a two-language SRT file: a block is valid when it has
+// exactly two non-empty text lines.
+namespace BilingualCheck {
+
+// The file's text: CR LF read as LF, a leading byte-order mark dropped, each
+// line decoded on its own (UTF-8, else GBK), then runs of blank lines
+// shortened. ok is false when the file cannot be read.
+QString readFile(const QString &path, bool *ok = nullptr);
+
+// Shortens blank-line runs: "\n\n\n\n" to "\n\n", then "\n\n\n" to "\n\n".
+QString collapseBlankLines(QString text);
+
+// Splits the text into blocks, each closed by an empty line (or the end of
+// the text) once it holds a "-->" line, and judges them. Lines of a block
+// without a time line are carried into the next block.
+QList<SubtitleBlock> parseBlocks(const QString &text);
+
+// Builds one block from its lines (each followed by "\n"). A digits-only
+// line before the time line is the number; after it, it is text.
+SubtitleBlock buildBlock(const QString &lines);
+
+int countFaults(const QList<SubtitleBlock> &blocks);
+
+// The preview as HTML: number, time line and text of every block, with the
+// subtitle text escaped so that markup in it shows literally.
+QString previewHtml(const QList<SubtitleBlock> &blocks);
+
+// "发现N处错误，请修正."; empty for no fault.
+QString faultTip(int errorCount);
+
+// The blocks as the editor reads them, numbered from 0, LF line ends.
+QString blocksText(const QList<SubtitleBlock> &blocks);
+
+// Writes the blocks as UTF-8 without byte-order mark, every line end CR LF,
+// through a save file; false when the file cannot be written completely.
+bool writeBlocks(const QString &path, const QList<SubtitleBlock> &blocks);
+
+// Writes text as UTF-8 without byte-order mark with every "\n" as CR LF,
+// through a save file, so a failed write keeps the previous file.
+bool writeCrLfUtf8(const QString &path, const QString &text);
+
+} // namespace BilingualCheck
+
+#endif // BILINGUALCHECK_H
