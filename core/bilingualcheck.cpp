@@ -1,9 +1,10 @@
 #include "core/bilingualcheck.h"
 
+#include "core/subtitlewriter.h"
+
 #include "core/srtreader.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace BilingualCheck {
@@ -162,23 +163,8 @@ QString blocksText(const QList<SubtitleBlock> &blocks)
 
 bool writeBlocks(const QString &path, const QList<SubtitleBlock> &blocks)
 {
-    return writeCrLfUtf8(path, blocksText(blocks));
+    return writeTextFile(path, blocksText(blocks), QByteArrayLiteral("UTF-8"), false);
 }
 
-bool writeCrLfUtf8(const QString &path, const QString &text)
-{
-    QString crlf = text;
-    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    const QByteArray bytes = crlf.toUtf8();
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 } // namespace BilingualCheck

@@ -57,9 +57,6 @@ QString blocksText(const QList<SubtitleBlock> &blocks);
 // through a save file; false when the file cannot be written completely.
 bool writeBlocks(const QString &path, const QList<SubtitleBlock> &blocks);
 
-// Writes text as UTF-8 without byte-order mark with every "\n" as CR LF,
-// through a save file, so a failed write keeps the previous file.
-bool writeCrLfUtf8(const QString &path, const QString &text);
 
 } // namespace BilingualCheck
 

@@ -2,6 +2,7 @@
 #include "ui_combinedialog.h"
 
 #include "core/bilingualcheck.h"
+#include "core/subtitlewriter.h"
 #include "core/global.h"
 #include "core/helpers.h"
 #include "core/prompts.h"
@@ -124,7 +125,7 @@ void CombineDialog::on_pushButton_save_clicked()
     if (chosen.isEmpty())
         return;
     savePath = SubtitleMerge::withSrtSuffix(chosen);
-    if (!BilingualCheck::writeCrLfUtf8(savePath, text))
+    if (!writeTextFile(savePath, text, QByteArrayLiteral("UTF-8"), false))
         Prompts::information(this, QStringLiteral("提示"), QStringLiteral("字幕文件保存失败：") + savePath);
 }
 
@@ -132,7 +133,7 @@ void CombineDialog::on_pushButton_edit_clicked()
 {
     const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const QString path = QDir(Global::appDataPath).filePath(name + QStringLiteral(".srt"));
-    if (!BilingualCheck::writeCrLfUtf8(path, ui->textEdit->toPlainText())) {
+    if (!writeTextFile(path, ui->textEdit->toPlainText(), QByteArrayLiteral("UTF-8"), false)) {
         Prompts::information(this, QStringLiteral("提示"), QStringLiteral("字幕文件保存失败：") + path);
         return;
     }

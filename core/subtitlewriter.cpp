@@ -78,6 +78,14 @@ void appendTime(QString &out, const QTime &time)
 
 } // namespace
 
+bool writeTextFile(const QString &path, const QString &text, const QByteArray &codecName, bool withMark)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    appendText(out, text);
+    return writeEncoded(path, out, codecName, withMark);
+}
+
 bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName)
 {
     QString text;

@@ -152,8 +152,9 @@ void TestBilingualCheck::writeCrLfNumberedFromZero()
 void TestBilingualCheck::writeFailure()
 {
     QTemporaryDir dir;
-    QVERIFY(!BilingualCheck::writeCrLfUtf8(dir.path(), QStringLiteral("x\n")));
-    QVERIFY(!BilingualCheck::writeCrLfUtf8(dir.filePath(QStringLiteral("no/such/folder/x.srt")), QStringLiteral("x\n")));
+    const QList<SubtitleBlock> blocks = BilingualCheck::parseBlocks(withTime("1\nT\nA"));
+    QVERIFY(!BilingualCheck::writeBlocks(dir.path(), blocks));
+    QVERIFY(!BilingualCheck::writeBlocks(dir.filePath(QStringLiteral("no/such/folder/x.srt")), blocks));
 }
 
 CAPLUME_TEST_MAIN(TestBilingualCheck)
