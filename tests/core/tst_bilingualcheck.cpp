@@ -14,11 +14,7 @@ QString withTime(const char *text)
     return QString::fromUtf8(text).replace(QStringLiteral("T"), QString::fromLatin1(kTime));
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using TestSupport::readBytes;
 
 } // namespace
 

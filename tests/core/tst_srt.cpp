@@ -14,27 +14,11 @@ QByteArray gbk(const QString &text)
     return QTextCodec::codecForName("GBK")->fromUnicode(text);
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using TestSupport::readBytes;
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
+using TestSupport::writeBytes;
 
-SubtitleEntry *cue(int start, int end, const QString &text)
-{
-    auto *entry = new SubtitleEntry;
-    entry->setStart(start);
-    entry->setEnd(end);
-    entry->text = text;
-    return entry;
-}
+using TestSupport::cue;
 
 } // namespace
 

@@ -10,14 +10,7 @@
 
 namespace {
 
-SubtitleEntry *cue(int start, int end, const QString &text)
-{
-    auto *c = new SubtitleEntry;
-    c->setStart(start);
-    c->setEnd(end);
-    c->text = text;
-    return c;
-}
+using TestSupport::cue;
 
 void sendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
                Qt::MouseButtons held)

@@ -9,14 +9,7 @@
 
 namespace {
 
-SubtitleEntry *cue(int start, int end, const QString &text = QString())
-{
-    auto *c = new SubtitleEntry;
-    c->setStart(start);
-    c->setEnd(end);
-    c->text = text;
-    return c;
-}
+using TestSupport::cue;
 
 const QRgb Background = qRgb(36, 36, 38);
 const QRgb Row1Fill = QColor("#253f4c").rgb();

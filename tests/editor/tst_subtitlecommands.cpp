@@ -7,14 +7,7 @@
 
 namespace {
 
-SubtitleEntry *cue(int start, int end, const QString &text)
-{
-    auto *c = new SubtitleEntry;
-    c->setStart(start);
-    c->setEnd(end);
-    c->text = text;
-    return c;
-}
+using TestSupport::cue;
 
 SubtitleEntry *copyOf(const SubtitleEntry *c)
 {

@@ -17,14 +17,7 @@
 
 namespace {
 
-SubtitleEntry *cue(int start, int end, const QString &text)
-{
-    auto *c = new SubtitleEntry;
-    c->setStart(start);
-    c->setEnd(end);
-    c->text = text;
-    return c;
-}
+using TestSupport::cue;
 
 // A frame whose scroll area is 800 pixels wide.
 struct Frame

@@ -176,11 +176,7 @@ bool writeFile(const QString &path, const QByteArray &content)
     return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using TestSupport::readBytes;
 
 } // namespace
 
@@ -633,7 +629,7 @@ private Q_SLOTS:
             << true << true << "src/../src\\logger.txt" << true << true << QByteArray("log");
         QTest::newRow("backslashes") << true << false << "out\\win.txt" << true << true << QByteArray("log");
         QTest::newRow("missing folder")
-            << true << false << "nowhere/deeper/x.txt" << true << false << QByteArray("<missing>");
+            << true << false << "nowhere/deeper/x.txt" << true << false << QByteArray("<unreadable>");
     }
 
     void copyFileToPath()
@@ -655,9 +651,9 @@ private Q_SLOTS:
         if (destinationExists && !normalTarget.endsWith(QLatin1String("src/logger.txt")))
             QVERIFY(writeFile(normalTarget, "old"));
         QCOMPARE(TopEditorForm::copyFileToPath(source, target, overwrite), ok);
-        QCOMPARE(readFile(normalTarget), destinationAfter);
+        QCOMPARE(readBytes(normalTarget), destinationAfter);
         if (sourceExists)
-            QCOMPARE(readFile(source), QByteArray("log"));
+            QCOMPARE(readBytes(source), QByteArray("log"));
     }
 
     void exportLog_data()
@@ -697,7 +693,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.asked.first().text, dir.filePath(proposal));
         QCOMPARE(prompts.asked.first().filter, QStringLiteral("TXT (*.txt)"));
         if (!written.isEmpty())
-            QCOMPARE(readFile(dir.filePath(written)), QByteArray("the log"));
+            QCOMPARE(readBytes(dir.filePath(written)), QByteArray("the log"));
         QCOMPARE(QDir(dir.filePath(QStringLiteral("saved"))).entryList(QDir::Files).size(), written.isEmpty() ? 0 : 1);
         QFile::remove(Startup::logFilePath());
     }

@@ -13,14 +13,7 @@ using namespace TimelineGeometry;
 
 namespace {
 
-SubtitleEntry *cue(int start, int end, const QString &text = QString())
-{
-    auto *c = new SubtitleEntry;
-    c->setStart(start);
-    c->setEnd(end);
-    c->text = text;
-    return c;
-}
+using TestSupport::cue;
 
 // A track 1000 px wide for 100 s: 100 ms per pixel, so the grab width is
 // 500 ms. Blocks are pressed at y = 40, inside the first row.

@@ -15,14 +15,7 @@
 
 namespace {
 
-SubtitleEntry *cue(int startMs, int endMs, const QString &text)
-{
-    auto *e = new SubtitleEntry;
-    e->setStart(startMs);
-    e->setEnd(endMs);
-    e->text = text;
-    return e;
-}
+using TestSupport::cue;
 
 QString child(const QDomElement &e, const QString &name)
 {

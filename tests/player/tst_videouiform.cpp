@@ -18,14 +18,7 @@
 #include "tests/support/testsupport.h"
 
 namespace {
-SubtitleEntry *cue(int start, int end, const QString &text)
-{
-    auto *entry = new SubtitleEntry;
-    entry->setStart(start);
-    entry->setEnd(end);
-    entry->text = text;
-    return entry;
-}
+using TestSupport::cue;
 } // namespace
 
 class TestVideouiForm : public QObject

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/global.h"
+#include "core/subtitleentry.h"
 
 namespace TestSupport {
 
@@ -72,6 +73,28 @@ void installConnectGuard()
 void prepareApplication()
 {
     Global::m_scale = 1.0f;
+}
+
+SubtitleEntry *cue(int start, int end, const QString &text)
+{
+    auto *entry = new SubtitleEntry;
+    entry->setStart(start);
+    entry->setEnd(end);
+    entry->text = text;
+    return entry;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
 } // namespace TestSupport

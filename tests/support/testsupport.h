@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QtTest>
 
+class SubtitleEntry;
+
 namespace TestSupport {
 
 // Before the application object: offscreen platform (unless the test runs
@@ -22,6 +24,15 @@ void prepareApplication();
 
 // The temporary home folder of this test process.
 QString homeFolder();
+
+// A new cue with both times and their mirrors set; the caller owns it.
+SubtitleEntry *cue(int start, int end, const QString &text = QString());
+
+// A file's bytes, or "<unreadable>" when it cannot be read.
+QByteArray readBytes(const QString &path);
+
+// Writes the bytes, failing the current test when that is not possible.
+void writeBytes(const QString &path, const QByteArray &bytes);
 
 } // namespace TestSupport
 
