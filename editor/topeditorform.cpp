@@ -306,45 +306,43 @@ bool TopEditorForm::timelineHasSubtitles()
     return false;
 }
 
-void TopEditorForm::savesrtfile()
+bool TopEditorForm::passesLoginGate()
+{
+    if (!isLoggedIn())
+        runLoginDialog();
+    return isLoggedIn();
+}
+
+bool TopEditorForm::passesExportGates()
 {
     if (!isLoggedIn())
         runLoginDialog();
     if (!timelineHasSubtitles())
-        return;
-    if (isLoggedIn())
+        return false;
+    return isLoggedIn();
+}
+
+void TopEditorForm::savesrtfile()
+{
+    if (passesExportGates())
         Q_EMIT sendsavesrt();
 }
 
 void TopEditorForm::savexmlpng()
 {
-    if (!isLoggedIn())
-        runLoginDialog();
-    if (!QFileInfo::exists(Global::m_currentsrtfile))
-        qDebug() << "字幕文件不存在,不能保存";
-    if (!timelineHasSubtitles())
-        return;
-    if (isLoggedIn())
+    if (passesExportGates())
         Q_EMIT sendsavexml();
 }
 
 void TopEditorForm::savetxtfile()
 {
-    if (!isLoggedIn())
-        runLoginDialog();
-    if (!QFileInfo::exists(Global::m_currentsrtfile))
-        qDebug() << "字幕文件不存在,不能保存";
-    if (!timelineHasSubtitles())
-        return;
-    if (isLoggedIn())
+    if (passesExportGates())
         Q_EMIT sendsavetxt();
 }
 
 void TopEditorForm::savevideofile()
 {
-    if (!isLoggedIn())
-        runLoginDialog();
-    if (isLoggedIn())
+    if (passesLoginGate())
         Q_EMIT sendsavevideo();
 }
 
@@ -360,9 +358,7 @@ void TopEditorForm::aboutproduct()
 
 void TopEditorForm::recvautosubtitle()
 {
-    if (!isLoggedIn())
-        runLoginDialog();
-    if (isLoggedIn())
+    if (passesLoginGate())
         Q_EMIT sendautosubtitle();
 }
 

@@ -95,6 +95,10 @@ private:
     QAction *addAction(QMenu *menu, const QString &text);
     bool isLoggedIn() const;
     void runLoginDialog();
+    // Runs the account dialog for a logged-out user; true when logged in.
+    bool passesLoginGate();
+    // The login gate, then the check that the draft has a subtitle file.
+    bool passesExportGates();
     // True when the draft's subtitle file exists; otherwise tells the user.
     bool timelineHasSubtitles();
 
