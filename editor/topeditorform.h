@@ -68,6 +68,7 @@ public Q_SLOTS:
     void recvautosave(QString text);
     void recvlogout();
     void recvuserphoto();
+    void recvautosubtitle();
 
 private Q_SLOTS:
     void on_pushButton_close_clicked();
@@ -80,7 +81,6 @@ private Q_SLOTS:
     void savevideofile();
     void userfeedback();
     void aboutproduct();
-    void recvautosubtitle();
     void on_pushButton_login_clicked();
     void usercourse();
     void fanyi();

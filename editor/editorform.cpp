@@ -1,0 +1,663 @@
+#include "editor/editorform.h"
+#include "ui_editorform.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+#include <QTextDocument>
+#include <QUndoStack>
+#include <QtDebug>
+
+#include "core/combinedialog.h"
+#include "core/global.h"
+#include "core/helpers.h"
+#include "core/prompts.h"
+#include "core/subtitledialog.h"
+#include "editor/editorlayout.h"
+#include "home/aboutform.h"
+#include "home/helpform.h"
+#include "home/inputautoform.h"
+#include "home/inputvideoform.h"
+#include "home/upgradedialog.h"
+#include "speech/ffanyidialog.h"
+#include "speech/shibieform.h"
+#include "style/buttonsform.h"
+#include "style/mobandialog.h"
+
+namespace {
+
+void trace(int step)
+{
+    qDebug() << "====" << "EditorForm::EditorForm" << step;
+}
+
+QRect availableArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, scaled(1100), scaled(677));
+}
+
+QRect screenArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, scaled(1100), scaled(677));
+}
+
+} // namespace
+
+EditorForm::EditorForm(QWidget *parent)
+    : QWidget(parent)
+{
+    trace(1);
+    auto *form = new Ui::EditorForm;
+    form->setupUi(this);
+    ui = form;
+    trace(2);
+
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    resize(scaled(1100), scaled(677));
+
+    ui->widget_top->setFixedHeight(scaled(38));
+    ui->horizontalLayout_3->setContentsMargins(scaled(12), scaled(12), scaled(12), scaled(12));
+    ui->widget_subtitle->setFixedHeight(scaled(222));
+    ui->widget_right->setMinimumSize(scaled(383), scaled(621));
+    ui->widget_right->setMaximumWidth(scaled(383));
+    ui->widget_lineedit->setFixedHeight(scaled(60));
+    trace(3);
+
+    RightEditorForm *right = ui->widget_right;
+    TopEditorForm *top = ui->widget_top;
+    VideouiForm *player = ui->widget_player;
+    TimelineForm *timeline = ui->widget_subtitle;
+
+    connect(right, &RightEditorForm::sendopenmoban, this, &EditorForm::recvopenmoban);
+    connect(right, &RightEditorForm::sendstylechange, this, &EditorForm::recvstylechange);
+    connect(right, &RightEditorForm::sendbuttonschange, this, &EditorForm::recvbuttonschange);
+    right->refreshFromStyle();
+    connect(right, &RightEditorForm::sendCurrentSubIndex, this, &EditorForm::recvCurrentSubIndex);
+    trace(4);
+
+    connect(top, &TopEditorForm::sendclose, this, &EditorForm::recvclose);
+    connect(top, &TopEditorForm::sendmax, this, &EditorForm::recvmax);
+    connect(top, &TopEditorForm::sendmin, this, &EditorForm::recvmin);
+    connect(top, &TopEditorForm::sendopenvideo, this, &EditorForm::recvopenvideo);
+    connect(top, &TopEditorForm::sendopensubtitle, this, &EditorForm::recvopensubtitle);
+    connect(top, &TopEditorForm::senddopensubtitle, this, &EditorForm::recvdopensubtitle);
+    connect(top, &TopEditorForm::sendsavexml, this, &EditorForm::recvsavexml);
+    connect(top, &TopEditorForm::sendsavetxt, this, &EditorForm::recvsavetxt);
+    connect(top, &TopEditorForm::sendsavesrt, this, &EditorForm::recvsavesrt);
+    connect(top, &TopEditorForm::sendsavevideo, this, &EditorForm::recvsavevideo);
+    connect(top, &TopEditorForm::sendabout, this, &EditorForm::recvabout);
+    connect(top, &TopEditorForm::sendundo, this, &EditorForm::recvundo);
+    connect(top, &TopEditorForm::sendredo, this, &EditorForm::recvredo);
+    connect(top, &TopEditorForm::sendautosubtitle, this, &EditorForm::recvautosub);
+    connect(top, &TopEditorForm::sendfanyi, this, &EditorForm::recvfanyi);
+    connect(top, &TopEditorForm::sendhelp, this, &EditorForm::recvhelp);
+    connect(top, &TopEditorForm::sendhecheng, this, &EditorForm::recvhecheng);
+    top->setmaximage(true);
+    trace(5);
+
+    m_inputAutoForm = new InputAutoForm;
+    m_inputAutoForm->hide();
+    connect(m_inputAutoForm, &InputAutoForm::sendautosub, this, &EditorForm::recvinputautosub);
+    // The title bar's login gate is a private slot of it: reached by name.
+    connect(this, &EditorForm::sendinputautosub, top, &TopEditorForm::recvautosubtitle);
+    connect(m_inputAutoForm, &InputAutoForm::sendopensub, this, &EditorForm::recvopensubtitle);
+    connect(m_inputAutoForm, &InputAutoForm::senddoubleopensub, this, &EditorForm::recvdopensubtitle);
+    m_inputVideoForm = new InputvideoForm;
+    m_inputVideoForm->hide();
+    connect(m_inputVideoForm, &InputvideoForm::sendopenvideo, this, &EditorForm::recvopenvideo);
+    trace(6);
+
+    connect(player, &VideouiForm::sendsubindex, this, &EditorForm::recvsubindex);
+    connect(player, &VideouiForm::fileChanged, this, &EditorForm::fileChanged);
+    connect(player, &VideouiForm::fileChanged, this, &EditorForm::recvfileChanged);
+    connect(player, &VideouiForm::frameChanged, this, &EditorForm::recvframeChanged);
+    connect(player, &VideouiForm::totalframe, this, &EditorForm::recvtotalframe);
+    connect(timeline, &TimelineForm::sendtxtchange, this, &EditorForm::recvstylechange);
+    connect(timeline, &TimelineForm::sendautosave, top, &TopEditorForm::recvautosave);
+    connect(timeline, &TimelineForm::sendpause, this, &EditorForm::recvpause);
+    connect(timeline, &TimelineForm::sendindextext, this, &EditorForm::recvindextext);
+    connect(timeline, &TimelineForm::sendsplit, this, &EditorForm::recvsplit);
+    connect(timeline, &TimelineForm::sendpre, this, &EditorForm::recvpre);
+    connect(timeline, &TimelineForm::sendnext, this, &EditorForm::recvnext);
+    connect(timeline, &TimelineForm::sendundo, this, &EditorForm::recvundo);
+    connect(timeline, &TimelineForm::sendredo, this, &EditorForm::recvredo);
+    connect(timeline, &TimelineForm::sendadddelsubtitle, this, &EditorForm::recvadddelsubtitle);
+    connect(timeline, &TimelineForm::sendspeech, this, &EditorForm::recvspeech);
+    connect(player, &VideouiForm::sendmaxwindow, this, &EditorForm::recvmaxwindow);
+    connect(player, &VideouiForm::send_hanggao_change, this, &EditorForm::recv_hanggao_change);
+    connect(timeline, &TimelineForm::sendselecttrack1, right, &RightEditorForm::recvselecttrack1);
+    connect(timeline, &TimelineForm::sendselecttrack2, right, &RightEditorForm::recvselecttrack2);
+    trace(7);
+
+    m_buttonsForm = new ButtonsForm(this);
+    m_buttonsForm->hide();
+    right->resetStyle();
+    trace(8);
+
+    m_upgradeDialog = new UpgradeDialog;
+    connect(m_upgradeDialog, &UpgradeDialog::sendclose, this, &EditorForm::recvclose2);
+    m_upgradeDialog->hide();
+    m_aboutForm = new AboutForm;
+    connect(m_aboutForm, &AboutForm::senddisplayUpgrade, this, &EditorForm::recvdisplayUpgrade);
+    m_aboutForm->hide();
+    trace(9);
+
+    m_undoStack = new QUndoStack(this);
+    timeline->setundostack(m_undoStack);
+
+    ui->pushButton_ctrl_test1->setShortcut(QKeySequence::Undo);
+    ui->pushButton_ctrl_test2->setShortcut(QKeySequence::Redo);
+
+    ui->textEdit_text->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+    setBackground();
+    trace(10);
+
+    m_subtitleDialog = new SubtitleDialog;
+    connect(m_subtitleDialog, &SubtitleDialog::sendsubfile, this, &EditorForm::recvsubfile);
+    m_subtitleDialog->hide();
+    m_shibieForm = new ShibieForm;
+    connect(m_shibieForm, &ShibieForm::sendeditsrt, this, &EditorForm::recveditsrt);
+    connect(m_shibieForm, &ShibieForm::sendrefreshcmd, this, &EditorForm::sendrefreshcmd);
+    m_fanyiDialog = new FfanyiDialog;
+    m_helpForm = new HelpForm;
+    m_helpForm->hide();
+    m_combineDialog = new CombineDialog;
+    connect(m_combineDialog, &CombineDialog::sendsubfile, this, &EditorForm::recvsubfile);
+    m_combineDialog->hide();
+    m_mobanDialog = new MobanDialog;
+    connect(m_mobanDialog, &MobanDialog::sendstylechange, this, &EditorForm::recvstylechange);
+    m_mobanDialog->hide();
+    trace(11);
+}
+
+EditorForm::~EditorForm()
+{
+    // The parentless windows live as long as the editor.
+    delete m_mobanDialog;
+    delete m_combineDialog;
+    delete m_helpForm;
+    delete m_fanyiDialog;
+    delete m_shibieForm;
+    delete m_subtitleDialog;
+    delete m_aboutForm;
+    delete m_upgradeDialog;
+    delete m_inputVideoForm;
+    delete m_inputAutoForm;
+    Ui::EditorForm *form = ui;
+    ui = nullptr;
+    delete form;
+}
+
+TopEditorForm *EditorForm::topBar() const
+{
+    return ui->widget_top;
+}
+
+RightEditorForm *EditorForm::stylePanel() const
+{
+    return ui->widget_right;
+}
+
+VideouiForm *EditorForm::player() const
+{
+    return ui->widget_player;
+}
+
+TimelineForm *EditorForm::timeline() const
+{
+    return ui->widget_subtitle;
+}
+
+QTextEdit *EditorForm::textBox() const
+{
+    return ui->textEdit_text;
+}
+
+void EditorForm::applyLayout(const EditorLayout &layout)
+{
+    resize(layout.window.size());
+    ui->widget_top->setGeometry(layout.top);
+    ui->widget_top->setFixedSize(layout.top.size());
+    ui->widget_player->setGeometry(layout.player);
+    ui->widget_player->setFixedSize(layout.player.size());
+    ui->widget_lineedit->setGeometry(layout.textStrip);
+    ui->widget_lineedit->setFixedSize(layout.textStrip.size());
+    ui->widget_subtitle->setGeometry(layout.timeline);
+    ui->widget_subtitle->setFixedSize(layout.timeline.size());
+    ui->widget_right->setGeometry(layout.right);
+    ui->widget_right->setFixedSize(layout.right.size());
+    move(layout.window.topLeft());
+}
+
+void EditorForm::showMaxLayout()
+{
+    m_isMaximized = true;
+    ui->widget_top->setmaximage(true);
+    applyLayout(EditorLayout::maximised(availableArea(), Global::m_scale));
+}
+
+void EditorForm::showNormalLayout()
+{
+    m_isMaximized = false;
+    ui->widget_top->setmaximage(false);
+    applyLayout(EditorLayout::normal(screenArea(), Global::m_scale));
+}
+
+void EditorForm::setBackground()
+{
+    const QSize size = m_isMaximized ? availableArea().size() : QSize(scaled(1100), scaled(677));
+    const QPixmap picture = QPixmap(QStringLiteral(":/editor/image/bottom1.png"))
+                                .scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QPalette palette = this->palette();
+    palette.setBrush(QPalette::All, QPalette::Window, QBrush(picture));
+    setPalette(palette);
+}
+
+void EditorForm::closeOverlay()
+{
+    ui->widget_player->closeOverlay();
+}
+
+void EditorForm::clearPlayerText(const QString &text)
+{
+    ui->widget_player->setOverlayText(text);
+}
+
+void EditorForm::refreshStylePanel()
+{
+    ui->widget_right->refreshFromStyle();
+}
+
+void EditorForm::refreshUser()
+{
+    ui->widget_top->recvuserphoto();
+}
+
+void EditorForm::logout()
+{
+    ui->widget_top->recvlogout();
+}
+
+void EditorForm::setLoginDialog(LoginDialog *dialog)
+{
+    ui->widget_top->setLoginDialog(dialog);
+    m_fanyiDialog->setLoginDialog(dialog);
+}
+
+QPoint EditorForm::editorSizePoint(const QSize &size) const
+{
+    return EditorLayout::editorSizePoint(this->size(), size, availableArea().topLeft());
+}
+
+void EditorForm::setBoxText(const QString &text)
+{
+    // Plain text: a cue holding "<i>" must not be read as markup and come
+    // back changed through the text box rule.
+    if (text != ui->textEdit_text->toPlainText())
+        ui->textEdit_text->setPlainText(text);
+}
+
+void EditorForm::recvopenmoban()
+{
+    m_mobanDialog->refreshList();
+    m_mobanDialog->move(EditorLayout::centredOn(geometry(), m_mobanDialog->size()));
+    m_mobanDialog->exec();
+}
+
+void EditorForm::recvCurrentSubIndex(int index)
+{
+    ui->widget_subtitle->settrack(index);
+}
+
+void EditorForm::recvstylechange()
+{
+    ui->widget_player->refreshOverlayAtCurrentTime();
+    setBoxText(ui->widget_subtitle->getsegmenttext());
+}
+
+void EditorForm::recvbuttonschange()
+{
+    ui->widget_right->refreshFromStyle();
+    ui->widget_player->refreshOverlayAtCurrentTime();
+}
+
+// The opening and closing roads below are completed with the drafts and
+// import work; the connections to them are final.
+void EditorForm::recvclose2()
+{
+}
+
+void EditorForm::recvclose()
+{
+}
+
+void EditorForm::recvopenvideo()
+{
+}
+
+void EditorForm::recvsinglesubtitle(QString)
+{
+}
+
+void EditorForm::recvopensubtitle()
+{
+}
+
+void EditorForm::recvdopensubtitle()
+{
+}
+
+void EditorForm::recvsubfile(QString)
+{
+}
+
+void EditorForm::recvmax()
+{
+    if (!m_isMaximized) {
+        showMaxLayout();
+        m_isMaximized = true;
+    } else {
+        showNormalLayout();
+        m_isMaximized = false;
+    }
+    setBackground();
+}
+
+void EditorForm::recvmin()
+{
+    ui->widget_player->hideOverlay();
+    showMinimized();
+}
+
+void EditorForm::recvinputautosub()
+{
+    m_inputAutoForm->close();
+    emit sendinputautosub();
+}
+
+void EditorForm::recvautosub()
+{
+    m_inputAutoForm->close();
+    if (m_durationMs > 0) {
+        m_shibieForm->setVideoFile(m_videoPath, m_durationMs / 1000);
+        m_shibieForm->setWindowModality(Qt::ApplicationModal);
+        m_shibieForm->show();
+        m_shibieForm->startAudioExtraction();
+        return;
+    }
+    Prompts::information(this, QStringLiteral("提示"), QStringLiteral("分析文件出错，请联系客服,会尽快给您解决."));
+}
+
+void EditorForm::recveditsrt(QString path, int bilingual)
+{
+    m_shibieForm->showSettingsPage();
+    m_shibieForm->hide();
+    if (!fileExists(path))
+        return;
+    if (bilingual != 0)
+        recvsubfile(path);
+    else
+        recvsinglesubtitle(path);
+}
+
+void EditorForm::recvsubindex(int)
+{
+}
+
+void EditorForm::recvsavexml()
+{
+    ui->widget_player->exportPngSequence();
+}
+
+void EditorForm::recvsavetxt()
+{
+    ui->widget_subtitle->savetxt();
+}
+
+void EditorForm::recvsavesrt()
+{
+    ui->widget_subtitle->savesrt();
+}
+
+void EditorForm::recvsavevideo()
+{
+    ui->widget_player->showExportVideoDialog();
+}
+
+void EditorForm::recvdisplayUpgrade()
+{
+    m_upgradeDialog->move(editorSizePoint(m_upgradeDialog->size()));
+    m_upgradeDialog->exec();
+}
+
+void EditorForm::recvabout()
+{
+    m_aboutForm->move(editorSizePoint(m_aboutForm->size()));
+    m_aboutForm->setWindowModality(Qt::ApplicationModal);
+    m_aboutForm->show();
+}
+
+void EditorForm::recvfileChanged(QString path)
+{
+    ui->widget_subtitle->setvideofile(path);
+}
+
+void EditorForm::recvframeChanged(int ms)
+{
+    ui->widget_subtitle->setcurtime(ms);
+}
+
+void EditorForm::recvtotalframe(int value)
+{
+    ui->widget_subtitle->settimeline(value);
+}
+
+void EditorForm::recvpause(int ms)
+{
+    ui->widget_player->slot_pause(ms);
+}
+
+void EditorForm::stepUndoStack(bool redo)
+{
+    if (redo)
+        m_undoStack->redo();
+    else
+        m_undoStack->undo();
+    ui->widget_subtitle->repaintform();
+    ui->widget_player->refreshOverlayAtCurrentTime();
+    setBoxText(ui->widget_subtitle->getsegmenttext());
+}
+
+void EditorForm::recvundo()
+{
+    stepUndoStack(false);
+}
+
+void EditorForm::recvredo()
+{
+    stepUndoStack(true);
+}
+
+void EditorForm::recvindextext(int, QString text)
+{
+    setBoxText(text);
+}
+
+void EditorForm::runCueOperation(CueOperation operation)
+{
+    const int position = ui->textEdit_text->textCursor().position();
+    const bool whole = EditorTextRules::cursorAtEdge(position, ui->textEdit_text->toPlainText().length());
+    TimelineForm *timeline = ui->widget_subtitle;
+    switch (operation) {
+    case CueOperation::Split:
+        if (whole)
+            timeline->slot_split();
+        else
+            timeline->slot_split_care(position);
+        break;
+    case CueOperation::MergePrevious:
+        if (whole)
+            timeline->slot_pre();
+        else
+            timeline->slot_pre_care(position);
+        break;
+    case CueOperation::MergeNext:
+        if (whole)
+            timeline->slot_next();
+        else
+            timeline->slot_next_care(position);
+        break;
+    }
+}
+
+void EditorForm::recvsplit()
+{
+    runCueOperation(CueOperation::Split);
+}
+
+void EditorForm::recvpre()
+{
+    runCueOperation(CueOperation::MergePrevious);
+}
+
+void EditorForm::recvnext()
+{
+    runCueOperation(CueOperation::MergeNext);
+}
+
+void EditorForm::recvmaxwindow(bool)
+{
+    if (m_isMaximized)
+        showMaxLayout();
+    else
+        showNormalLayout();
+}
+
+void EditorForm::recvadddelsubtitle(bool hasCues)
+{
+    ui->widget_right->setStyleEnabled(hasCues);
+}
+
+void EditorForm::recvfanyi()
+{
+    m_fanyiDialog->resetDialog();
+    m_fanyiDialog->move(EditorLayout::centredOn(geometry(), m_fanyiDialog->size()));
+    m_fanyiDialog->exec();
+}
+
+void EditorForm::recvhelp()
+{
+    m_helpForm->move(editorSizePoint(m_helpForm->size()));
+    m_helpForm->setWindowModality(Qt::ApplicationModal);
+    m_helpForm->show();
+}
+
+void EditorForm::recvhecheng()
+{
+    m_combineDialog->resetDialog();
+    m_combineDialog->move(EditorLayout::centredOn(geometry(), m_combineDialog->size()));
+    m_combineDialog->exec();
+}
+
+void EditorForm::recvspeech(QString text, int)
+{
+    qDebug() << "recvspeech text===============" << text;
+}
+
+// The hidden buttons carry the Undo and Redo shortcuts while the focus is
+// outside the text box (there the text box keeps them). They refresh the
+// text box too, so typing after an undo cannot write stale text.
+void EditorForm::on_pushButton_ctrl_test1_clicked()
+{
+    stepUndoStack(false);
+}
+
+void EditorForm::on_pushButton_ctrl_test2_clicked()
+{
+    stepUndoStack(true);
+}
+
+void EditorForm::on_textEdit_text_textChanged()
+{
+    const QString text = ui->textEdit_text->toPlainText();
+    ui->widget_subtitle->setsegmenttext(text);
+    ui->widget_player->refreshOverlayAtCurrentTime();
+    Global::m_maxLineCount = EditorTextRules::raisedLineCount(Global::m_maxLineCount, text, Global::p_videolist);
+}
+
+void EditorForm::recv_hanggao_change()
+{
+    ui->widget_right->refreshFromStyle();
+}
+
+bool EditorForm::event(QEvent *event)
+{
+    if (ui) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::WindowActivate:
+            ui->widget_player->placeOverlay();
+            break;
+        case QEvent::Resize:
+            ui->widget_player->refreshOverlayAtCurrentTime();
+            ui->widget_player->placeOverlay();
+            break;
+        case QEvent::Hide:
+            ui->widget_player->hideOverlay();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void EditorForm::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_isMaximized && event->button() == Qt::LeftButton
+        && ui->widget_top->geometry().contains(event->pos())) {
+        m_mousePressed = true;
+        m_dragOffset = event->pos();
+    }
+}
+
+void EditorForm::mouseReleaseEvent(QMouseEvent *)
+{
+    m_mousePressed = false;
+}
+
+void EditorForm::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!isMaximized() && m_mousePressed)
+        move(event->globalPos() - m_dragOffset);
+}
+
+void EditorForm::wheelEvent(QWheelEvent *)
+{
+}
+
+void EditorForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space)
+        ui->widget_player->slot_play();
+    else
+        event->ignore();
+}
+
+void EditorForm::closeEvent(QCloseEvent *event)
+{
+    recvclose();
+    event->accept();
+}
+
+void EditorForm::showEvent(QShowEvent *event)
+{
+    setAttribute(Qt::WA_Mapped);
+    QWidget::showEvent(event);
+}

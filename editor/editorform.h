@@ -1,0 +1,176 @@
+#ifndef EDITORFORM_H
+#define EDITORFORM_H
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <opencv2/videoio.hpp>
+
+class AboutForm;
+struct EditorLayout;
+class ButtonsForm;
+class CombineDialog;
+class FfanyiDialog;
+class HelpForm;
+class InputAutoForm;
+class InputvideoForm;
+class LoginDialog;
+class MobanDialog;
+class QTextEdit;
+class QUndoStack;
+class RightEditorForm;
+class ShibieForm;
+class SubtitleDialog;
+class TimelineForm;
+class TopEditorForm;
+class UpgradeDialog;
+class VideouiForm;
+
+namespace Ui {
+class EditorForm;
+}
+
+// The frameless editing window: places the title bar, the style panel, the
+// player, the text box under it and the timeline, owns the undo stack and
+// the dialogs its menus open, and joins them all. Most slots forward; the
+// window itself decides the layouts, the text box's cursor rule for split
+// and merge, and which panels are refreshed after which event.
+class EditorForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit EditorForm(QWidget *parent = nullptr);
+    ~EditorForm() override;
+
+    void showMaxLayout();
+    void showNormalLayout();
+    void setBackground();
+    void closeOverlay();
+    void clearPlayerText(const QString &text);
+    void refreshStylePanel();
+    void refreshUser();
+    void logout();
+    void setLoginDialog(LoginDialog *dialog);
+
+    bool isMaxLayout() const { return m_isMaximized; }
+    bool isDragging() const { return m_mousePressed; }
+    TopEditorForm *topBar() const;
+    RightEditorForm *stylePanel() const;
+    VideouiForm *player() const;
+    TimelineForm *timeline() const;
+    QTextEdit *textBox() const;
+    QUndoStack *undoStack() const { return m_undoStack; }
+    ShibieForm *shibieForm() const { return m_shibieForm; }
+    InputAutoForm *inputAutoForm() const { return m_inputAutoForm; }
+    InputvideoForm *inputVideoForm() const { return m_inputVideoForm; }
+    ButtonsForm *buttonsForm() const { return m_buttonsForm; }
+    AboutForm *aboutForm() const { return m_aboutForm; }
+    UpgradeDialog *upgradeDialog() const { return m_upgradeDialog; }
+    SubtitleDialog *subtitleDialog() const { return m_subtitleDialog; }
+    FfanyiDialog *fanyiDialog() const { return m_fanyiDialog; }
+    HelpForm *helpForm() const { return m_helpForm; }
+    CombineDialog *combineDialog() const { return m_combineDialog; }
+    MobanDialog *mobanDialog() const { return m_mobanDialog; }
+
+Q_SIGNALS:
+    void sendmainsignals2();
+    void sendmainsignals();
+    void fileChanged(QString path);
+    void subfileChanged(QString path);
+    void senddoublesqlinfo(int bilingual);
+    void sendinputautosub();
+    void sendrefreshcmd();
+
+public Q_SLOTS:
+    void recvopenmoban();
+    void recvCurrentSubIndex(int index);
+    void recvstylechange();
+    void recvbuttonschange();
+    void recvclose2();
+    void recvclose();
+    void recvmax();
+    void recvmin();
+    void recvinputautosub();
+    void recvautosub();
+    void recvopenvideo();
+    void recvsinglesubtitle(QString path);
+    void recvopensubtitle();
+    void recvdopensubtitle();
+    void recvsubindex(int index);
+    void recvsavexml();
+    void recvsavetxt();
+    void recvsavesrt();
+    void recvsavevideo();
+    void recvdisplayUpgrade();
+    void recvabout();
+    void recvfileChanged(QString path);
+    void recvframeChanged(int ms);
+    void recvtotalframe(int value);
+    void recvpause(int ms);
+    void recvundo();
+    void recvredo();
+    void recvindextext(int index, QString text);
+    void recvsplit();
+    void recvpre();
+    void recvnext();
+    void recvmaxwindow(bool max);
+    void recvadddelsubtitle(bool hasCues);
+    void recvfanyi();
+    void recvhelp();
+    void recvhecheng();
+    void recvspeech(QString text, int index);
+    void on_pushButton_ctrl_test1_clicked();
+    void on_pushButton_ctrl_test2_clicked();
+    void on_textEdit_text_textChanged();
+    void recvsubfile(QString path);
+    void recveditsrt(QString path, int bilingual);
+    void recv_hanggao_change();
+
+protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    enum class CueOperation { Split, MergePrevious, MergeNext };
+
+    void applyLayout(const EditorLayout &layout);
+    // Sets the text box unless it already shows the text, so the cursor
+    // stays where the user left it.
+    void setBoxText(const QString &text);
+    void runCueOperation(CueOperation operation);
+    // One step of the undo stack, then the track, overlay and text box.
+    void stepUndoStack(bool redo);
+    QPoint editorSizePoint(const QSize &size) const;
+
+    bool m_isMaximized = false;
+    Ui::EditorForm *ui = nullptr;
+    QPoint m_dragOffset;
+    bool m_mousePressed = false;
+    cv::VideoCapture m_videoCapture;
+    QString m_videoPath;
+    int m_durationMs = 0;
+    int m_videoWidth = 0;
+    int m_videoHeight = 0;
+    ShibieForm *m_shibieForm = nullptr;
+    InputAutoForm *m_inputAutoForm = nullptr;
+    InputvideoForm *m_inputVideoForm = nullptr;
+    ButtonsForm *m_buttonsForm = nullptr;
+    AboutForm *m_aboutForm = nullptr;
+    UpgradeDialog *m_upgradeDialog = nullptr;
+    SubtitleDialog *m_subtitleDialog = nullptr;
+    QUndoStack *m_undoStack = nullptr;
+    FfanyiDialog *m_fanyiDialog = nullptr;
+    HelpForm *m_helpForm = nullptr;
+    CombineDialog *m_combineDialog = nullptr;
+    MobanDialog *m_mobanDialog = nullptr;
+};
+
+#endif // EDITORFORM_H

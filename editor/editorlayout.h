@@ -1,0 +1,56 @@
+#ifndef EDITORLAYOUT_H
+#define EDITORLAYOUT_H
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QString;
+class SubtitleEntry;
+
+// Where the editor window puts its five panels. Plain arithmetic, so the two
+// layouts can be checked for any screen and UI scale.
+struct EditorLayout
+{
+    QRect window;   // the window's position and size on the screen
+    QRect top;      // title bar
+    QRect player;   // player
+    QRect textStrip; // text-box strip under the player
+    QRect timeline; // timeline
+    QRect right;    // style panel
+
+    // Fills the available area: a 12-unit margin on the left, player, strip
+    // and timeline stacked with 12-unit gaps, style panel at the right. The
+    // window starts at the area's top-left corner (a panel may sit above).
+    static EditorLayout maximised(const QRect &available, float scale);
+
+    // The fixed 1100 x 677 layout, centred on the whole screen.
+    static EditorLayout normal(const QRect &screen, float scale);
+
+    // The editor-size point: a window of `size` centred on an editor of
+    // `editorSize` that stands at `origin` (the available area's corner).
+    static QPoint editorSizePoint(const QSize &editorSize, const QSize &size, const QPoint &origin);
+
+    // A dialog of `size` centred on the editor's frame.
+    static QPoint centredOn(const QRect &editor, const QSize &size);
+};
+
+// The text box's decisions that need no widget.
+namespace EditorTextRules {
+
+// True when the text cursor sits before the first or after the last
+// character: split and merge then act on the whole cue.
+bool cursorAtEdge(int position, int textLength);
+
+// Number of lines of a cue text ("\n"-separated, empty lines counted).
+int lineCount(const QString &text);
+
+// The largest line count after the text box shows `text`: raised to its
+// line count, or, when it has fewer lines, to the largest count of the cues
+// before the last one. Never lowered here; the subtitle loader resets it.
+int raisedLineCount(int current, const QString &text, const QList<SubtitleEntry *> *cues);
+
+} // namespace EditorTextRules
+
+#endif // EDITORLAYOUT_H

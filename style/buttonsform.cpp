@@ -1,0 +1,7 @@
+#include "style/buttonsform.h"
+
+ButtonsForm::ButtonsForm(QWidget *parent)
+    : QWidget(parent)
+{
+    hide();
+}
