@@ -2,15 +2,22 @@
 #include "ui_editorform.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUndoStack>
 #include <QtDebug>
+
+#include <cmath>
+#include <limits>
 
 #include "core/combinedialog.h"
 #include "core/global.h"
@@ -27,6 +34,38 @@
 #include "speech/shibieform.h"
 #include "style/buttonsform.h"
 #include "style/mobandialog.h"
+
+namespace EditorOpenRules {
+
+int defaultFontPixelSize(int frameHeight)
+{
+    if (frameHeight >= 2160)
+        return 96;
+    if (frameHeight >= 1440)
+        return 64;
+    if (frameHeight >= 1080)
+        return 48;
+    if (frameHeight >= 720)
+        return 32;
+    if (frameHeight >= 480)
+        return 21;
+    return 16;
+}
+
+int timelineLength(int durationMs)
+{
+    return durationMs > 0 ? durationMs : kEmptyTimelineMs;
+}
+
+int durationMs(qint64 frameCount, double fps)
+{
+    if (frameCount <= 0 || !(fps > 0.0))
+        return 0;
+    const double ms = std::round(double(frameCount) * 1000.0 / fps);
+    return ms >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(ms);
+}
+
+} // namespace EditorOpenRules
 
 namespace {
 
@@ -327,34 +366,227 @@ void EditorForm::recvbuttonschange()
     ui->widget_player->refreshOverlayAtCurrentTime();
 }
 
-// The opening and closing roads below are completed with the drafts and
-// import work; the connections to them are final.
+void EditorForm::showPrompt(QWidget *prompt)
+{
+    centerWidget(prompt);
+    prompt->setWindowModality(Qt::ApplicationModal);
+    prompt->show();
+}
+
+QString EditorForm::openStartFolder()
+{
+    if (!Global::lastOpenPath.isEmpty())
+        return Global::lastOpenPath;
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+void EditorForm::applyDefaultFontSize()
+{
+    const int pixels = EditorOpenRules::defaultFontPixelSize(m_videoHeight);
+    for (int n = 1; n <= 5; ++n)
+        Global::m_config_StyleParam.track(n).font.setPixelSize(pixels);
+}
+
+void EditorForm::setLanguageMode(bool twoLanguages)
+{
+    ui->widget_subtitle->setdoublelanguage(twoLanguages);
+    Global::Isonelanguagesub = !twoLanguages;
+    Global::Ismorelanguagesub = twoLanguages;
+    if (twoLanguages)
+        ui->widget_right->showTrackControls();
+    else
+        ui->widget_right->hideTrackControls();
+}
+
+bool EditorForm::preview_video(const QString &path)
+{
+    m_videoCapture.release();
+    if (path.isEmpty() || !m_videoCapture.open(QFile::encodeName(path).toStdString(), cv::CAP_FFMPEG)) {
+        qDebug("preview_video [%s] - video_capture - open error", path.toUtf8().constData());
+        m_durationMs = 0;
+        m_videoWidth = 0;
+        m_videoHeight = 0;
+        return false;
+    }
+    m_videoPath = path;
+    const qint64 frameCount = qint64(m_videoCapture.get(cv::CAP_PROP_FRAME_COUNT));
+    const double fps = m_videoCapture.get(cv::CAP_PROP_FPS);
+    m_videoWidth = int(m_videoCapture.get(cv::CAP_PROP_FRAME_WIDTH));
+    m_videoHeight = int(m_videoCapture.get(cv::CAP_PROP_FRAME_HEIGHT));
+    m_durationMs = EditorOpenRules::durationMs(frameCount, fps);
+    qDebug() << "======nFrameCount=============" << frameCount << fps << m_durationMs;
+    m_videoCapture.release();
+    return true;
+}
+
+void EditorForm::openFile(const QString &path)
+{
+    TimelineForm *timeline = ui->widget_subtitle;
+    RightEditorForm *right = ui->widget_right;
+    timeline->setstopflag(false);
+    right->resetStyle();
+    Global::lastOpenPath = absolutePathOf(path);
+
+    if (suffixOf(path) == QLatin1String("srt")) {
+        setLanguageMode(false);
+        timeline->settimeline(EditorOpenRules::kEmptyTimelineMs);
+        timeline->opensubtitlepath(path);
+        right->setStyleEnabled(true);
+        showPrompt(m_inputVideoForm);
+        return;
+    }
+
+    preview_video(path);
+    applyDefaultFontSize();
+    right->refreshFromStyle();
+    right->uncheckApplyToAll();
+    setLanguageMode(false);
+    timeline->settimeline(EditorOpenRules::timelineLength(m_durationMs));
+    ui->widget_player->slot_openFile2(path);
+    timeline->resetallmove();
+    ui->widget_top->hideAutosaveState();
+    right->recvselecttrack1();
+    right->setStyleEnabled(false);
+    showPrompt(m_inputAutoForm);
+}
+
+void EditorForm::openProject(const QString &srtPath, const QString &videoPath, int bilingual)
+{
+    TimelineForm *timeline = ui->widget_subtitle;
+    RightEditorForm *right = ui->widget_right;
+    timeline->setstopflag(false);
+    right->refreshFromStyle();
+    timeline->clearsubtitle();
+
+    // A draft keeps its saved style: no default font here.
+    const bool videoOk = fileExists(videoPath);
+    if (videoOk) {
+        Global::lastOpenPath = absolutePathOf(videoPath);
+        preview_video(videoPath);
+        timeline->settimeline(EditorOpenRules::timelineLength(m_durationMs));
+        ui->widget_player->slot_openFile2(videoPath);
+        right->setStyleEnabled(false);
+        right->uncheckApplyToAll();
+        timeline->resetallmove();
+    }
+
+    if (fileExists(srtPath)) {
+        setLanguageMode(bilingual != 0);
+        if (videoPath.isEmpty()) {
+            timeline->settimeline(EditorOpenRules::kEmptyTimelineMs);
+            timeline->cleartimelinedir();
+        }
+        timeline->opensubtitlepath(srtPath);
+        right->setStyleEnabled(true);
+        ui->widget_top->showAutosaveState();
+        right->recvselecttrack1();
+        if (!videoOk)
+            showPrompt(m_inputVideoForm);
+    } else if (videoOk) {
+        showPrompt(m_inputAutoForm);
+    }
+}
+
+void EditorForm::windDown(bool forExit)
+{
+    TimelineForm *timeline = ui->widget_subtitle;
+    VideouiForm *player = ui->widget_player;
+    timeline->autosavesrtfile();
+    if (forExit) {
+        timeline->setstopflag(true);
+        player->slot_stop();
+    } else {
+        player->slot_stop();
+        timeline->setstopflag(true);
+    }
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    timeline->clearsubtitle();
+    ui->textEdit_text->setPlainText(QString());
+}
+
 void EditorForm::recvclose2()
 {
+    windDown(true);
+    VideouiForm *player = ui->widget_player;
+    player->hideOverlay();
+    player->videoPath.clear();
+    emit sendmainsignals2();
 }
 
 void EditorForm::recvclose()
 {
+    windDown(false);
+    VideouiForm *player = ui->widget_player;
+    player->videoPath.clear();
+    player->setOverlayText(QString());
+    player->clearOverlayImage();
+    player->closeOverlay();
+    emit sendmainsignals();
 }
 
 void EditorForm::recvopenvideo()
 {
+    m_inputVideoForm->close();
+    const QString path = Prompts::getOpenFileName(
+        this, tr("打开视频文件"), openStartFolder(),
+        tr("音视频文件(*.mp4 *.avi *.mpeg *.wmv *.mov *.webm *.asf *.flv *.mkv)"));
+    if (path.isEmpty())
+        return;
+    // The cues and the language mode stay; only the medium changes.
+    preview_video(path);
+    applyDefaultFontSize();
+    ui->widget_right->refreshFromStyle();
+    ui->widget_subtitle->settimeline(EditorOpenRules::timelineLength(m_durationMs));
+    ui->widget_player->slot_openFile2(path);
+    ui->widget_right->uncheckApplyToAll();
+    ui->widget_subtitle->resetallmove();
 }
 
-void EditorForm::recvsinglesubtitle(QString)
+void EditorForm::recvsinglesubtitle(QString path)
 {
+    Global::lastSubtitlePath = absolutePathOf(path);
+    ui->widget_top->showAutosaveState();
+    setLanguageMode(false);
+    ui->widget_right->setStyleEnabled(true);
+    ui->widget_right->recvselecttrack1();
+    ui->widget_subtitle->setsubtitlefile(path);
+    m_inputAutoForm->close();
+    emit senddoublesqlinfo(0);
+    emit subfileChanged(path);
 }
 
 void EditorForm::recvopensubtitle()
 {
+    m_inputAutoForm->close();
+    const QString path = Prompts::getOpenFileName(nullptr, tr("打开字幕文件"), openStartFolder(),
+                                                  tr("单语字幕(*.srt);;双语字幕(*.srt)"));
+    if (!path.isEmpty())
+        recvsinglesubtitle(path);
 }
 
 void EditorForm::recvdopensubtitle()
 {
+    m_inputAutoForm->close();
+    const QString path = Prompts::getOpenFileName(nullptr, tr("选择导入双语字幕文件"), openStartFolder(),
+                                                  tr("SRT(*.srt)"));
+    if (path.isEmpty())
+        return;
+    Global::lastSubtitlePath = absolutePathOf(path);
+    m_subtitleDialog->resetDialog();
+    m_subtitleDialog->loadSubtitleFile(path);
+    m_subtitleDialog->exec();
 }
 
-void EditorForm::recvsubfile(QString)
+void EditorForm::recvsubfile(QString path)
 {
+    ui->widget_top->showAutosaveState();
+    setLanguageMode(true);
+    ui->widget_subtitle->setsubtitlefile(path);
+    ui->widget_right->recvselecttrack1();
+    emit senddoublesqlinfo(1);
+    emit subfileChanged(path);
 }
 
 void EditorForm::recvmax()
@@ -455,7 +687,7 @@ void EditorForm::recvframeChanged(int ms)
 
 void EditorForm::recvtotalframe(int value)
 {
-    ui->widget_subtitle->settimeline(value);
+    ui->widget_subtitle->settimeline(EditorOpenRules::timelineLength(value));
 }
 
 void EditorForm::recvpause(int ms)

@@ -31,6 +31,19 @@ namespace Ui {
 class EditorForm;
 }
 
+// Rules of the open roads that need no widget.
+namespace EditorOpenRules {
+// Length of an empty timeline for subtitles without a video: two hours.
+constexpr int kEmptyTimelineMs = 7200000;
+// Default font pixel size of every track for a video frame height.
+int defaultFontPixelSize(int frameHeight);
+// The timeline's length for a probed duration: a video without a usable
+// duration gets the empty timeline, never a length of 0 or below.
+int timelineLength(int durationMs);
+// frames x 1000 / fps, rounded; 0 for a rate or count of 0 or below.
+int durationMs(qint64 frameCount, double fps);
+} // namespace EditorOpenRules
+
 // The frameless editing window: places the title bar, the style panel, the
 // player, the text box under it and the timeline, owns the undo stack and
 // the dialogs its menus open, and joins them all. Most slots forward; the
@@ -53,6 +66,18 @@ public:
     void refreshUser();
     void logout();
     void setLoginDialog(LoginDialog *dialog);
+
+    // The home window's two roads into the editor.
+    void openFile(const QString &path);
+    void openProject(const QString &srtPath, const QString &videoPath, int bilingual);
+    // Probes the video with OpenCV; a file that does not open leaves no
+    // duration and no size (0), so nothing later uses a stale probe.
+    bool preview_video(const QString &path);
+
+    QString videoPath() const { return m_videoPath; }
+    int durationMs() const { return m_durationMs; }
+    int videoWidth() const { return m_videoWidth; }
+    int videoHeight() const { return m_videoHeight; }
 
     bool isMaxLayout() const { return m_isMaximized; }
     bool isDragging() const { return m_mousePressed; }
@@ -149,6 +174,17 @@ private:
     // One step of the undo stack, then the track, overlay and text box.
     void stepUndoStack(bool redo);
     QPoint editorSizePoint(const QSize &size) const;
+    // Font size of all five tracks from the probed height.
+    void applyDefaultFontSize();
+    // The timeline's header, the style panel's track controls and both
+    // language flags, always set together.
+    void setLanguageMode(bool twoLanguages);
+    // Start folder of the open dialogs: the last one used, else the Desktop.
+    static QString openStartFolder();
+    void showPrompt(QWidget *prompt);
+    // Winds the editor down on both close roads: autosave, playback and
+    // waveform work stopped, cues and text box emptied.
+    void windDown(bool forExit);
 
     bool m_isMaximized = false;
     Ui::EditorForm *ui = nullptr;

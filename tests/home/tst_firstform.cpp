@@ -1,0 +1,291 @@
+// The home window around the editor: the import and merge roads create a
+// draft and open it, the editor's reports update the draft's row, and
+// leaving the editor saves the styles and brings the home window back.
+#include "tests/support/testsupport.h"
+
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QTemporaryDir>
+#include <QPlainTextEdit>
+
+#include <memory>
+
+#include "core/combinedialog.h"
+#include "core/global.h"
+#include "core/sqlitedbaoperator.h"
+#include "core/srtreader.h"
+#include "core/subtitleentry.h"
+#include "editor/editorform.h"
+#include "editor/form.h"
+#include "editor/timelineform.h"
+#include "editor/topeditorform.h"
+#include "home/firstform.h"
+#include "home/historyrecord.h"
+#include "home/inputautoform.h"
+#include "home/inputvideoform.h"
+#include "home/midform.h"
+#include "home/midrform.h"
+#include "platform/vlccommon.h"
+#include "style/righteditorform.h"
+#include "tests/support/scriptedprompts.h"
+
+namespace {
+
+const QByteArray kOneLanguage = "1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst\r\n\r\n"
+                                "2\r\n00:00:03,000 --> 00:00:04,500\r\nsecond\r\n\r\n";
+const QByteArray kTwoLanguage = "1\r\n00:00:01,000 --> 00:00:02,000\r\nhello\r\n你好\r\n\r\n"
+                                "2\r\n00:00:03,000 --> 00:00:04,000\r\nbye\r\n再见\r\n\r\n";
+
+QVariant cell(FirstForm &home, int row, int column)
+{
+    QSqlTableModel *model = home.store()->historyModel();
+    return model->data(model->index(row, column));
+}
+
+int rowsKeyed(const QString &table, const QString &key)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE filename = ?").arg(table));
+    query.addBindValue(key);
+    if (!query.exec() || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+QList<SubtitleEntry *> &cues(FirstForm &home)
+{
+    return *home.editor()->timeline()->track()->model()->list();
+}
+
+} // namespace
+
+class TestFirstForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        TestSupport::writeBytes(path, bytes);
+        return path;
+    }
+
+    static void closePrompts(FirstForm &home)
+    {
+        home.editor()->inputAutoForm()->close();
+        home.editor()->inputVideoForm()->close();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        VlcCommon::setExtraArgs({QStringLiteral("--vout=vdummy"), QStringLiteral("--aout=adummy")});
+        QVERIFY(m_dir.isValid());
+        m_prompts = std::make_unique<ScriptedPrompts>();
+    }
+
+    void cleanupTestCase()
+    {
+        m_prompts.reset();
+    }
+
+    void constructionBuildsTheHiddenEditorAndTheStore()
+    {
+        // A recent style saved in an earlier run.
+        {
+            SqliteDBAOperator store;
+            store.openDb();
+            if (!store.existstyletable())
+                store.createstyletable();
+            store.selectstyletable();
+            StyleParam recent;
+            recent.track1.font.setPixelSize(41);
+            store.updatestylerecord(&recent, QStringLiteral("001"));
+        }
+        FirstForm home;
+        QCOMPARE(home.windowTitle(), QStringLiteral("Caplume"));
+        QVERIFY(home.editor());
+        QVERIFY(!home.editor()->isVisible());
+        QVERIFY(!home.editor()->parent());
+        QVERIFY(!home.combineDialog()->isVisible());
+        QVERIFY(!home.combineDialog()->parent());
+        QCOMPARE(Global::appDataPath, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/");
+        const QStringList tables = QSqlDatabase::database().tables();
+        for (const char *table : {"historytalbev3", "sytletable4", "mobantalbe", "Generalmobantalbe"})
+            QVERIFY2(tables.contains(QLatin1String(table)), table);
+        // Leaving the editor writes the recent styles: they are the stored ones.
+        QCOMPARE(Global::m_recent_StyleParam1.track1.font.pixelSize(), 41);
+
+        // The home window sets the scale from the screen.
+        QCOMPARE(home.importPanel()->size(), QSize(scaled(560), scaled(240)));
+        const QStringList cards{QStringLiteral("widget_autog"), QStringLiteral("widget_shuangyu"),
+                                QStringLiteral("widget_gaoxiaosub"), QStringLiteral("widget_fengfuformat")};
+        const QStringList texts{QStringLiteral("自动生成字幕"), QStringLiteral("双语字幕翻译"),
+                                QStringLiteral("高效的字幕编辑工具"), QStringLiteral("丰富的字幕导出格式")};
+        for (int i = 0; i < cards.size(); ++i) {
+            auto *card = home.findChild<MidrForm *>(cards.at(i));
+            QVERIFY(card);
+            QCOMPARE(card->text(), texts.at(i));
+            QVERIFY(!card->pixmap().isNull());
+            QCOMPARE(card->size(), QSize(scaled(194), scaled(96)));
+        }
+    }
+
+    void importRoadMakesADraftAndLeavingSavesIt()
+    {
+        FirstForm home;
+        home.show();
+        const int rowsBefore = home.store()->historyModel()->rowCount();
+        const int draftsBefore = Global::m_historylist.size();
+        QCOMPARE(draftsBefore, rowsBefore);
+        const QString srt = writeFile(QStringLiteral("import me.srt"), kOneLanguage);
+        Global::m_config_StyleParam.frameNum = 2;
+
+        emit home.importPanel()->senddragfile(srt);
+
+        const QString name = Global::m_currentdraftname;
+        QCOMPARE(name.size(), 14);
+        QVERIFY(QDateTime::fromString(name, QStringLiteral("yyyyMMddhhmmss")).isValid());
+        QCOMPARE(Global::m_currentsrtfile, Global::appDataPath + "//" + name + ".srt");
+        QCOMPARE(Global::m_currentimgfile, Global::appDataPath + "//" + name + ".png");
+        QCOMPARE(Global::lastOpenPath, m_dir.path());
+        QCOMPARE(Global::m_config_StyleParam.frameNum, 0);
+        QCOMPARE(Global::m_historylist.size(), draftsBefore + 1);
+        QCOMPARE(Global::m_historylist.last(), home.newRecord());
+        QCOMPARE(home.newRecord()->filename, name);
+        QCOMPARE(home.newRecord()->Isdoublelanguage, 0);
+        QCOMPARE(home.store()->historyModel()->rowCount(), rowsBefore + 1);
+        QCOMPARE(cell(home, rowsBefore, 0).toString(), name);
+        QCOMPARE(cell(home, rowsBefore, 3).toString(), name);
+        QCOMPARE(rowsKeyed(QStringLiteral("sytletable4"), name), 1);
+        QCOMPARE(rowsKeyed(QStringLiteral("mobantalbe"), name), 1);
+
+        QVERIFY(home.editor()->isVisible());
+        QVERIFY(home.editor()->isMaxLayout());
+        QVERIFY(!home.isVisible());
+        QCOMPARE(cues(home).size(), 2);
+        QVERIFY(home.editor()->inputVideoForm()->isVisible());
+        QVERIFY(QFile::exists(Global::m_currentsrtfile));
+        closePrompts(home);
+
+        // The editor's reports land in this draft's record and row only.
+        emit home.editor()->fileChanged(QStringLiteral("/media/clip.mp4"));
+        emit home.editor()->subfileChanged(srt);
+        emit home.editor()->senddoublesqlinfo(1);
+        QCOMPARE(home.newRecord()->videoname, QStringLiteral("/media/clip.mp4"));
+        QCOMPARE(home.newRecord()->subtitlename, srt);
+        QCOMPARE(home.newRecord()->Isdoublelanguage, 1);
+        QCOMPARE(cell(home, rowsBefore, 1).toString(), QStringLiteral("/media/clip.mp4"));
+        QCOMPARE(cell(home, rowsBefore, 4).toString(), srt);
+        QCOMPARE(cell(home, rowsBefore, 5).toInt(), 1);
+
+        // Back through the title bar's close button.
+        Global::m_config_StyleParam.track2.font.setPixelSize(57);
+        home.editor()->undoStack()->push(new QUndoCommand(QStringLiteral("stale")));
+        emit home.editor()->topBar()->sendclose();
+        QVERIFY(home.isVisible());
+        QVERIFY(!home.editor()->isVisible());
+        QVERIFY(cues(home).isEmpty());
+        QCOMPARE(home.editor()->undoStack()->count(), 0);
+        StyleParam saved;
+        home.store()->readstylerecord(&saved, name);
+        QCOMPARE(saved.track2.font.pixelSize(), 57);
+        QCOMPARE(rowsKeyed(QStringLiteral("sytletable4"), name), 1);
+        // The autosave on the way out kept the draft's cues.
+        QList<SubtitleEntry *> kept;
+        readSrtFile(Global::m_currentsrtfile, &kept);
+        QCOMPARE(kept.size(), 2);
+        qDeleteAll(kept);
+    }
+
+    void draftRowsFollowTheListAfterARestart()
+    {
+        {
+            FirstForm first;
+            first.store()->addhistoryrecord(QStringLiteral("20200101000000"), QString(), 0, QString(), 0);
+            first.store()->addhistoryrecord(QStringLiteral("20200101000001"), QString(), 0, QString(), 1);
+        }
+        FirstForm home;
+        const int rows = home.store()->historyModel()->rowCount();
+        QVERIFY(rows >= 2);
+        QCOMPARE(Global::m_historylist.size(), rows);
+        QCOMPARE(Global::m_historylist.at(rows - 1)->filename, QStringLiteral("20200101000001"));
+        QCOMPARE(Global::m_historylist.at(rows - 1)->Isdoublelanguage, 1);
+        const QString firstVideo = cell(home, 0, 1).toString();
+
+        // The last draft is the current one: its row is the last row.
+        Global::m_currentdraftname = QStringLiteral("20200101000001");
+        emit home.editor()->fileChanged(QStringLiteral("/media/new.mp4"));
+        QCOMPARE(Global::m_historylist.at(rows - 1)->videoname, QStringLiteral("/media/new.mp4"));
+        QCOMPARE(cell(home, rows - 1, 1).toString(), QStringLiteral("/media/new.mp4"));
+        QCOMPARE(cell(home, 0, 1).toString(), firstVideo);
+    }
+
+    void mergedFileOpensAsATwoLanguageDraft()
+    {
+        FirstForm home;
+        home.show();
+        const int rowsBefore = home.store()->historyModel()->rowCount();
+        const QString merged = writeFile(QStringLiteral("movie_merge.srt"), kTwoLanguage);
+        Global::Ismorelanguagesub = false;
+        Global::Isonelanguagesub = true;
+
+        emit home.combineDialog()->sendsubfile(merged);
+
+        QCOMPARE(home.newRecord()->Isdoublelanguage, 1);
+        QCOMPARE(cell(home, rowsBefore, 5).toInt(), 1);
+        QCOMPARE(cell(home, rowsBefore, 0).toString(), Global::m_currentdraftname);
+        QCOMPARE(Global::lastOpenPath, m_dir.path());
+        QVERIFY(Global::Ismorelanguagesub);
+        QVERIFY(!Global::Isonelanguagesub);
+        QVERIFY(home.editor()->stylePanel()->trackControlsShown());
+        QCOMPARE(cues(home).size(), 2);
+        QCOMPARE(cues(home).at(1)->text, QStringLiteral("bye\n再见"));
+        QCOMPARE(home.editor()->timeline()->track()->getduration(), 7200000);
+        QVERIFY(home.editor()->inputVideoForm()->isVisible());
+        QVERIFY(home.editor()->isVisible());
+        QVERIFY(!home.isVisible());
+        // The draft's own file holds the cues now.
+        QList<SubtitleEntry *> draft;
+        readSrtFile(Global::m_currentsrtfile, &draft);
+        QCOMPARE(draft.size(), 2);
+        qDeleteAll(draft);
+        closePrompts(home);
+
+        // Leaving for program exit closes the home window.
+        emit home.editor()->sendmainsignals2();
+        QVERIFY(!home.isVisible());
+        QVERIFY(!home.editor()->isVisible());
+        QVERIFY(cues(home).isEmpty());
+    }
+
+    void mergeDialogIsResetAndCentred()
+    {
+        FirstForm home;
+        home.move(120, 90);
+        home.show();
+        CombineDialog *dialog = home.combineDialog();
+        auto *box = dialog->findChild<QPlainTextEdit *>(QStringLiteral("textEdit"));
+        QVERIFY(box);
+        box->setPlainText(QStringLiteral("left over"));
+        QPoint shownAt;
+        bool emptied = false;
+        QTimer::singleShot(0, dialog, [&] {
+            shownAt = dialog->pos();
+            emptied = box->toPlainText().isEmpty();
+            dialog->reject();
+        });
+        home.recvhecheng();
+        QVERIFY(emptied);
+        QCOMPARE(shownAt, QPoint(home.x() + (home.width() - dialog->width()) / 2,
+                                 home.y() + (home.height() - dialog->height()) / 2));
+    }
+};
+
+CAPLUME_TEST_MAIN(TestFirstForm)
+#include "tst_firstform.moc"
