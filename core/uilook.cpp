@@ -30,6 +30,7 @@ void styleTitleRow(QPushButton *icon, QLabel *title, QPushButton *close, QFrame 
             "QPushButton{border-image: url(:/about/image/close.png);color:#b2b2b2;}QPushButton:focus{outline: none;}"));
         close->setFixedSize(scaled(10), scaled(10));
         close->setCursor(Qt::PointingHandCursor);
+        close->setFocusPolicy(Qt::NoFocus);
     }
     if (line) {
         line->setStyleSheet(QStringLiteral("background-color:#000;"));

@@ -43,13 +43,8 @@ ShibieForm::ShibieForm(QWidget *parent)
     setWindowTitle(QStringLiteral("生成字幕"));
     UiLook::makeFrameless(this);
     m_title->setObjectName(QStringLiteral("label_2"));
-    m_title->setStyleSheet(QStringLiteral("color:#fff;"));
     m_close->setObjectName(QStringLiteral("pushButton_close"));
-    m_close->setFocusPolicy(Qt::NoFocus);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setFixedSize(scaled(10), scaled(10));
-    m_close->setStyleSheet(QStringLiteral(
-        "QPushButton{border-image: url(:/about/image/close.png);color:#b2b2b2;}QPushButton:focus{outline: none;}"));
+    UiLook::styleTitleRow(nullptr, m_title, m_close, nullptr);
     m_pages->setObjectName(QStringLiteral("stackedWidget"));
     m_summary->setObjectName(QStringLiteral("label_summary"));
     m_summary->setStyleSheet(QStringLiteral("color:#b2b2b2;"));

@@ -17,13 +17,8 @@ MobanDialog::MobanDialog(QWidget *parent)
     UiLook::makeFrameless(this);
     auto *title = new QLabel(QStringLiteral("模板"), this);
     title->setObjectName(QStringLiteral("label_title"));
-    title->setStyleSheet(QStringLiteral("color:#fff;"));
     m_close->setObjectName(QStringLiteral("pushButton_close"));
-    m_close->setFocusPolicy(Qt::NoFocus);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setFixedSize(scaled(10), scaled(10));
-    m_close->setStyleSheet(QStringLiteral(
-        "QPushButton{border-image: url(:/about/image/close.png);color:#b2b2b2;}QPushButton:focus{outline: none;}"));
+    UiLook::styleTitleRow(nullptr, title, m_close, nullptr);
     m_list->setObjectName(QStringLiteral("listWidget"));
     m_list->setStyleSheet(QStringLiteral("QListWidget{background:rgb(31,31,33);color:#b2b2b2;border:none;}"));
 

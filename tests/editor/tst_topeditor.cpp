@@ -1,4 +1,5 @@
 #include "tests/support/testsupport.h"
+#include "tests/support/urlcatcher.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -179,15 +180,6 @@ bool writeFile(const QString &path, const QByteArray &content)
 using TestSupport::readBytes;
 
 } // namespace
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestTopEditor : public QObject
 {

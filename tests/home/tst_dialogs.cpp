@@ -1,4 +1,5 @@
 #include "tests/support/testsupport.h"
+#include "tests/support/urlcatcher.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -32,16 +33,6 @@ void clickLater(QWidget *dialog, const char *button)
 }
 
 } // namespace
-
-// Catches the file manager fall-back so no real program starts.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestDialogs : public QObject
 {

@@ -1,4 +1,5 @@
 #include "tests/support/testsupport.h"
+#include "tests/support/urlcatcher.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -19,16 +20,6 @@ void sendMouse(QWidget *target, QEvent::Type type, QPoint local, QPoint global)
 }
 
 } // namespace
-
-// Takes the addresses the program hands to the desktop browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestHelpForm : public QObject
 {
