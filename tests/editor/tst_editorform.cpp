@@ -44,13 +44,7 @@ namespace {
 
 using TestSupport::cue;
 
-void sendMouse(QWidget *target, QEvent::Type type, QPoint local, QPoint global)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, local, global, button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
+using TestSupport::sendMouse;
 
 // Closes the modal dialog once its event loop runs, noting where it stood.
 void closeWhenShown(QDialog *dialog, QPoint *position = nullptr)

@@ -12,13 +12,7 @@
 
 namespace {
 
-void sendMouse(QWidget *target, QEvent::Type type, QPoint local, QPoint global)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, local, global, button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
+using TestSupport::sendMouse;
 
 } // namespace
 

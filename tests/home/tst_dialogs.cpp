@@ -15,14 +15,7 @@
 
 namespace {
 
-void sendMouse(QWidget *w, QEvent::Type type, QPoint local, QPoint global,
-               Qt::MouseButton button = Qt::LeftButton)
-{
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
+using TestSupport::sendMouse;
 
 // Clicks a named button of the dialog once its event loop runs.
 void clickLater(QWidget *dialog, const char *button)

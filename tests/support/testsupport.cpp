@@ -84,6 +84,14 @@ SubtitleEntry *cue(int start, int end, const QString &text)
     return entry;
 }
 
+void sendMouse(QWidget *target, QEvent::Type type, QPoint local, QPoint global, Qt::MouseButton button)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);

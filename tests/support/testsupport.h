@@ -28,6 +28,11 @@ QString homeFolder();
 // A new cue with both times and their mirrors set; the caller owns it.
 SubtitleEntry *cue(int start, int end, const QString &text = QString());
 
+// Sends a mouse event with the left (or the given) button: held from the
+// press until the release; a move carries the held button only.
+void sendMouse(QWidget *target, QEvent::Type type, QPoint local, QPoint global,
+               Qt::MouseButton button = Qt::LeftButton);
+
 // A file's bytes, or "<unreadable>" when it cannot be read.
 QByteArray readBytes(const QString &path);
 
