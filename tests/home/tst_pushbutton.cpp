@@ -128,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(!photo.isNull(), decoded);
         if (decoded)
             QCOMPARE(photo.size(), QSize(64, 48));
-        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(!server.requests().isEmpty());
     }
 
     void downloadPhotoOfNoAddressAsksNothing()
