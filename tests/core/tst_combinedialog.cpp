@@ -18,14 +18,7 @@ using TestSupport::readBytes;
 
 using TestSupport::writeBytes;
 
-template<typename T>
-T *child(CombineDialog &dialog, const char *name)
-{
-    T *widget = dialog.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("missing widget %s", name);
-    return widget;
-}
+using TestSupport::child;
 
 QPushButton *button(CombineDialog &dialog, const char *name)
 {

@@ -18,14 +18,7 @@ using TestSupport::readBytes;
 
 using TestSupport::writeBytes;
 
-template<typename T>
-T *child(SubtitleDialog &dialog, const char *name)
-{
-    T *widget = dialog.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("missing widget %s", name);
-    return widget;
-}
+using TestSupport::child;
 
 const QByteArray kOldDraft = "old draft\r\n";
 

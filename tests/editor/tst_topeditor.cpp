@@ -273,15 +273,13 @@ private Q_SLOTS:
         QFETCH(bool, exportButton);
         QFETCH(QString, path);
         QFETCH(QString, signal);
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        UrlCatcher catcher(QStringLiteral("https"));
         ScriptedPrompts prompts;
         TopEditorForm top;
         SignalLog log(&top);
         QAction *action = findEntry(exportButton ? exportMenu(top) : mainMenu(top), path);
         QVERIFY(action);
         activate(action);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(log.emitted(), signal.isEmpty() ? QStringList() : QStringList{signal});
         if (path == QStringLiteral(" 使用教程")) {
             QCOMPARE(catcher.opened, QList<QUrl>{QUrl(AppConfig::current().productSite

@@ -21,22 +21,16 @@ class TestAboutForm : public QObject
     Q_OBJECT
 
 private:
-    UrlCatcher m_urls;
+    UrlCatcher m_urls{QStringLiteral("https")};
 
 private slots:
     void initTestCase()
     {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open");
         AppConfig config;
         config.productSite = QStringLiteral("https://www.example-maker.test/");
         config.supportEmail = QStringLiteral("help@example-maker.test");
         config.noticeLine = QStringLiteral("Example notice");
         AppConfig::set(config);
-    }
-
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     }
 
     void init()

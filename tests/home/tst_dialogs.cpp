@@ -76,8 +76,7 @@ private Q_SLOTS:
 
     void saveDialogOpensTheFolder()
     {
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        UrlCatcher catcher(QStringLiteral("file"));
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("out.srt"));
         QFile(file).open(QIODevice::WriteOnly);
@@ -89,15 +88,13 @@ private Q_SLOTS:
         dialog.exec();
         QVERIFY(!dialog.isVisible());
         // Without a file manager on the bus, the folder itself is opened.
-        if (!catcher.opened.isEmpty())
-            QCOMPARE(catcher.opened.last(), QUrl::fromLocalFile(dir.path()));
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
 
         // An empty path still closes the box.
         SaveDialog empty;
         clickLater(&empty, "pushButton_openpath");
         empty.exec();
         QVERIFY(!empty.isVisible());
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 
     void tipDialogResults_data()

@@ -20,21 +20,15 @@ class TestHelpForm : public QObject
     Q_OBJECT
 
 private:
-    UrlCatcher m_urls;
+    UrlCatcher m_urls{QStringLiteral("https")};
 
 private slots:
     void initTestCase()
     {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open");
         AppConfig config;
         config.productSite = QStringLiteral("https://www.example-maker.test");
         config.supportEmail = QStringLiteral("help@example-maker.test");
         AppConfig::set(config);
-    }
-
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     }
 
     void showsContactLines()

@@ -14,14 +14,7 @@
 
 namespace {
 
-template<typename T>
-T *child(QWidget *dialog, const char *name)
-{
-    T *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("missing widget %s", name);
-    return widget;
-}
+using TestSupport::child;
 
 QTimer *animationTimer(QWidget *dialog)
 {

@@ -50,6 +50,9 @@ void prepareEnvironment()
         QDir(root).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // No session bus: nothing reaches the user's desktop, and the file
+    // manager fall-back to QDesktopServices is what runs.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("HOME", base);
     qputenv("XDG_CONFIG_HOME", base + "/config");
     qputenv("XDG_DATA_HOME", base + "/data");

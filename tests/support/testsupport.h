@@ -33,6 +33,23 @@ SubtitleEntry *cue(int start, int end, const QString &text = QString());
 void sendMouse(QWidget *target, QEvent::Type type, QPoint local, QPoint global,
                Qt::MouseButton button = Qt::LeftButton);
 
+// The named child object; aborts the test program when it is missing, so a
+// renamed form object cannot pass unnoticed.
+template<typename T>
+T *child(QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("missing child %s", name);
+    return found;
+}
+
+template<typename T>
+T *child(QObject &parent, const char *name)
+{
+    return child<T>(&parent, name);
+}
+
 // A file's bytes, or "<unreadable>" when it cannot be read.
 QByteArray readBytes(const QString &path);
 
