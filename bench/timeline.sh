@@ -5,6 +5,9 @@
 #   strips-vs-single-pass: the waveform strips of a 2-hour sound file, made
 #     one 60 s stretch after another, against one ffmpeg showwavespic pass
 #     over the whole file.
+#   strips-vs-plain-loop: the same, against a shell loop that runs the same
+#     ffmpeg command lines with the same 50 ms pauses and nothing else; it
+#     shows what the program adds to the cost of starting ffmpeg per stretch.
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -40,8 +43,23 @@ if ! "$ffmpeg" -nostdin -v error -f lavfi -i "sine=frequency=440:duration=$secon
   exit 1
 fi
 
+# The strip commands of the whole file, one after another, 50 ms apart.
+plain_loop() {
+  local s rest width length
+  for ((s = 0; s < seconds; s += 60)); do
+    rest=$((seconds - s)); width=3000; length=60
+    if ((rest < 60)); then width=$((rest * 50)); length=$rest; fi
+    "$ffmpeg" -nostdin -ss "$s" -t "$length" -i "$sound" -filter_complex \
+      "showwavespic=s=${width}x96:colors=0x156b4c:filter=average" -frames:v 1 \
+      "$work/loop/$s.png" 2>/dev/null || return 1
+    sleep 0.05
+  done
+}
+mkdir -p "$work/loop"
+
 ours=()
 peers=()
+loops=()
 for ((r = 0; r < rounds; r++)); do
   if ! value=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" strips "$sound" "$seconds" 2>/dev/null); then
     echo "bench_timeline strips failed" >&2
@@ -53,9 +71,16 @@ for ((r = 0; r < rounds; r++)); do
     exit 1
   fi
   peer=$(awk -v a="$start" -v b="$(now)" 'BEGIN {printf "%.3f", b - a}')
-  echo "strips round $((r + 1)): ours=${value}s single pass=${peer}s"
+  start=$(now)
+  if ! plain_loop; then
+    echo "the plain loop failed" >&2
+    exit 1
+  fi
+  loop=$(awk -v a="$start" -v b="$(now)" 'BEGIN {printf "%.3f", b - a}')
+  echo "strips round $((r + 1)): ours=${value}s single pass=${peer}s plain loop=${loop}s"
   ours+=("$value")
   peers+=("$peer")
+  loops+=("$loop")
 done
 
 paint=$(printf '%s\n' "${paints[@]}" | median)
@@ -67,4 +92,8 @@ p=$(printf '%s\n' "${peers[@]}" | median)
 awk -v o="$o" -v p="$p" 'BEGIN {
   ratio = (p > 0) ? o / p : 0
   printf "RESULT strips-vs-single-pass ours=%.3fs peer=%.3fs ratio=%.2f target=4.0 %s\n", o, p, ratio, (p > 0 && ratio <= 4.0) ? "ok" : "short"
+}'
+l=$(printf '%s\n' "${loops[@]}" | median)
+awk -v o="$o" -v l="$l" 'BEGIN {
+  printf "RESULT strips-vs-plain-loop ours=%.3fs peer=%.3fs ratio=%.2f target=- (reported)\n", o, l, (l > 0) ? o / l : 0
 }'

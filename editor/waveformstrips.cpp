@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -155,6 +156,10 @@ void WaveformStrips::launch()
 
 void WaveformStrips::runFinished(int exitCode, QProcess::ExitStatus status)
 {
+    // The pause counts from the run's end, so reading the picture below
+    // does not lengthen it.
+    QElapsedTimer sinceFinish;
+    sinceFinish.start();
     m_runTimer->stop();
     const QByteArray errors = m_process->readAllStandardError();
     if (m_runGeneration != m_generation)
@@ -185,7 +190,8 @@ void WaveformStrips::runFinished(int exitCode, QProcess::ExitStatus status)
         return;
     }
     const quint64 tag = m_generation;
-    QTimer::singleShot(PauseMs, this, [this, tag] {
+    const int pause = int(qMax<qint64>(0, PauseMs - sinceFinish.elapsed()));
+    QTimer::singleShot(pause, Qt::PreciseTimer, this, [this, tag] {
         if (tag == m_generation)
             launch();
     });
