@@ -21,10 +21,13 @@ void centerWidget(QWidget *widget)
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect area = screen->availableGeometry();
-    // The area's offset counts: a panel on the left or top shifts the middle.
-    widget->move(area.x() + area.width() / 2 - widget->width() / 2,
-                 area.y() + area.height() / 2 - widget->height() / 2);
+    widget->move(centredTopLeft(screen->availableGeometry(), widget->size()));
+}
+
+QPoint centredTopLeft(const QRect &area, const QSize &size)
+{
+    return QPoint(area.x() + area.width() / 2 - size.width() / 2,
+                  area.y() + area.height() / 2 - size.height() / 2);
 }
 
 namespace {

@@ -3,6 +3,9 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <opencv2/core.hpp>
@@ -11,6 +14,11 @@ class QWidget;
 
 // Moves the widget to the middle of the primary screen's available area.
 void centerWidget(QWidget *widget);
+
+// Top-left corner that puts a window of the size in the middle of the area:
+// each half divided on its own, the area's offset added so that a side panel
+// or a primary screen right of another one is honoured.
+QPoint centredTopLeft(const QRect &area, const QSize &size);
 
 // Shows a folder in the desktop's file manager, or the folder of a file with
 // the file selected; falls back to opening the folder.

@@ -621,7 +621,7 @@ void SqliteDBAOperator::readHeader(QSqlTableModel *model, const QString &table, 
 void SqliteDBAOperator::readGeneralmobanrecord(StyleParam *style, const QString &key)
 {
     qDebug() << "==================start readGeneralmobanrecord=======================";
-    qDebug() << "aa================" << key;
+    qDebug() << "aa================" << QStringLiteral(" filename = '%1'").arg(key);
     readHeader(modelGeneralmoban, kGeneralTable, style, key);
     qDebug() << "modelGeneralmoban======" << modelGeneralmoban->rowCount();
     qDebug() << "==================END readGeneralmobanrecord=======================";

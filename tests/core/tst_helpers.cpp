@@ -2,8 +2,11 @@
 
 #include "core/helpers.h"
 
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <opencv2/imgproc.hpp>
 
@@ -25,6 +28,8 @@ private slots:
     void kernelSize_data();
     void kernelSize();
     void blur();
+    void centring_data();
+    void centring();
 };
 
 void TestHelpers::uuid()
@@ -239,6 +244,34 @@ void TestHelpers::blur()
 
     const QPixmap pixmap = blurImage(image, 85);
     QCOMPARE(pixmap.toImage().convertToFormat(QImage::Format_ARGB32), shadow);
+}
+
+void TestHelpers::centring_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("topLeft");
+
+    QTest::newRow("whole screen") << QRect(0, 0, 1920, 1040) << QSize(850, 550) << QPoint(535, 245);
+    // Halves are taken one by one: 500 - 150, not (1000 - 301) / 2 = 349.
+    QTest::newRow("odd window, halves apart") << QRect(0, 0, 1000, 800) << QSize(301, 201) << QPoint(350, 300);
+    QTest::newRow("panel on top") << QRect(0, 32, 1920, 1048) << QSize(850, 550) << QPoint(535, 281);
+    QTest::newRow("primary right of another screen") << QRect(1920, 0, 1280, 1024) << QSize(850, 550)
+                                                     << QPoint(2135, 237);
+    QTest::newRow("window larger than area") << QRect(0, 0, 800, 600) << QSize(1000, 700) << QPoint(-100, -50);
+}
+
+void TestHelpers::centring()
+{
+    QFETCH(QRect, area);
+    QFETCH(QSize, size);
+    QTEST(centredTopLeft(area, size), "topLeft");
+
+    QWidget window;
+    window.resize(size);
+    centerWidget(&window);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(window.pos(), centredTopLeft(available, size));
 }
 
 CAPLUME_TEST_MAIN(TestHelpers)
