@@ -73,12 +73,12 @@ signals:
     void sendsegtime(const QString &start, const QString &end);
     void sendpause(int ms);
     void sendindextext(int index, const QString &text);
+    void subfileChanged(const QString &path);
+    void sendautosave(const QString &text);
     void sendtxtchange();
     void send_adddel(bool hasCues);
     void sendselecttrack1();
     void sendselecttrack2();
-    void subfileChanged(const QString &path);
-    void sendautosave(const QString &text);
     void sendspeech(const QString &text, int index);
 
 public slots:

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QObject>
+#include <QPair>
 #include <QStringList>
 
 #include "core/subtitleentry.h"
@@ -49,6 +50,18 @@ QString mergeLines(const QString &first, const QString &second)
 }
 
 } // namespace CueText
+
+namespace {
+
+// The text before and after a cursor position; a position outside the text
+// is taken at its nearer end, so no piece is ever taken twice.
+QPair<QString, QString> cutAt(const QString &text, int position)
+{
+    const int p = qBound(0, position, text.size());
+    return {text.left(p), text.mid(p)};
+}
+
+} // namespace
 
 CueCustody::CueCustody(SubtitleEntry *cue, bool owned)
     : m_cue(cue), m_owned(owned)
@@ -273,8 +286,7 @@ void LeftfineCommand::redo()
 {
     qDebug() << "================LeftfineCommand";
     setText(QObject::tr("LeftfineCommand"));
-    const QString head = m_cueWas.text.left(m_position);
-    const QString tail = m_cueWas.text.mid(qMax(0, m_position));
+    const auto [head, tail] = cutAt(m_cueWas.text, m_position);
     const int m = CueText::midpoint(m_cue->start, m_cue->end);
     m_previous->setEnd(m);
     const QString joint = CueText::seamNeedsSpace(m_previous->text, head) ? QStringLiteral(" ")
@@ -313,8 +325,7 @@ RightfineCommand::~RightfineCommand() = default;
 void RightfineCommand::redo()
 {
     setText(QObject::tr("RightfineCommand"));
-    const QString head = m_cueWas.text.left(m_position);
-    const QString tail = m_cueWas.text.mid(qMax(0, m_position));
+    const auto [head, tail] = cutAt(m_cueWas.text, m_position);
     const int m = CueText::midpoint(m_cue->start, m_cue->end);
     m_next->setStart(m);
     const QString joint = CueText::seamNeedsSpace(tail, m_next->text) ? QStringLiteral(" ")
@@ -418,8 +429,7 @@ SplitfineCommand::~SplitfineCommand() = default;
 void SplitfineCommand::redo()
 {
     setText(QObject::tr("SplitfineCommand"));
-    QString first = m_cueWas.text.left(m_position);
-    QString second = m_cueWas.text.mid(qMax(0, m_position));
+    auto [first, second] = cutAt(m_cueWas.text, m_position);
     qDebug() << "str1==" << first << first.size();
     qDebug() << "str2===" << second << second.size();
     if (first.endsWith(QLatin1Char('\n')))

@@ -36,7 +36,10 @@ bool TrackModel::setDuration(int ms)
 void TrackModel::setCurTime(int ms)
 {
     m_curTime = ms;
-    for (int i = 0; i < m_list->size(); ++i) {
+    // While a block or an edge is dragged the playing video must not hand
+    // the drag (and its undo record) to another cue.
+    const bool dragging = m_mode == MoveBlock || m_mode == StretchEdge;
+    for (int i = 0; i < m_list->size() && !dragging; ++i) {
         const SubtitleEntry *c = m_list->at(i);
         if (c->start < ms && ms < c->end) {
             m_selIndex = i;
@@ -294,7 +297,8 @@ void TrackModel::press(const QPoint &pos, Qt::MouseButton button)
         return;
     }
 
-    const SubtitleEntry *c = m_list->at(m_selIndex);
+    SubtitleEntry *c = m_list->at(m_selIndex);
+    m_pressCue = c;
     m_pressStart = c->start;
     m_pressEnd = c->end;
 
@@ -348,10 +352,10 @@ void TrackModel::moveAll()
 
 void TrackModel::moveBlock()
 {
-    if (!hasSelection())
+    SubtitleEntry *c = draggedCue();
+    if (!c)
         return;
     m_delta = clampBlockShift(*m_list, m_selIndex, m_delta, m_duration);
-    SubtitleEntry *c = m_list->at(m_selIndex);
     c->setStart(c->start + m_delta);
     c->setEnd(c->end + m_delta);
     m_lastPos = m_curPos;
@@ -361,9 +365,9 @@ void TrackModel::moveBlock()
 
 void TrackModel::stretchEdge()
 {
-    if (!hasSelection())
+    SubtitleEntry *c = draggedCue();
+    if (!c)
         return;
-    SubtitleEntry *c = m_list->at(m_selIndex);
     if (m_edge == StartEdge) {
         m_delta = clampStartShift(*m_list, m_selIndex, m_delta);
         c->setStart(c->start + m_delta);
@@ -381,21 +385,20 @@ void TrackModel::release()
     // Only a drag that began on a block records anything: a selection made
     // by the player's time during another drag has no press times.
     const bool dragged = m_mode == MoveBlock || m_mode == StretchEdge;
-    if (dragged && hasSelection()) {
-        SubtitleEntry *c = m_list->at(m_selIndex);
-        if (Global::m_allMoveMode && m_mode == MoveBlock) {
+    if (dragged && Global::m_allMoveMode && m_mode == MoveBlock) {
+        if (hasSelection()) {
             qDebug() << "=============mouseReleaseEvent===============" << m_delta;
             push(new ALLMoveCommand(m_list));
-        } else {
-            // Also in move-all mode an edge stretch is recorded, so no
-            // change escapes the undo stack and no cue stays at zero length.
-            if (c->start != m_pressStart)
-                push(new MoveCommand(c, m_pressStart, m_pressEnd));
-            if (c->end != m_pressEnd)
-                push(new MoveCommand(c, m_pressStart, m_pressEnd));
-            if (c->end == c->start)
-                deleteSelected();
         }
+    } else if (SubtitleEntry *c = dragged ? draggedCue() : nullptr) {
+        // Also in move-all mode an edge stretch is recorded, so no change
+        // escapes the undo stack and no cue stays at zero length.
+        if (c->start != m_pressStart)
+            push(new MoveCommand(c, m_pressStart, m_pressEnd));
+        if (c->end != m_pressEnd)
+            push(new MoveCommand(c, m_pressStart, m_pressEnd));
+        if (c->end == c->start)
+            deleteSelected();
     }
     if (m_mode == DragCursor) {
         emit sendpause(m_curTime);
@@ -419,6 +422,13 @@ Qt::CursorShape TrackModel::cursorShape() const
 bool TrackModel::hasSelection() const
 {
     return m_selIndex >= 0 && m_selIndex < m_list->size();
+}
+
+SubtitleEntry *TrackModel::draggedCue() const
+{
+    if (!hasSelection() || m_list->at(m_selIndex) != m_pressCue)
+        return nullptr;
+    return m_list->at(m_selIndex);
 }
 
 void TrackModel::emitSegTime()

@@ -102,6 +102,8 @@ signals:
 
 private:
     bool hasSelection() const;
+    // The selected cue when it is the one the last press took hold of.
+    SubtitleEntry *draggedCue() const;
     void emitSegTime();
     void moveBlock();
     void moveAll();
@@ -119,6 +121,8 @@ private:
     int m_delta = 0;
     QPoint m_lastPos;
     QPoint m_curPos;
+    // The cue the press took hold of; the press times belong to it alone.
+    const SubtitleEntry *m_pressCue = nullptr;
     int m_pressStart = 0;
     int m_pressEnd = 0;
 };

@@ -143,7 +143,7 @@ private:
             frame.setAlpha(150);
         drawBlock(m_p, r, frame, frame);
 
-        const QRect inner(x(c->start) + scaled(5), rowTop(row) + scaled(1),
+        const QRect inner(x(c->start) + scaled(5), row == 2 ? scaled(68) : scaled(27),
                           x(c->end) - x(c->start) - scaled(10), scaled(34));
         BlockColors colors = row == 2 ? Row2Colors : BlockColors{Row1Colors.fill, Row1Colors.fill};
         if (isRed(row, c))

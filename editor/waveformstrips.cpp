@@ -29,12 +29,12 @@ WaveformStrips::WaveformStrips(const QString &folder, QObject *parent)
         m_process->kill();
     });
     connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &WaveformStrips::runFinished);
+            &WaveformStrips::process_finished);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         // A program that cannot start sends no finished signal.
         if (error == QProcess::FailedToStart) {
             qWarning() << "==========ffmpeg failed to start==========" << m_process->errorString();
-            runFinished(-1, QProcess::CrashExit);
+            process_finished(-1, QProcess::CrashExit);
         }
     });
 }
@@ -154,7 +154,7 @@ void WaveformStrips::launch()
     m_process->start(m_program, args);
 }
 
-void WaveformStrips::runFinished(int exitCode, QProcess::ExitStatus status)
+void WaveformStrips::process_finished(int exitCode, QProcess::ExitStatus status)
 {
     // The pause counts from the run's end, so reading the picture below
     // does not lengthen it.

@@ -62,7 +62,7 @@ signals:
 
 private:
     void launch();
-    void runFinished(int exitCode, QProcess::ExitStatus status);
+    void process_finished(int exitCode, QProcess::ExitStatus status);
 
     QString m_folder;
     QString m_program;

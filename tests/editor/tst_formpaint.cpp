@@ -302,6 +302,34 @@ private slots:
         QVERIFY(qRed(frame) > 150 && qGreen(frame) > 150);
     }
 
+    // At a fractional scale the selected inner box starts at int(27 s) and
+    // int(68 s), not one scaled pixel below the block's own top.
+    void selectedInnerBoxAtFractionalScale()
+    {
+        Global::m_scale = 1.75;
+        QList<SubtitleEntry *> cues{cue(10000, 60000, QString())};
+        TrackPaintState s;
+        s.width = 1000;
+        s.height = 240;
+        s.duration = 100000;
+        s.viewWidth = 1000;
+        s.selIndex = 0;
+        s.twoLanguage = true;
+        s.cues = &cues;
+        QImage image(s.width, s.height, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        TrackPainter::paint(painter, s, image.rect());
+        painter.end();
+        qDeleteAll(cues);
+        Global::m_scale = 1.0;
+        // Row 1: frame top at 45, inner box from 47; row 2: frame at 117,
+        // inner box from 119. The pixel above each box is half white.
+        for (int top : {47, 119}) {
+            QVERIFY2(qRed(at(image, 550, top - 1)) > 100, qPrintable(QString::number(top)));
+            QCOMPARE(qRed(at(image, 550, top + 2)), qRed(top < 100 ? Row1Fill : Row2Fill));
+        }
+    }
+
     void rulerLabels()
     {
         QCOMPARE(TrackPainter::mstorulertext(0), QStringLiteral("00:00:00"));

@@ -364,6 +364,9 @@ void TestSubtitleCommands::splitAtTextPosition_data()
     QTest::newRow("after the newline") << "AB\nCD" << 3 << 1200 << "AB" << "CD" << 1200;
     QTest::newRow("inside a line, time outside") << "Hello" << 2 << 3000 << "He" << "llo" << 1500;
     QTest::newRow("at the start of the cue") << "Hi" << 0 << 1000 << "" << "Hi" << 1500;
+    // A position outside the text never hands a piece to both halves.
+    QTest::newRow("before the text") << "Hi" << -1 << 1200 << "" << "Hi" << 1200;
+    QTest::newRow("past the text") << "Hi" << 9 << 1200 << "Hi" << "" << 1200;
 }
 
 void TestSubtitleCommands::splitAtTextPosition()
@@ -406,6 +409,8 @@ void TestSubtitleCommands::cursorMerges_data()
     QTest::newRow("left, newline at the end") << true << "abc\n" << "de" << 1 << "abc\nd" << "e";
     QTest::newRow("right, Latin seam") << false << "Next" << "one two" << 4 << "two Next" << "one ";
     QTest::newRow("right, Chinese tail") << false << "abc" << "ab中" << 2 << "中abc" << "ab";
+    QTest::newRow("left, position before the text") << true << "abc" << "de" << -1 << "abc " << "de";
+    QTest::newRow("right, position before the text") << false << "abc" << "de" << -1 << "de abc" << "";
 }
 
 void TestSubtitleCommands::cursorMerges()

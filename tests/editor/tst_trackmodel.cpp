@@ -92,6 +92,8 @@ private slots:
     void moveAllShiftsEveryCueAndUndoes();
     void moveAllEdgeStretchIsRecorded();
     void selectionByPlayTimeDuringOtherDragRecordsNothing();
+    void playingVideoKeepsTheDraggedCue_data();
+    void playingVideoKeepsTheDraggedCue();
     void setCurTimeSelectsContainingCue();
     void deleteSelected();
     void clearThenUndoDoesNothing();
@@ -539,6 +541,51 @@ void TestTrackModel::selectionByPlayTimeDuringOtherDragRecordsNothing()
     QCOMPARE(stack.count(), 0);
     QCOMPARE(model.list()->at(0)->start, 10000);
     QCOMPARE(model.list()->size(), 4);
+}
+
+void TestTrackModel::playingVideoKeepsTheDraggedCue_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::newRow("block") << 65000 << 63000 << 58000 << 68000;
+    QTest::newRow("end edge") << 69800 << 75800 << 60000 << 76000;
+}
+
+// The player keeps reporting its time while a block is dragged; a time
+// inside another cue must neither hand the drag nor its undo to that cue.
+void TestTrackModel::playingVideoKeepsTheDraggedCue()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QUndoStack stack;
+    TrackModel model;
+    load(model, &stack);
+    SubtitleEntry *dragged = model.list()->at(3);
+    SubtitleEntry *other = model.list()->at(0);
+    model.press(at(from), Qt::LeftButton);
+    QSignalSpy text(&model, &TrackModel::sendindextext);
+    model.move(at((from + to) / 2), Qt::LeftButton);
+    model.setCurTime(15000);
+    QCOMPARE(model.curTime(), 15000);
+    QCOMPARE(model.selIndex(), 3);
+    QCOMPARE(text.size(), 0);
+    model.move(at(to), Qt::LeftButton);
+    model.release();
+    QCOMPARE(timesOf(*model.list()).at(3), qMakePair(start, end));
+    QCOMPARE(other->start, 10000);
+    QCOMPARE(other->end, 20000);
+    while (stack.canUndo())
+        stack.undo();
+    QCOMPARE(timesOf(*model.list()), (Times{{10000, 20000}, {20000, 30000}, {40000, 40800}, {60000, 70000}}));
+    QCOMPARE(model.list()->at(3), dragged);
+
+    // Once the drag is over the play time selects again.
+    model.setCurTime(15000);
+    QCOMPARE(model.selIndex(), 0);
 }
 
 void TestTrackModel::setCurTimeSelectsContainingCue()
