@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QScrollBar>
+#include <QUndoStack>
 #include <QWheelEvent>
 
 #include "core/global.h"
@@ -283,6 +284,10 @@ void TimelineForm::recvswitchsubinfo()
                 cue->text = TimelineScale::swapLanguages(cue->text);
         }
         Global::m_config_StyleParam.swapTracks12();
+        // Commands on the stack hold texts in the old language order: undoing
+        // one now would put a single cue back in that order.
+        if (QUndoStack *stack = ui->widget_2->model()->undoStack())
+            stack->clear();
     }
     Form *form = ui->widget_2;
     const int row = form->model()->track();

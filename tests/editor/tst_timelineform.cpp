@@ -1,11 +1,14 @@
 #include "tests/support/testsupport.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QUndoStack>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "core/global.h"
 #include "core/subtitleentry.h"
@@ -65,6 +68,29 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral(":/images/right.png")));
         QVERIFY(f.track->parentWidget() == f.area->widget());
         QCOMPARE(f.form.grab().toImage().pixelColor(400, 5), QColor(43, 43, 46));
+    }
+
+    // On a high-density screen every fixed size of the frame, its toolbar and
+    // its header grows with the UI scale; the header's audio row does not.
+    void sizesFollowTheUiScale()
+    {
+        Global::m_scale = 2.0f;
+        TimelineForm form;
+        Global::m_scale = 1.0f;
+        form.resize(1200, 444);
+        form.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(form.height(), 444);
+        QCOMPARE(form.toolbar()->height(), 64);
+        QCOMPARE(form.toolbar()->geometry().topLeft(), QPoint(24, 24));
+        QCOMPARE(form.titlebar()->size(), QSize(120, 332));
+        QScrollArea *area = form.findChild<QScrollArea *>("scrollArea");
+        QCOMPARE(area->height(), 332);
+        QVERIFY(area->horizontalScrollBar()->styleSheet().contains(QLatin1String("height:6px;")));
+        QCOMPARE(form.toolbar()->findChild<QPushButton *>("pushButton_time_add")->maximumSize(), QSize(74, 40));
+        QCOMPARE(form.titlebar()->findChild<QLabel *>("label_titlebar")->height(), 80);
+        QCOMPARE(form.titlebar()->findChild<QLabel *>("label_titlebar_2")->height(), 96);
+        QCOMPARE(form.titlebar()->findChild<QFrame *>("frame")->height(), 2);
     }
 
     void scaleForTheMedium_data()
@@ -178,6 +204,15 @@ private slots:
                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&f.form, &toward);
         QCOMPARE(f.bar->value(), 620);
+
+        // A turn over the track itself passes the scroll area and reaches the frame.
+        QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+        const QPoint overTrack = f.track->mapTo(&f.form, QPoint(100, 40));
+        QWindowSystemInterface::handleWheelEvent(f.form.windowHandle(), overTrack,
+                                                 f.form.mapToGlobal(overTrack), QPoint(), QPoint(0, 120));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.bar->value(), 500);
+        QCOMPARE(f.track->scrollPos(), 500);
     }
 
     void zoomKeepsThePlayTimeInView()
@@ -191,6 +226,12 @@ private slots:
         QCOMPARE(f.bar->value(), 3600);
         QCOMPARE(TimelineScale::zoomScroll(7200, 50000, 0), 0);
         QCOMPARE(TimelineScale::zoomScroll(7200, 100000, 100000), 7200);
+
+        // The toolbar's hidden zoom slider still reaches the frame.
+        f.form.toolbar()->findChild<QSlider *>("horizontalSlider")->setValue(4);
+        QCOMPARE(f.track->width(), 3200);
+        QCOMPARE(f.bar->maximum(), 2400);
+        QCOMPARE(f.bar->value(), 1200);
     }
 
     void languageSwapTwiceRestores()
@@ -240,19 +281,49 @@ private slots:
         QCOMPARE(texts.count(), 2);
     }
 
+    // An undo after the swap must not put one cue back in the old language
+    // order while all others stay swapped.
+    void languageSwapDropsStaleUndoSteps()
+    {
+        Global::Ismorelanguagesub = true;
+        Frame f;
+        QUndoStack stack;
+        f.form.setundostack(&stack);
+        f.form.settimeline(100000);
+        f.track->model()->replaceCues({cue(0, 1000, "A\nB"), cue(1000, 2000, "C\nD")});
+        f.form.setcurtime(500);
+        f.form.setsegmenttext(QStringLiteral("A\nX"));
+        QCOMPARE(stack.count(), 1);
+
+        f.form.recvswitchsubinfo();
+        stack.undo();
+        QStringList now;
+        for (const SubtitleEntry *c : *Global::p_videolist)
+            now << c->text;
+        QCOMPARE(now, QStringList({"X\nA", "D\nC"}));
+        QVERIFY(!stack.canUndo());
+    }
+
     void oneLanguageSwapOnlyReEmits()
     {
         Global::m_config_StyleParam.track1.fontcolor = QColor(Qt::red);
         const StyleParam before = Global::m_config_StyleParam;
         Frame f;
+        QUndoStack stack;
+        f.form.setundostack(&stack);
         f.track->model()->replaceCues({cue(0, 1000, "A\nB")});
+        f.form.setcurtime(500);
+        f.form.setsegmenttext(QStringLiteral("A\nX"));
+        QCOMPARE(stack.count(), 1);
         f.form.settrack(1);
         QSignalSpy row1(&f.form, &TimelineForm::sendselecttrack1);
         QSignalSpy row2(&f.form, &TimelineForm::sendselecttrack2);
         QSignalSpy texts(&f.form, &TimelineForm::sendtxtchange);
         f.form.recvswitchsubinfo();
-        QCOMPARE(Global::p_videolist->first()->text, QStringLiteral("A\nB"));
+        QCOMPARE(Global::p_videolist->first()->text, QStringLiteral("A\nX"));
         QVERIFY(Global::m_config_StyleParam == before);
+        // Nothing was swapped, so the edit stays undoable.
+        QCOMPARE(stack.count(), 1);
         QCOMPARE(row1.count(), 1);
         QCOMPARE(row2.count(), 0);
         QCOMPARE(texts.count(), 1);
