@@ -143,7 +143,6 @@ EditorForm::EditorForm(QWidget *parent)
     m_inputAutoForm = new InputAutoForm;
     m_inputAutoForm->hide();
     connect(m_inputAutoForm, &InputAutoForm::sendautosub, this, &EditorForm::recvinputautosub);
-    // The title bar's login gate is a private slot of it: reached by name.
     connect(this, &EditorForm::sendinputautosub, top, &TopEditorForm::recvautosubtitle);
     connect(m_inputAutoForm, &InputAutoForm::sendopensub, this, &EditorForm::recvopensubtitle);
     connect(m_inputAutoForm, &InputAutoForm::senddoubleopensub, this, &EditorForm::recvdopensubtitle);
@@ -310,7 +309,7 @@ void EditorForm::clearPlayerText(const QString &text)
 
 void EditorForm::refreshStylePanel()
 {
-    ui->widget_right->refreshFromStyle();
+    ui->widget_right->setPresetIcons();
 }
 
 void EditorForm::refreshUser()

@@ -48,6 +48,7 @@ void QEditLabel::startEdit()
         return;
     m_edit->setText(m_label->text());
     m_edit->setFocus(Qt::OtherFocusReason);
+    m_editing = true;
     m_stack->setCurrentIndex(1);
 }
 
@@ -61,8 +62,12 @@ void QEditLabel::finishEdit()
 
 void QEditLabel::commit()
 {
-    if (!m_stack || !m_label || !m_edit)
+    // Showing the label page takes the focus from the line edit, and that
+    // focus-out arrives while the page is still changing: it belongs to the
+    // edit being ended and must not report it a second time.
+    if (!m_editing || !m_stack || !m_label || !m_edit)
         return;
+    m_editing = false;
     const QString text = m_edit->text();
     m_label->setText(text);
     m_stack->setCurrentIndex(0);

@@ -35,6 +35,7 @@ private:
     QPointer<QStackedWidget> m_stack;
     QPointer<QLabel> m_label;
     QPointer<QLineEdit> m_edit;
+    bool m_editing = false; // an edit is in progress and not yet reported
 };
 
 #endif // QEDITLABEL_H

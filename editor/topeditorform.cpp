@@ -313,10 +313,12 @@ bool TopEditorForm::passesLoginGate()
     return isLoggedIn();
 }
 
-bool TopEditorForm::passesExportGates()
+bool TopEditorForm::passesExportGates(bool traceMissingFile)
 {
     if (!isLoggedIn())
         runLoginDialog();
+    if (traceMissingFile && !QFileInfo::exists(Global::m_currentsrtfile))
+        qDebug() << "字幕文件不存在,不能保存";
     if (!timelineHasSubtitles())
         return false;
     return isLoggedIn();
@@ -324,19 +326,19 @@ bool TopEditorForm::passesExportGates()
 
 void TopEditorForm::savesrtfile()
 {
-    if (passesExportGates())
+    if (passesExportGates(false))
         Q_EMIT sendsavesrt();
 }
 
 void TopEditorForm::savexmlpng()
 {
-    if (passesExportGates())
+    if (passesExportGates(true))
         Q_EMIT sendsavexml();
 }
 
 void TopEditorForm::savetxtfile()
 {
-    if (passesExportGates())
+    if (passesExportGates(true))
         Q_EMIT sendsavetxt();
 }
 

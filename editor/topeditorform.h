@@ -4,8 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class CustomerActionForm;
 #include "home/logindialog.h"
+
+class CustomerActionForm;
 class QAction;
 class QMenu;
 class QWidgetAction;
@@ -98,7 +99,7 @@ private:
     // Runs the account dialog for a logged-out user; true when logged in.
     bool passesLoginGate();
     // The login gate, then the check that the draft has a subtitle file.
-    bool passesExportGates();
+    bool passesExportGates(bool traceMissingFile);
     // True when the draft's subtitle file exists; otherwise tells the user.
     bool timelineHasSubtitles();
 

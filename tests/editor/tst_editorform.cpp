@@ -338,6 +338,20 @@ private slots:
         QCOMPARE(editor->fanyiDialog()->loginDialog(), &login);
     }
 
+    // Before an open the home window has the style panel show the recent
+    // templates it just loaded.
+    void refreshStylePanelShowsRecentTemplates()
+    {
+        auto editor = makeEditor();
+        auto *recent = editor->stylePanel()->findChild<QPushButton *>(QStringLiteral("pushButton_recent2"));
+        QVERIFY(recent);
+        Global::m_recent_StyleParam2.baoliutext1 = QStringLiteral("/tmp/recent two.png");
+        QVERIFY(!recent->styleSheet().contains(QStringLiteral("recent two.png")));
+        editor->refreshStylePanel();
+        QVERIFY(recent->styleSheet().contains(QStringLiteral("border-image: url(/tmp/recent two.png)")));
+        Global::m_recent_StyleParam2 = StyleParam();
+    }
+
     void cursorRule_data()
     {
         QTest::addColumn<int>("operation"); // 0 split, 1 merge into previous, 2 into next

@@ -132,6 +132,50 @@ private Q_SLOTS:
         QCOMPARE(spy.last().first().toString(), QStringLiteral("renamed"));
     }
 
+    // In a focused window the line edit loses the focus when the label page
+    // comes back; that is the same edit ending, not a second one.
+    void oneEditReportsOnce_data()
+    {
+        QTest::addColumn<int>("key"); // 0: the edit ends by focus loss
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::newRow("focus out") << 0;
+    }
+
+    void oneEditReportsOnce()
+    {
+        QFETCH(int, key);
+        QWidget window;
+        QEditLabel label(&window);
+        label.setGeometry(0, 0, 120, 24);
+        QLineEdit other(&window);
+        other.setGeometry(0, 40, 120, 24);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSignalSpy spy(&label, &QEditLabel::modifyfilename);
+        for (const QString &name : {QStringLiteral("first"), QStringLiteral("second")}) {
+            label.startEdit();
+            QLineEdit *edit = label.findChild<QLineEdit *>(QString(), Qt::FindChildrenRecursively);
+            QTRY_VERIFY(edit->hasFocus());
+            edit->setText(name);
+            if (key)
+                QTest::keyClick(edit, Qt::Key(key));
+            else
+                other.setFocus();
+            QTRY_VERIFY(!label.isEditing());
+            QTest::qWait(20);
+            // Focus moving on afterwards ends nothing more.
+            other.setFocus();
+            label.setFocus();
+            QTest::qWait(20);
+            QCOMPARE(label.text(), name);
+        }
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).first().toString(), QStringLiteral("first"));
+        QCOMPARE(spy.at(1).first().toString(), QStringLiteral("second"));
+    }
+
     void setTextWhileEditingIsOverwrittenByTheCommit()
     {
         QEditLabel label;
