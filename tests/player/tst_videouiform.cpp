@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QThread>
@@ -179,11 +180,18 @@ private slots:
         QCOMPARE(player.probe().frameCount, 75);
         QCOMPARE(QImage(Global::m_currentimgfile).size(), QSize(160, 120));
         QVERIFY(surface->overlayWindow()->isVisible());
-        // Loading leaves the player paused at 0.
+        // Loading leaves the player paused at 0 with the button offering play,
+        // also when libVLC's "playing" comes after the pause (a slow open).
         QVERIFY(waitForState(player, Vlc::Paused));
+        QPushButton *playButton =
+            player.bottomBar()->findChild<QPushButton *>(QStringLiteral("m_play_btn"));
+        QCOMPARE(playButton->toolTip(), QStringLiteral("播放"));
+        player.slot_playing();
+        QCOMPARE(playButton->toolTip(), QStringLiteral("播放"));
 
         player.slot_play();
         QVERIFY(waitForState(player, Vlc::Playing));
+        QCOMPARE(playButton->toolTip(), QStringLiteral("暂停"));
         QVERIFY(QTest::qWaitFor([&] { return player.bottomBar()->totalTime() > 2800; }, 3000));
         QVERIFY(QTest::qWaitFor([&] { return !subIndex.isEmpty(); }, 3000));
         QVERIFY(!offThread);
@@ -228,6 +236,7 @@ private slots:
         QCOMPARE(fileChanged.last().at(0).toString(), m_second);
         QCOMPARE(player.probe().width, 128);
         QCOMPARE(player.probe().fps, 20.0);
+        QCOMPARE(QImage(Global::m_currentimgfile).size(), QSize(128, 96));
         QVERIFY(waitForState(player, Vlc::Paused));
         QVERIFY(prompts.asked.isEmpty());
 
@@ -240,6 +249,8 @@ private slots:
         QCOMPARE(reset.frameCount, 0);
         QCOMPARE(reset.width, 0);
         QCOMPARE(reset.durationMs, 0);
+        // No preview: the draft keeps its thumbnail.
+        QCOMPARE(QImage(Global::m_currentimgfile).size(), QSize(128, 96));
     }
 
     void playWithoutFileAsksForOne()

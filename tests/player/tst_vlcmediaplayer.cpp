@@ -157,6 +157,9 @@ private slots:
         VlcMedia media(path, true, m_instance);
         player.open(&media);
         QVERIFY(error.wait(5000));
+        // One failed open, one error: the player shows a box for each.
+        QTest::qWait(500);
+        QCOMPARE(error.count(), 1);
         QCOMPARE(end.count(), 0);
     }
 
