@@ -16,13 +16,12 @@
 #include <QImageWriter>
 #include <QStringList>
 
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "core/global.h"
+#include "core/helpers.h"
 
 namespace {
 
@@ -436,21 +435,14 @@ QPoint SubtitleRenderer::shadowOffset(int distance, int angle)
 
 int SubtitleRenderer::blurKernelSize(int amount)
 {
-    return std::clamp(amount * 40 / 255, 3, 40);
+    return ::blurKernelSize(amount);
 }
 
 QImage SubtitleRenderer::blurred(const QImage &image, int amount)
 {
     if (image.isNull())
         return QImage();
-    const QImage src = image.convertToFormat(QImage::Format_ARGB32);
-    QImage dst(src.size(), QImage::Format_ARGB32);
-    const cv::Mat in(src.height(), src.width(), CV_8UC4, const_cast<uchar *>(src.constBits()),
-                     size_t(src.bytesPerLine()));
-    cv::Mat out(dst.height(), dst.width(), CV_8UC4, dst.bits(), size_t(dst.bytesPerLine()));
-    const int k = blurKernelSize(amount);
-    cv::blur(in, out, cv::Size(k, k));
-    return dst;
+    return blurImageToImage(image, amount);
 }
 
 QSize SubtitleRenderer::pictureSize(const QString &path)

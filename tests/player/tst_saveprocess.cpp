@@ -88,6 +88,15 @@ private slots:
         QCOMPARE(first.size(), QSize(320, 180));
         QVERIFY(first.hasAlphaChannel());
         QCOMPARE(qAlpha(first.pixel(0, 0)), 0);
+        // The cue is drawn around its position, 10 % above the bottom.
+        int opaque = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x)
+                if (qAlpha(first.pixel(x, y)) > 200) {
+                    QVERIFY2(y > 180 / 2, qPrintable(QStringLiteral("painted at row %1").arg(y)));
+                    ++opaque;
+                }
+        QVERIFY(opaque > 0);
 
         QFile xmlFile(folder + QStringLiteral("/video.xml"));
         QVERIFY(xmlFile.open(QIODevice::ReadOnly));
@@ -118,6 +127,26 @@ private slots:
                               "stillframe", "anamorphic", "alphatype", "masterclipid", "file", "sourcetrack",
                               "fielddominance"}));
         QCOMPARE(child(second.firstChildElement("file"), "pathurl"), QStringLiteral("2.png"));
+
+        const QDomElement timecode = seq.firstChildElement("timecode");
+        QCOMPARE(childNames(timecode), QStringList({"rate", "string", "frame", "source", "displayformat"}));
+        QCOMPARE(child(timecode, "string"), QStringLiteral("01:00:00:00"));
+        QCOMPARE(child(timecode, "frame"), QStringLiteral("250"));
+        QCOMPARE(child(timecode, "displayformat"), QStringLiteral("NDF"));
+        const QStringList sample({"rate", "width", "height", "pixelaspectratio", "anamorphic"});
+        const QDomElement format = video.firstChildElement("format").firstChildElement("samplecharacteristics");
+        QCOMPARE(childNames(format), sample);
+        QCOMPARE(child(format, "height"), QStringLiteral("180"));
+        QCOMPARE(childNames(video.firstChildElement("track")), QStringList({"enabled", "locked"}));
+        const QDomElement file = second.firstChildElement("file");
+        QCOMPARE(childNames(file), QStringList({"name", "pathurl", "rate", "duration", "width", "height", "media"}));
+        QCOMPARE(child(file, "duration"), QStringLiteral("2"));
+        const QDomElement fileVideo = file.firstChildElement("media").firstChildElement("video");
+        QCOMPARE(childNames(fileVideo), QStringList({"duration", "stillframe", "samplecharacteristics"}));
+        QCOMPARE(childNames(fileVideo.firstChildElement("samplecharacteristics")), sample);
+        QCOMPARE(child(second.firstChildElement("sourcetrack"), "mediatype"), QStringLiteral("video"));
+        QCOMPARE(child(second, "fielddominance"), QStringLiteral("none"));
+        QCOMPARE(child(second, "alphatype"), QStringLiteral("straight"));
     }
 
     void frameNumbers_data()

@@ -282,6 +282,135 @@ private slots:
         }
     }
 
+    // Shadow layers without outline: the layer sits at the block (or line)
+    // top, the text inside it is offset by the scaled shadow offset.
+    void plainShadowRectangles_data()
+    {
+        QTest::addColumn<bool>("oneLanguage");
+        QTest::addColumn<float>("scale");
+        QTest::newRow("single language") << true << 1.0f;
+        QTest::newRow("single language at half") << true << 0.5f;
+        QTest::newRow("two languages") << false << 1.0f;
+        QTest::newRow("two languages at half") << false << 0.5f;
+    }
+    void plainShadowRectangles()
+    {
+        QFETCH(bool, oneLanguage);
+        QFETCH(float, scale);
+        SubtitleRenderContext ctx = plainContext(oneLanguage, scale, 1280);
+        for (int k = 1; k <= 2; ++k) {
+            TrackStyle &t = ctx.style.track(k);
+            t.outlineswitch = false;
+            t.yinyingswitch = true;
+            t.yinyingblurnum = 0;
+            t.yinyingdistance = 9;
+            t.yinyingangle = 60;
+        }
+        const QPoint d = SubtitleRenderer::shadowOffset(9, 60);
+        QCOMPARE(d, QPoint(4, 7));
+        const QString text = QStringLiteral("上行\n下行");
+        const SubtitleLayout l = SubtitleRenderer::layout(text, QSize(1280, 720), ctx);
+        const auto shadows = stepsOf(l, SubtitlePaintStep::Shadow);
+        const auto texts = stepsOf(l, SubtitlePaintStep::PlainText);
+        QCOMPARE(shadows.size(), oneLanguage ? 1 : 2);
+        QCOMPARE(texts.size(), shadows.size());
+        const QPoint inner(int(d.x() * scale), int(d.y() * scale));
+        for (int i = 0; i < shadows.size(); ++i) {
+            const int top = oneLanguage ? l.centreY - l.blockHeight / 2 : l.textTops[i];
+            const int h = oneLanguage ? l.blockHeight
+                                      : QFontMetrics(SubtitleRenderer::scaledFont(ctx.style.track(i + 1).font, scale))
+                                            .height();
+            QVERIFY(shadows[i].plainShadow);
+            QCOMPARE(shadows[i].rect, QRect(0, top, 1280, int(h + 30 * scale)));
+            QCOMPARE(shadows[i].textRect, QRect(inner, QSize(1280, h)));
+            QCOMPARE(texts[i].rect, QRect(0, top, 1280, h));
+        }
+        if (oneLanguage)
+            QCOMPARE(texts[0].text, text);
+    }
+
+    // A block placed above the canvas: outlined baselines (and the shadow
+    // runs) are the absolute values, so the lines land inside the picture.
+    void baselineAboveTheTopIsMirrored_data()
+    {
+        QTest::addColumn<bool>("oneLanguage");
+        QTest::newRow("single language") << true;
+        QTest::newRow("two languages") << false;
+    }
+    void baselineAboveTheTopIsMirrored()
+    {
+        QFETCH(bool, oneLanguage);
+        SubtitleRenderContext ctx = plainContext(oneLanguage, 1.0f, 640);
+        ctx.style.track1.m_location_hanggao = 200.0f;
+        for (int k = 1; k <= 2; ++k) {
+            TrackStyle &t = ctx.style.track(k);
+            t.outlineswitch = true;
+            t.yinyingswitch = true;
+            t.yinyingblurnum = 0;
+            t.fontcolor = QColor(255, 255, 255);
+        }
+        const QString text = QStringLiteral("上行\n下行");
+        const SubtitleLayout l = SubtitleRenderer::layout(text, QSize(640, 360), ctx);
+        QCOMPARE(l.centreY, -360);
+        const auto texts = stepsOf(l, SubtitlePaintStep::OutlinedText);
+        QCOMPARE(texts.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QFontMetrics fm(texts[i].font);
+            const int raw = oneLanguage ? fm.ascent() + l.centreY - l.blockHeight / 2 + i * l.lineSpacing
+                                        : l.textTops[i] + fm.ascent();
+            QVERIFY(raw < 0);
+            QCOMPARE(texts[i].runs[0].y, double(-raw));
+        }
+
+        QImage canvas(640, 360, QImage::Format_ARGB32);
+        canvas.fill(Qt::transparent);
+        SubtitleRenderer::renderSubtitleImage(canvas, text, ctx);
+        const int lastBaseline = int(texts[1].runs[0].y);
+        QVERIFY(hasColour(canvas, QRect(0, 0, 640, lastBaseline + 1), QColor(255, 255, 255), 5));
+    }
+
+    // Two languages: per-line boxes fit each line in its own track's style;
+    // with border pictures the block gets one picture set by track 1's flags
+    // (even with track 1's box off) and no line gets a band or box.
+    void twoLanguageBoxesAndPictures()
+    {
+        SubtitleRenderContext ctx = plainContext(false, 1.0f, 1920);
+        ctx.style.track1.font.setPixelSize(40);
+        ctx.style.track2.font.setPixelSize(24);
+        TrackStyle &t2 = ctx.style.track2;
+        t2.borderswitch = true;
+        t2.m_bordersubflag = true;
+        t2.m_borderscreenflag = false;
+        t2.bordercolor = QColor(10, 20, 30);
+        const QString text = QStringLiteral("中文字幕\nEnglish subtitle line");
+
+        SubtitleLayout l = SubtitleRenderer::layout(text, QSize(1920, 1080), ctx);
+        auto fills = stepsOf(l, SubtitlePaintStep::Fill);
+        QCOMPARE(fills.size(), 1);
+        const QFontMetrics fm2(SubtitleRenderer::scaledFont(t2.font, 1.0f));
+        const int w2 = fm2.horizontalAdvance(QStringLiteral("English subtitle line"));
+        const int h2 = fm2.height();
+        QCOMPARE(fills[0].track, 2);
+        QCOMPARE(fills[0].color, QColor(10, 20, 30));
+        QCOMPARE(fills[0].rect, QRect((1920 - w2) / 2 - 24, l.bandTops[1], w2 + 48, h2 + 2 * (h2 * 5 / 100)));
+
+        ctx.style.frameNum = 1;
+        ctx.style.backimgfile1 = makePicture(m_dir, QStringLiteral("block.png"), QSize(1920, 40));
+        ctx.style.height = 200;
+        ctx.style.subheight = 100;
+        ctx.style.starty = 20;
+        ctx.style.track1.borderswitch = false;
+        ctx.style.track1.m_borderscreenflag = true;
+        ctx.style.track1.m_bordersubflag = false;
+        l = SubtitleRenderer::layout(text, QSize(1920, 1080), ctx);
+        QVERIFY(stepsOf(l, SubtitlePaintStep::Fill).isEmpty());
+        const auto pictures = stepsOf(l, SubtitlePaintStep::Picture);
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(l.steps.first().kind, SubtitlePaintStep::Picture);
+        const int BH = SubtitleRenderer::textBlockHeight(text, ctx);
+        QCOMPARE(pictures[0].rect, QRect(0, l.centreY - BH / 2 - 20 * BH / 100, 1920, 200 * BH / 100));
+    }
+
     // The one-picture border spans the reference width for pictures exactly
     // 1920 or 3840 wide or wider than 3840, else 80 % of it, centred.
     void screenBorderWidths_data()
