@@ -9,8 +9,9 @@
 #include <QTransform>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -166,7 +167,9 @@ void AllCodecs::startExport()
 
 void AllCodecs::run()
 {
-    exportVideo(m_inputPath, m_outputPath);
+    // The flag was cleared by startExport: a stop asked for before the thread
+    // got here still counts.
+    runJob(m_inputPath, m_outputPath);
 }
 
 bool AllCodecs::failStage(const char *line, const QString &partPath)
@@ -181,6 +184,12 @@ bool AllCodecs::failStage(const char *line, const QString &partPath)
 }
 
 bool AllCodecs::exportVideo(const QString &inputPath, const QString &outputPath)
+{
+    m_stop = false;
+    return runJob(inputPath, outputPath);
+}
+
+bool AllCodecs::runJob(const QString &inputPath, const QString &outputPath)
 {
     emit sendtext(QStringLiteral("开始时间:") + clockText());
     m_frameCount = 0;
@@ -216,7 +225,8 @@ bool AllCodecs::exportVideo(const QString &inputPath, const QString &outputPath)
     qDebug() << "init_File_encoder start";
     if (!init_File_encoder())
         return failStage("init_File_encoder failture");
-    init_Frame_Buffers();
+    if (!init_Frame_Buffers())
+        return failStage("init_Frame_Buffers failture");
 
     // Written beside the target and renamed at the end, so a failed job
     // never leaves a partial file nor destroys an earlier export.
@@ -238,8 +248,10 @@ bool AllCodecs::exportVideo(const QString &inputPath, const QString &outputPath)
     const int trailer = av_write_trailer(m_ofc.get());
     qDebug() << "export_H264_File_trailer success";
     close_File_Codecs();
-    if (trailer < 0 || (QFile::exists(outputPath) && !QFile::remove(outputPath))
-        || !QFile::rename(partPath, outputPath)) {
+    // One rename replaces an earlier file at the target, so it is never lost
+    // without the new one in its place.
+    if (trailer < 0
+        || std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(outputPath).constData()) != 0) {
         emit sendtext(QStringLiteral("int OpenOutput error"));
         return failStage("export_H264_File_trailer failture", partPath);
     }
@@ -360,6 +372,9 @@ bool AllCodecs::Is_Read_HW_Packet()
 
 bool AllCodecs::HwCodec_Is_HwH264Dec_Support(const QString &path)
 {
+    // The probe works on the job's own members.
+    if (isRunning())
+        return false;
     close_File_Codecs();
     bool ok = OpenInput(utf8(path).constData()) >= 0;
     if (!ok)
@@ -578,9 +593,19 @@ bool AllCodecs::init_File_encoder()
 
 bool AllCodecs::openEncoder(const char *name, int code)
 {
+    const char *routine = "AllCodecs::Init_H264_EncoderCodec";
+    if (code == AV_HARDWARE_H265)
+        routine = "AllCodecs::Init_H265_EncoderCodec";
+    else if (code == AV_HARDWARE_H264_NVENC)
+        routine = "AllCodecs::Init_H264_NVENC_EncoderCodec";
+    else if (code == AV_HARDWARE_H264_QSV)
+        routine = "AllCodecs::Init_H264_QSV_EncoderCodec";
+    else if (code == AV_HARDWARE_H264_AMF)
+        routine = "AllCodecs::Init_H264_amf_EncoderCodec";
     const AVCodec *encoder = avcodec_find_encoder_by_name(name);
     if (!encoder) {
-        qCritical() << "AllCodecs::openEncoder" << __LINE__ << " avcodec_find_encoder_by_name" << name << "fail";
+        qCritical().noquote() << routine << __LINE__
+                              << QStringLiteral(" avcodec_find_encoder_by_name %1 fail").arg(QLatin1String(name));
         return false;
     }
     if (code == AV_SOFTWARE_H264)
@@ -629,13 +654,17 @@ bool AllCodecs::openEncoder(const char *name, int code)
         av_dict_set(&options, "profile", "main", 0);
         av_opt_set(context->priv_data, "look_ahead", "0", 0);
         qDebug() << "m_ctx->bit_rate===" << m_ctx->bit_rate << m_fc->bit_rate;
-        if (code == AV_HARDWARE_H264_QSV)
+        if (code == AV_HARDWARE_H264_QSV) {
+            qDebug() << (m_ctx->bit_rate >= 1000000 ? "============>>>>>>>>>>" : "============<<<<<<<");
+            qDebug() << "==m_ctx->framerate.den===" << context->time_base.num << context->time_base.den
+                     << context->framerate.num << context->framerate.den << context->bit_rate;
             emit sendtext(QStringLiteral("Init_H264_QSV_EncoderCodec===="));
+        }
     }
     const int ret = avcodec_open2(context.get(), encoder, &options);
     av_dict_free(&options);
     if (ret < 0) {
-        qCritical() << "AllCodecs::openEncoder" << name << "avcodec_open2 error" << ret;
+        qCritical() << routine << __LINE__ << "avcodec_open2 error" << ret;
         return false;
     }
     m_encoderFormat = context->pix_fmt;
@@ -1023,10 +1052,12 @@ bool AllCodecs::write_Audio_Packet()
     av_packet_rescale_ts(m_inPacket.get(), input->time_base, output->time_base);
     m_inPacket->stream_index = output->index;
     m_inPacket->pos = -1;
+    // A refused audio packet (a repeated time stamp) is dropped; the picture
+    // goes on, and a failing file shows in the video writes and the trailer.
     const int ret = av_interleaved_write_frame(m_ofc.get(), m_inPacket.get());
     if (ret < 0)
         qDebug() << "audio write" << ret;
-    return ret >= 0;
+    return true;
 }
 
 void AllCodecs::close_File_Codecs()

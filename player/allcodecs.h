@@ -49,8 +49,9 @@ public:
     void stop() { m_stop = true; }
     bool isStopped() const { return m_stop; }
 
-    // Runs the whole job on the calling thread; true only when the output
-    // file was written completely. A failed or stopped job leaves no file.
+    // Clears the stop flag and runs the whole job on the calling thread; true
+    // only when the output file was written completely. A failed or stopped
+    // job leaves no file.
     bool exportVideo(const QString &inputPath, const QString &outputPath);
 
     // Probes; they use the job's own members, so only while no job runs.
@@ -76,6 +77,7 @@ protected:
     void run() override;
 
 private:
+    bool runJob(const QString &inputPath, const QString &outputPath);
     bool OpenCaptureVideo(const QString &path);
     bool init_AV_Format_Content_Input(const QString &path);
     int OpenInput(const char *path);

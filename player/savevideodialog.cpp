@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "core/global.h"
 #include "core/helpers.h"
 #include "core/prompts.h"
 #include "core/uilook.h"
@@ -19,15 +20,37 @@ SaveVideoDialog::SaveVideoDialog(QWidget *parent)
     , m_timer(new QTimer(this))
 {
     ui->setupUi(this);
-    resize(540, 360);
+    resize(scaled(540), scaled(360));
 
-    ui->pushButton_tubiao_2->setFixedSize(24, 24);
-    ui->pushButton_close_2->setFixedSize(10, 10);
+    // The form holds the unscaled numbers; every fixed size, margin and
+    // spacing follows the screen's scale.
+    const auto scaleLayout = [](QLayout *layout, int left, int top, int right, int bottom, int spacing) {
+        layout->setContentsMargins(scaled(left), scaled(top), scaled(right), scaled(bottom));
+        layout->setSpacing(scaled(spacing));
+    };
+    scaleLayout(ui->horizontalLayout_2, 10, 10, 10, 10, 10);
+    scaleLayout(ui->horizontalLayout_5, 50, 10, 150, 0, 50);
+    scaleLayout(ui->horizontalLayout_4, 0, 0, 0, 0, 5);
+    scaleLayout(ui->horizontalLayout_6, 50, 10, 150, 0, 50);
+    scaleLayout(ui->horizontalLayout_7, 50, 10, 150, 0, 50);
+    scaleLayout(ui->horizontalLayout_8, 50, 10, 150, 0, 50);
+    scaleLayout(ui->horizontalLayout_9, 50, 10, 150, 10, 50);
+    scaleLayout(ui->horizontalLayout_10, 50, 10, 150, 10, 50);
+    scaleLayout(ui->verticalLayout_2, 0, 0, 0, 0, 5);
+    scaleLayout(ui->verticalLayout, 0, 0, 0, 0, 5);
+    scaleLayout(ui->horizontalLayout_3, 50, 10, 50, 10, 5);
+    scaleLayout(ui->horizontalLayout, 0, 10, 0, 10, 30);
+    ui->frame->setFixedHeight(scaled(1));
+    ui->frame_2->setFixedHeight(scaled(1));
+    ui->label->setFixedSize(scaled(16), scaled(16));
+
+    ui->pushButton_tubiao_2->setFixedSize(scaled(24), scaled(24));
+    ui->pushButton_close_2->setFixedSize(scaled(10), scaled(10));
     ui->pushButton_close_2->setCursor(Qt::PointingHandCursor);
-    ui->lineEdit->setFixedHeight(22);
-    ui->pushButton->setFixedSize(22, 22);
+    ui->lineEdit->setFixedHeight(scaled(22));
+    ui->pushButton->setFixedSize(scaled(22), scaled(22));
     for (QComboBox *box : {ui->comboBox, ui->comboBox_2, ui->comboBox_3, ui->comboBox_4}) {
-        box->setFixedHeight(22);
+        box->setFixedHeight(scaled(22));
         box->setStyleSheet(QStringLiteral("background-color:#39393d;color:#b2b2b2;"));
         box->setView(new QListView(box));
     }
@@ -35,8 +58,8 @@ SaveVideoDialog::SaveVideoDialog(QWidget *parent)
         "QCheckBox{color:#b2b2b2;}QCheckBox::indicator {width: %1px;height: %2px;}"
         "QCheckBox::indicator:unchecked {image: url(:/editor/image/right/radio2.png);}"
         "QCheckBox::indicator:checked {image: url(:/editor/image/right/radio1.png);}")
-                                   .arg(12)
-                                   .arg(12);
+                                   .arg(scaled(12))
+                                   .arg(scaled(12));
     ui->checkBox->setStyleSheet(checkStyle);
     ui->checkBox_2->setStyleSheet(checkStyle);
     ui->progressBar->setStyleSheet(QStringLiteral(
@@ -44,7 +67,7 @@ SaveVideoDialog::SaveVideoDialog(QWidget *parent)
         "center;color:#fff}QProgressBar::chunk{background-color: #29ABE2;}"));
     ui->progressBar->setRange(0, 100);
     for (QPushButton *button : {ui->pushButton_ok_2, ui->pushButton_ok, ui->pushButton_openpath}) {
-        button->setMinimumSize(111, 25);
+        button->setMinimumSize(scaled(111), scaled(25));
         button->setCursor(Qt::PointingHandCursor);
     }
     setWindowTitle(tr("导出"));

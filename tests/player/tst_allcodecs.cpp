@@ -1,5 +1,7 @@
 #include "tests/support/testsupport.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -571,6 +573,107 @@ private Q_SLOTS:
         QVERIFY(finished.wait(60000));
         QCOMPARE(results.last().at(0).toBool(), true);
         QVERIFY(QFileInfo::exists(out));
+    }
+
+    // An audio packet the muxer refuses (its time stamp repeats the one
+    // before) is dropped; the export still ends with the whole picture.
+    void repeatedAudioTimeStamp()
+    {
+        QTemporaryDir dir;
+        const QString mkv = dir.filePath("repeat.mkv");
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=25", "-f", "lavfi", "-i",
+                           "sine=frequency=300:duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                           "-bsf:a", "setts=ts='if(eq(N\\,5)\\,PREV_INPTS\\,PTS)'", mkv}));
+        AllCodecs job;
+        job.setCues(cues({{0, 10, "x"}}), testLook());
+        const QString out = dir.filePath("out.mp4");
+        const Outcome outcome = runExport(job, mkv, out);
+        QVERIFY(outcome.returned);
+        QCOMPARE(outcome.results, QList<bool>{true});
+        QCOMPARE(probe(out).types, (QList<int>{AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}));
+        QCOMPARE(decodeFrames(out).size(), 25);
+    }
+
+    // A raw stream has no length the frame count can come from: no progress
+    // until the final 100, and every frame still written.
+    void unknownFrameCountSendsOnlyTheEnd()
+    {
+        QTemporaryDir dir;
+        const QString raw = dir.filePath("raw.h264");
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=0.6:size=160x120:rate=25", "-c:v", "libx264",
+                           "-pix_fmt", "yuv420p", raw}));
+        AllCodecs job;
+        job.setCues(cues({{0, 5, "x"}}), testLook());
+        const QString out = dir.filePath("out.mp4");
+        QSignalSpy texts(&job, &AllCodecs::sendtext);
+        const Outcome outcome = runExport(job, raw, out);
+        QVERIFY(outcome.returned);
+        QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [](const QList<QVariant> &args) {
+            return args.at(0).toString() == "0 video frame count";
+        }));
+        QCOMPARE(outcome.values, QList<int>{100});
+        QCOMPARE(decodeFrames(out).size(), 15);
+    }
+
+    // A file already at the target survives a stopped job untouched and is
+    // replaced by a finished one.
+    void earlierFileAtTarget()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("earlier.mp4");
+        const QByteArray earlier("an earlier export");
+        {
+            QFile file(out);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        AllCodecs job;
+        job.setCues(cues({{0, 100, "x"}}), testLook());
+        job.setPaths(m_clip, out);
+        QSignalSpy results(&job, &AllCodecs::sendresult);
+        QSignalSpy finished(&job, &QThread::finished);
+        connect(&job, &AllCodecs::sendvalue, &job, [&job](int) { job.stop(); }, Qt::DirectConnection);
+        job.start();
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(results.last().at(0).toBool(), false);
+        QFile kept(out);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), earlier);
+        kept.close();
+
+        disconnect(&job, &AllCodecs::sendvalue, &job, nullptr);
+        QVERIFY(runExport(job, m_clip, out).returned);
+        QVERIFY(!QFileInfo::exists(out + ".part"));
+        QCOMPARE(decodeFrames(out).size(), 100);
+    }
+
+    // Only the first video stream and the audio streams are written: a
+    // second video stream and a subtitle stream are dropped.
+    void otherStreamsDropped()
+    {
+        QTemporaryDir dir;
+        const QString srt = dir.filePath("cues.srt");
+        {
+            QFile file(srt);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("1\n00:00:00,000 --> 00:00:00,500\nhello\n\n");
+        }
+        const QString mkv = dir.filePath("many.mkv");
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=0.6:size=160x120:rate=25", "-f", "lavfi", "-i",
+                           "testsrc2=duration=0.6:size=96x64:rate=25", "-f", "lavfi", "-i",
+                           "sine=frequency=300:duration=0.6", "-i", srt, "-map", "0", "-map", "1", "-map", "2",
+                           "-map", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-c:s", "srt",
+                           mkv}));
+        QCOMPARE(probe(mkv).types, (QList<int>{AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO,
+                                               AVMEDIA_TYPE_SUBTITLE}));
+        AllCodecs job;
+        job.setCues({}, testLook());
+        const QString out = dir.filePath("out.mp4");
+        QVERIFY(runExport(job, mkv, out).returned);
+        QCOMPARE(probe(out).types, (QList<int>{AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}));
+        const QVector<cv::Mat> frames = decodeFrames(out);
+        QCOMPARE(frames.size(), 15);
+        QCOMPARE(frames.first().size(), cv::Size(160, 120));
     }
 
     void attachedAudioIsExtracted()

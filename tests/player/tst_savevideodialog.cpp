@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -9,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include "core/global.h"
 #include "player/savevideodialog.h"
 #include "tests/support/scriptedprompts.h"
 
@@ -196,6 +199,32 @@ private Q_SLOTS:
         QSignalSpy stop(&dialog, &SaveVideoDialog::sendstopcommand);
         QTest::mouseClick(child<QPushButton>(&dialog, "pushButton_ok_2"), Qt::LeftButton);
         QCOMPARE(stop.size(), 1);
+    }
+
+    // Sizes, margins and spacings follow the screen's scale, truncated.
+    void sizesFollowScale()
+    {
+        const double previous = Global::m_scale;
+        Global::m_scale = 1.5;
+        SaveVideoDialog dialog;
+        Global::m_scale = previous;
+        QCOMPARE(dialog.size(), QSize(810, 540));
+        QCOMPARE(child<QPushButton>(&dialog, "pushButton_tubiao_2")->size(), QSize(36, 36));
+        QCOMPARE(child<QPushButton>(&dialog, "pushButton_close_2")->size(), QSize(15, 15));
+        QCOMPARE(child<QPushButton>(&dialog, "pushButton")->size(), QSize(33, 33));
+        QCOMPARE(child<QLineEdit>(&dialog, "lineEdit")->height(), 33);
+        QCOMPARE(child<QComboBox>(&dialog, "comboBox_3")->height(), 33);
+        QCOMPARE(child<QLabel>(&dialog, "label")->size(), QSize(24, 24));
+        QCOMPARE(child<QFrame>(&dialog, "frame")->height(), 1);
+        QCOMPARE(child<QPushButton>(&dialog, "pushButton_ok")->minimumSize(), QSize(166, 37));
+        QVERIFY(child<QCheckBox>(&dialog, "checkBox")->styleSheet().contains("width: 18px;height: 18px;"));
+        const QLayout *path = dialog.findChild<QLayout *>("horizontalLayout_5");
+        QVERIFY(path);
+        QCOMPARE(path->contentsMargins(), QMargins(75, 15, 225, 0));
+        QCOMPARE(path->spacing(), 75);
+        const QLayout *buttons = dialog.findChild<QLayout *>("horizontalLayout");
+        QVERIFY(buttons);
+        QCOMPARE(buttons->spacing(), 45);
     }
 
     void animationCyclesEightPictures()
