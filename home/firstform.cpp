@@ -100,6 +100,8 @@ FirstForm::FirstForm(QWidget *parent)
     trace(4);
 
     m_Logindialog = new LoginDialog;
+    connect(m_Logindialog, &LoginDialog::senduserphoto, this, &FirstForm::recvuserphoto);
+    connect(m_Logindialog, &LoginDialog::sendlogout, this, &FirstForm::recvlogout);
     m_EditorForm->setLoginDialog(m_Logindialog);
     ui->stackedWidget->setCurrentIndex(0);
 
@@ -316,8 +318,7 @@ void FirstForm::recvdoublesqlinfo(int value)
 
 void FirstForm::recvrefreshcmd()
 {
-    // The account page is not embedded yet: there is no page to reload.
-    qDebug() << "recvrefreshcmd";
+    m_Logindialog->reloadPage();
 }
 
 void FirstForm::recvhecheng()
@@ -326,6 +327,16 @@ void FirstForm::recvhecheng()
     m_CombineDialog->move(x() + (width() - m_CombineDialog->width()) / 2,
                           y() + (height() - m_CombineDialog->height()) / 2);
     m_CombineDialog->exec();
+}
+
+void FirstForm::recvuserphoto()
+{
+    m_EditorForm->refreshUser();
+}
+
+void FirstForm::recvlogout()
+{
+    m_EditorForm->logout();
 }
 
 void FirstForm::on_pushButton_close_clicked()

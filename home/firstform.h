@@ -51,6 +51,8 @@ public Q_SLOTS:
     void recvdoublesqlinfo(int value);
     void recvrefreshcmd();
     void recvhecheng();
+    void recvuserphoto();
+    void recvlogout();
 
 private Q_SLOTS:
     void on_pushButton_close_clicked();

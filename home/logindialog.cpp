@@ -2,13 +2,19 @@
 #include "ui_logindialog.h"
 
 #include <QDebug>
+#include <QOpenGLContext>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
+#include "core/appconfig.h"
 #include "core/global.h"
 #include "core/uilook.h"
 #include "core/windowdrag.h"
+#include "home/bridge.h"
 
 LoginDialog::LoginDialog(QWidget *parent)
-    : QDialog(parent), ui(new Ui::LoginDialog)
+    : QDialog(parent), ui(new Ui::LoginDialog), m_channel(new QWebChannel(this)), m_bridge(new bridge(this))
 {
     ui->setupUi(this);
     qDebug() << "LoginDialog ui START";
@@ -16,6 +22,19 @@ LoginDialog::LoginDialog(QWidget *parent)
     ui->pushButton_close->setStyleSheet(QStringLiteral(
         "QPushButton{border-image: url(:/first/svg/close.png);color:#b2b2b2;}QPushButton:focus{outline: none;}"));
     ui->pushButton_close->setCursor(Qt::PointingHandCursor);
+    connect(m_bridge, &bridge::senduserphoto, this, &LoginDialog::recvuserphoto);
+    connect(m_bridge, &bridge::sendlogout, this, &LoginDialog::recvlogout);
+    m_channel->registerObject(QStringLiteral("bridge_name"), m_bridge);
+    // The view draws through OpenGL, and a window holding it cannot be shown
+    // where no context can be made: there the page runs unseen, outside the
+    // dialog, and still reports the user.
+    QOpenGLContext probe;
+    if (!probe.create()) {
+        ui->verticalLayout->removeWidget(ui->widget);
+        ui->widget->setParent(nullptr);
+    }
+    ui->widget->page()->setWebChannel(m_channel);
+    ui->widget->load(accountPageUrl());
     ui->pushButton_tubiao_2->setStyleSheet(QStringLiteral(
         "QPushButton{border-image: url(:/about/image/tubiao.png);color:#b2b2b2;}QPushButton:focus{outline: none;}"));
     resize(611, 433);
@@ -41,6 +60,8 @@ LoginDialog::LoginDialog(QWidget *parent)
 
 LoginDialog::~LoginDialog()
 {
+    if (!ui->widget->parent())
+        delete ui->widget;
     delete ui;
 }
 
@@ -57,23 +78,36 @@ void LoginDialog::setKeepOpen()
 
 void LoginDialog::reportUser(const QString &photoUrl, const QString &userName, const QString &openid)
 {
-    Global::m_userphoto = photoUrl;
-    Global::m_username = userName;
-    Global::m_openid = openid;
-    recvuserphoto();
+    m_bridge->getuserinfo(photoUrl, userName, QString(), QString(), openid, QString());
 }
 
 void LoginDialog::reportLogout()
 {
-    Global::m_username.clear();
-    Global::m_userphoto.clear();
-    Global::m_openid.clear();
-    recvlogout();
+    m_bridge->getlogout();
+}
+
+QUrl LoginDialog::accountPageUrl()
+{
+    QString site = AppConfig::current().accountSite;
+    while (site.endsWith(QLatin1Char('/')))
+        site.chop(1);
+    return QUrl(site + QStringLiteral("/programapi/applogin/"));
+}
+
+void LoginDialog::reloadPage()
+{
+    ui->widget->reload();
+}
+
+QWebEngineView *LoginDialog::view() const
+{
+    return ui->widget;
 }
 
 void LoginDialog::on_pushButton_clicked()
 {
     m_keepOpen = true;
+    reloadPage();
 }
 
 void LoginDialog::on_pushButton_close_clicked()

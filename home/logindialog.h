@@ -2,14 +2,20 @@
 #define LOGINDIALOG_H
 
 #include <QDialog>
+#include <QUrl>
+
+class QWebChannel;
+class QWebEngineView;
+class bridge;
 
 namespace Ui {
 class LoginDialog;
 }
 
 // The account dialog. One exists for the whole run; the home window owns it
-// and hands it to the title bars. The account page is not embedded yet, so
-// nothing reports a user: the dialog stays in its logged-out view.
+// and hands it to the title bars. It loads the account page at once, so a
+// still valid login is reported while the dialog is hidden; the page reports
+// through the "bridge_name" object of its web channel.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
@@ -22,10 +28,18 @@ public:
     void setKeepOpen();
     bool keepOpen() const { return m_keepOpen; }
 
-    // What the account page calls: a logged-in user (avatar address,
+    // What the account page reports: a logged-in user (avatar address,
     // account string, user id), or the user's logout.
     void reportUser(const QString &photoUrl, const QString &userName, const QString &openid);
     void reportLogout();
+
+    // The account site's login page.
+    static QUrl accountPageUrl();
+    // Reloads the page the view shows (the account page or where the user
+    // went from it).
+    void reloadPage();
+    QWebEngineView *view() const;
+    bridge *pageBridge() const { return m_bridge; }
 
 Q_SIGNALS:
     void senduserphoto();
@@ -44,6 +58,8 @@ private:
     void setTitle(const QString &title);
 
     Ui::LoginDialog *ui;
+    QWebChannel *m_channel;
+    bridge *m_bridge;
     bool m_keepOpen = false;
 };
 

@@ -21,9 +21,9 @@ FfanyiDialog::FfanyiDialog(QWidget *parent)
       m_progress(new QProgressBar(this)),
       m_cancel(new QPushButton(QStringLiteral("取消"), this))
 {
-    setWindowTitle(QStringLiteral("双语字幕翻译"));
+    setWindowTitle(QStringLiteral("字幕翻译"));
     UiLook::makeFrameless(this);
-    auto *title = new QLabel(QStringLiteral("双语字幕翻译"), this);
+    auto *title = new QLabel(QStringLiteral("字幕翻译"), this);
     title->setStyleSheet(QStringLiteral("color:#fff;"));
     auto *close = new QPushButton(this);
     close->setFocusPolicy(Qt::NoFocus);

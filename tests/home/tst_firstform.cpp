@@ -6,11 +6,14 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlTableModel>
+#include <QBuffer>
 #include <QTemporaryDir>
+#include <QWebEngineView>
 #include <QPlainTextEdit>
 
 #include <memory>
 
+#include "core/appconfig.h"
 #include "core/combinedialog.h"
 #include "core/global.h"
 #include "core/sqlitedbaoperator.h"
@@ -24,10 +27,13 @@
 #include "home/historyrecord.h"
 #include "home/inputautoform.h"
 #include "home/inputvideoform.h"
+#include "home/logindialog.h"
 #include "home/midform.h"
 #include "home/midrform.h"
+#include "home/pushbutton.h"
 #include "platform/vlccommon.h"
 #include "style/righteditorform.h"
+#include "tests/support/fakehttpserver.h"
 #include "tests/support/scriptedprompts.h"
 
 namespace {
@@ -284,6 +290,50 @@ private slots:
         QVERIFY(emptied);
         QCOMPARE(shownAt, QPoint(home.x() + (home.width() - dialog->width()) / 2,
                                  home.y() + (home.height() - dialog->height()) / 2));
+    }
+
+    // The account dialog and the home window: the editor's refresh request
+    // reloads the account page (loaded once at start), and the page's login
+    // and logout reports reach the editor's account button.
+    void accountPageAndTheEditorsAccountButton()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.isListening());
+        server.route("/programapi/applogin/", FakeHttpServer::text(200, "<html></html>", "text/html"));
+        QImage face(8, 8, QImage::Format_ARGB32);
+        face.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && face.save(&buffer, "PNG"));
+        server.route("/me.png", FakeHttpServer::text(200, png, "image/png"));
+        const AppConfig saved = AppConfig::current();
+        AppConfig config = saved;
+        config.accountSite = server.url();
+        AppConfig::set(config);
+        const auto pageRequests = [&server] {
+            int count = 0;
+            for (const FakeHttpServer::Request &request : server.requests())
+                count += request.path == "/programapi/applogin/" ? 1 : 0;
+            return count;
+        };
+        {
+            FirstForm home;
+            QSignalSpy loaded(home.loginDialog()->view(), &QWebEngineView::loadFinished);
+            QVERIFY(QTest::qWaitFor([&] { return pageRequests() >= 1; }, 20000));
+            QVERIFY(loaded.count() > 0 || loaded.wait(20000));
+            emit home.editor()->sendrefreshcmd();
+            QVERIFY(QTest::qWaitFor([&] { return pageRequests() >= 2; }, 20000));
+
+            auto *account = home.editor()->findChild<PushButton *>(QStringLiteral("pushButton_login"));
+            QVERIFY(account);
+            home.loginDialog()->reportUser(server.url(QStringLiteral("/me.png")), QStringLiteral("a@b"),
+                                           QStringLiteral("id-3"));
+            QVERIFY(!account->photo().isNull());
+            home.loginDialog()->reportLogout();
+            QVERIFY(account->photo().isNull());
+            QVERIFY(account->styleSheet().contains(QStringLiteral("login.png")));
+        }
+        AppConfig::set(saved);
     }
 };
 
