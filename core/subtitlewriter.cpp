@@ -38,6 +38,29 @@ void appendText(QString &out, const QString &text)
     out.append(text.constData() + from, text.size() - from);
 }
 
+// Appends a cue text to an SRT block. An empty line would end the block
+// there and hand the rest of the text to the next cue when the file is read
+// again, so an empty line of a text that has others is written as one space
+// (a two-language cue keeps its second line on the second line).
+void appendSrtText(QString &out, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    int from = 0;
+    for (;;) {
+        const int at = text.indexOf(QLatin1Char('\n'), from);
+        const int end = at < 0 ? text.size() : at;
+        if (end == from)
+            out += QLatin1Char(' ');
+        else
+            out.append(text.constData() + from, end - from);
+        if (at < 0)
+            return;
+        out += kLineEnd;
+        from = at + 1;
+    }
+}
+
 // The text (line ends already CR LF) encoded and written through a save file
 // so that a failed write leaves the previous file untouched.
 bool writeEncoded(const QString &path, const QString &text, const QByteArray &codecName, bool withMark)
@@ -98,7 +121,7 @@ bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteA
         text += QLatin1String(" --> ");
         appendTime(text, entry->endtime);
         text += kLineEnd;
-        appendText(text, entry->text);
+        appendSrtText(text, entry->text);
         text += kLineEnd;
         text += kLineEnd;
     }

@@ -25,6 +25,7 @@
 #include "core/prompts.h"
 #include "core/subtitledialog.h"
 #include "editor/editorlayout.h"
+#include "editor/form.h"
 #include "home/aboutform.h"
 #include "home/helpform.h"
 #include "home/inputautoform.h"
@@ -696,6 +697,10 @@ void EditorForm::recvpause(int ms)
 
 void EditorForm::stepUndoStack(bool redo)
 {
+    // A step taken while a cue is dragged would move the list under the
+    // drag, and the drag's own change would then escape the stack.
+    if (ui->widget_subtitle->track()->model()->isDraggingCue())
+        return;
     if (redo)
         m_undoStack->redo();
     else

@@ -248,6 +248,8 @@ void Form::setsubtitlefile(const QString &path)
     autosavesrtfile();
     if (!m_model.list()->isEmpty())
         emit send_adddel(true);
+    // The text box and the preview still show a cue that no longer exists.
+    emit sendtxtchange();
 }
 
 void Form::save_srt_file()

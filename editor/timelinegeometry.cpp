@@ -5,6 +5,20 @@
 
 namespace TimelineGeometry {
 
+namespace {
+
+// The track's end stops a move to the right at the duration. A cue that
+// already ends past it (subtitles longer than the video) is not pulled
+// back by the move: it stays, or goes left with the pointer.
+int limitRight(int end, int delta, int duration)
+{
+    if (end + delta <= duration)
+        return delta;
+    return delta > 0 ? qMax(0, duration - end) : delta;
+}
+
+} // namespace
+
 int timeAt(qint64 x, int width, int duration)
 {
     if (width <= 0)
@@ -51,8 +65,7 @@ Hit hitTest(const CueList &list, int t, int grab)
 int clampBlockShift(const CueList &list, int i, int delta, int duration)
 {
     const SubtitleEntry *c = list.at(i);
-    if (c->end + delta > duration)
-        delta = duration - c->end;
+    delta = limitRight(c->end, delta, duration);
     if (c->start + delta < 0)
         delta = -c->start;
     if (i > 0 && c->start + delta < list.at(i - 1)->end)
@@ -77,8 +90,7 @@ int clampStartShift(const CueList &list, int i, int delta)
 int clampEndShift(const CueList &list, int i, int delta, int duration)
 {
     const SubtitleEntry *c = list.at(i);
-    if (c->end + delta > duration)
-        delta = duration - c->end;
+    delta = limitRight(c->end, delta, duration);
     if (c->end + delta <= c->start)
         delta = c->start - c->end;
     if (i + 1 < list.size() && c->end + delta > list.at(i + 1)->start)
@@ -90,8 +102,7 @@ int clampListShift(const CueList &list, int delta, int duration)
 {
     if (list.isEmpty())
         return 0;
-    if (list.last()->end + delta > duration)
-        delta = duration - list.last()->end;
+    delta = limitRight(list.last()->end, delta, duration);
     if (list.first()->start + delta < 0)
         delta = -list.first()->start;
     return delta;

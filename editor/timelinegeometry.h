@@ -33,7 +33,8 @@ struct Hit
 Hit hitTest(const CueList &list, int t, int grab);
 
 // The part of `delta` that cue i may move by as a whole: it stays within
-// 0 .. duration and touches but never overlaps its neighbours.
+// 0 .. duration and touches but never overlaps its neighbours. A cue that
+// already ends past the duration may only move left.
 int clampBlockShift(const CueList &list, int i, int delta, int duration);
 // The same for the start or the end edge of cue i alone; an edge may reach
 // the other edge of its cue but not pass it.

@@ -38,7 +38,7 @@ void TrackModel::setCurTime(int ms)
     m_curTime = ms;
     // While a block or an edge is dragged the playing video must not hand
     // the drag (and its undo record) to another cue.
-    const bool dragging = m_mode == MoveBlock || m_mode == StretchEdge;
+    const bool dragging = isDraggingCue();
     for (int i = 0; i < m_list->size() && !dragging; ++i) {
         const SubtitleEntry *c = m_list->at(i);
         if (c->start < ms && ms < c->end) {
@@ -393,10 +393,20 @@ void TrackModel::release()
     } else if (SubtitleEntry *c = dragged ? draggedCue() : nullptr) {
         // Also in move-all mode an edge stretch is recorded, so no change
         // escapes the undo stack and no cue stays at zero length.
-        if (c->start != m_pressStart)
+        //
+        // A block move takes two undo steps. The first of its two commands
+        // holds the block at its press times both ways, so the step between
+        // them shows it there whether reached by undo or by redo, and an
+        // edit made at that step is never redone on top of the moved block.
+        if (c->start != m_pressStart && c->end != m_pressEnd) {
+            auto *move = new MoveCommand(c, m_pressStart, m_pressEnd);
+            c->setStart(m_pressStart);
+            c->setEnd(m_pressEnd);
             push(new MoveCommand(c, m_pressStart, m_pressEnd));
-        if (c->end != m_pressEnd)
+            push(move);
+        } else if (c->start != m_pressStart || c->end != m_pressEnd) {
             push(new MoveCommand(c, m_pressStart, m_pressEnd));
+        }
         if (c->end == c->start)
             deleteSelected();
     }

@@ -38,6 +38,9 @@ public:
     int curTime() const { return m_curTime; }
     int width() const { return m_width; }
     QUndoStack *undoStack() const { return m_undoStack; }
+    // A block or an edge is being dragged: its change is recorded at the
+    // release.
+    bool isDraggingCue() const { return m_mode == MoveBlock || m_mode == StretchEdge; }
 
     void setWidth(int width) { m_width = width; }
     // Returns whether the duration changed.

@@ -39,6 +39,8 @@ private slots:
     void writeGolden_data();
     void writeGolden();
     void roundTrip();
+    void emptyTextLinesStayInTheirCue_data();
+    void emptyTextLinesStayInTheirCue();
     void writeTruncatesLongerFile();
     void writeFailureKeepsFile();
 
@@ -289,6 +291,36 @@ void TestSrt::roundTrip()
     }
     QVERIFY(writeSrtFile(second, back, "UTF-8"));
     QCOMPARE(readBytes(second), readBytes(first));
+    qDeleteAll(list);
+    qDeleteAll(back);
+}
+
+// An empty line ends an SRT block: written as it is, the lines after it
+// would reach the next cue when the file is read again.
+void TestSrt::emptyTextLinesStayInTheirCue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("inner empty line") << QStringLiteral("a\n\nb") << QStringLiteral("a\n \nb");
+    QTest::newRow("empty first language") << QStringLiteral("\nhello") << QStringLiteral(" \nhello");
+    QTest::newRow("empty second language") << QString::fromUtf8("中文\n") << QString::fromUtf8("中文\n ");
+    QTest::newRow("two empty lines") << QStringLiteral("\n") << QStringLiteral(" \n ");
+    QTest::newRow("empty text") << QString() << QString();
+}
+
+void TestSrt::emptyTextLinesStayInTheirCue()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, readBack);
+    QList<SubtitleEntry *> list{cue(1000, 2000, text), cue(3000, 4000, QStringLiteral("next"))};
+    const QString path = m_dir.filePath(QStringLiteral("empty lines.srt"));
+    QVERIFY(writeSrtFile(path, list, "UTF-8"));
+    QList<SubtitleEntry *> back;
+    readSrtFile(path, &back);
+    QCOMPARE(back.size(), 2);
+    QCOMPARE(back.at(0)->text, readBack);
+    QCOMPARE(back.at(1)->text, QStringLiteral("next"));
+    QCOMPARE(back.at(1)->start, 3000);
     qDeleteAll(list);
     qDeleteAll(back);
 }

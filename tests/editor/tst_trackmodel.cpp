@@ -182,22 +182,31 @@ void TestTrackModel::clamps_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("delta");
     QTest::addColumn<int>("allowed");
+    QTest::addColumn<int>("duration");
     // Cues: 10-20 s, 20-30 s, 40-40.8 s, 60-70 s; track 100 s.
-    QTest::newRow("block free") << "block" << 3 << 5000 << 5000;
-    QTest::newRow("block into next") << "block" << 2 << 30000 << 19200;
-    QTest::newRow("block into previous") << "block" << 2 << -20000 << -10000;
-    QTest::newRow("block flush stays") << "block" << 1 << -1 << 0;
-    QTest::newRow("block past 0") << "block" << 0 << -50000 << -10000;
-    QTest::newRow("block past the track end") << "block" << 3 << 50000 << 30000;
-    QTest::newRow("start past 0") << "start" << 0 << -20000 << -10000;
-    QTest::newRow("start onto the end") << "start" << 2 << 5000 << 800;
-    QTest::newRow("start into previous") << "start" << 2 << -15000 << -10000;
-    QTest::newRow("start against touching previous") << "start" << 1 << -10 << 0;
-    QTest::newRow("end onto the start") << "end" << 3 << -20000 << -10000;
-    QTest::newRow("end into next") << "end" << 0 << 100 << 0;
-    QTest::newRow("end past the track end") << "end" << 3 << 40000 << 30000;
-    QTest::newRow("list past 0") << "list" << 0 << -20000 << -10000;
-    QTest::newRow("list past the track end") << "list" << 0 << 45000 << 30000;
+    QTest::newRow("block free") << "block" << 3 << 5000 << 5000 << kDuration;
+    QTest::newRow("block into next") << "block" << 2 << 30000 << 19200 << kDuration;
+    QTest::newRow("block into previous") << "block" << 2 << -20000 << -10000 << kDuration;
+    QTest::newRow("block flush stays") << "block" << 1 << -1 << 0 << kDuration;
+    QTest::newRow("block past 0") << "block" << 0 << -50000 << -10000 << kDuration;
+    QTest::newRow("block past the track end") << "block" << 3 << 50000 << 30000 << kDuration;
+    QTest::newRow("start past 0") << "start" << 0 << -20000 << -10000 << kDuration;
+    QTest::newRow("start onto the end") << "start" << 2 << 5000 << 800 << kDuration;
+    QTest::newRow("start into previous") << "start" << 2 << -15000 << -10000 << kDuration;
+    QTest::newRow("start against touching previous") << "start" << 1 << -10 << 0 << kDuration;
+    QTest::newRow("end onto the start") << "end" << 3 << -20000 << -10000 << kDuration;
+    QTest::newRow("end into next") << "end" << 0 << 100 << 0 << kDuration;
+    QTest::newRow("end past the track end") << "end" << 3 << 40000 << 30000 << kDuration;
+    QTest::newRow("list past 0") << "list" << 0 << -20000 << -10000 << kDuration;
+    QTest::newRow("list past the track end") << "list" << 0 << 45000 << 30000 << kDuration;
+    // Subtitles longer than the track: the cue at 60-70 s on a 65 s track.
+    QTest::newRow("block past the end, still") << "block" << 3 << 0 << 0 << 65000;
+    QTest::newRow("block past the end, right") << "block" << 3 << 2000 << 0 << 65000;
+    QTest::newRow("block past the end, left") << "block" << 3 << -2000 << -2000 << 65000;
+    QTest::newRow("end past the end, still") << "end" << 3 << 0 << 0 << 65000;
+    QTest::newRow("end past the end, left") << "end" << 3 << -2000 << -2000 << 65000;
+    QTest::newRow("list past the end, still") << "list" << 0 << 0 << 0 << 65000;
+    QTest::newRow("list past the end, left") << "list" << 0 << -3000 << -3000 << 65000;
 }
 
 void TestTrackModel::clamps()
@@ -206,18 +215,19 @@ void TestTrackModel::clamps()
     QFETCH(int, index);
     QFETCH(int, delta);
     QFETCH(int, allowed);
+    QFETCH(int, duration);
     TrackModel model;
     load(model, nullptr);
     const CueList &list = *model.list();
     int got = 0;
     if (what == QLatin1String("block"))
-        got = clampBlockShift(list, index, delta, kDuration);
+        got = clampBlockShift(list, index, delta, duration);
     else if (what == QLatin1String("start"))
         got = clampStartShift(list, index, delta);
     else if (what == QLatin1String("end"))
-        got = clampEndShift(list, index, delta, kDuration);
+        got = clampEndShift(list, index, delta, duration);
     else
-        got = clampListShift(list, delta, kDuration);
+        got = clampListShift(list, delta, duration);
     QCOMPARE(got, allowed);
     QCOMPARE(clampListShift(CueList(), 1000, kDuration), 0);
 }
@@ -365,6 +375,11 @@ void TestTrackModel::blockMovePushesTwoMoves()
     stack.undo();
     QCOMPARE(c->start, 60000);
     QCOMPARE(c->starttime, QTime(0, 1));
+    // The step between the two commands shows the block back where it was
+    // from both sides, so the first redo changes nothing visible either.
+    stack.redo();
+    QCOMPARE(c->start, 60000);
+    QCOMPARE(c->end, 70000);
     stack.redo();
     QCOMPARE(c->end, 67500);
 }
