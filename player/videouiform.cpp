@@ -281,6 +281,9 @@ void VideouiForm::slot_volumeMoved(int volume)
 void VideouiForm::slot_curtimeMoved(int ms)
 {
     m_player->setTime(ms);
+    // A paused libVLC reports no time change for a seek.
+    if (m_media && m_player->state() == Vlc::Paused)
+        showCueAt(ms);
 }
 
 void VideouiForm::slot_playing()
@@ -296,6 +299,11 @@ void VideouiForm::slot_timeChanged(int ms)
 {
     ui->widget_bottom->setCurrentTime(ms);
     emit frameChanged(ms);
+    showCueAt(ms);
+}
+
+void VideouiForm::showCueAt(int ms)
+{
     const QList<SubtitleEntry *> *list = Global::p_videolist;
     if (!followPlayback || !list || list->isEmpty()) {
         ui->video->setOverlayText(QString());
@@ -396,6 +404,7 @@ void VideouiForm::loadVideo()
 void VideouiForm::slot_pause(int ms)
 {
     qDebug() << "start slot_pause===============" << ms;
+    const bool wasPaused = m_media && m_player->state() == Vlc::Paused;
     if (m_media) {
         const Vlc::State state = m_player->state();
         if (state == Vlc::Idle || state == Vlc::Opening || state == Vlc::Buffering
@@ -406,6 +415,10 @@ void VideouiForm::slot_pause(int ms)
     }
     ui->widget_bottom->setCurrentTime(ms);
     m_player->setTime(ms);
+    // A paused libVLC reports no time change for a seek: the cue of the new
+    // position is shown here instead of the old one staying on the picture.
+    if (wasPaused)
+        showCueAt(ms);
     qDebug() << "end slot_pause===============" << ms;
 }
 
@@ -489,6 +502,11 @@ void VideouiForm::showExportVideoDialog()
 {
     if (refuseWithoutVideo())
         return;
+    // The dialog was closed while a burn-in runs: it shows that burn-in again.
+    if (m_allCodecs->isRunning()) {
+        m_saveVideoDialog->exec();
+        return;
+    }
     if (QList<SubtitleEntry *> *list = Global::p_videolist) {
         for (SubtitleEntry *cue : *list) {
             cue->startframe = PlayerRules::frameAt(QTime(0, 0).msecsTo(cue->starttime), fFPS);
@@ -553,9 +571,13 @@ void VideouiForm::recvstopcommand()
 
 void VideouiForm::recvfinishcommand()
 {
+    // A job that ended by itself leaves the dialog open on its result
+    // ("导出已完成" or "导出失败").
+    if (!m_allCodecs->isStopped())
+        return;
     // Only a file this job wrote is removed: a stopped job writes none, and
     // a file already at the path belongs to the user.
-    if (m_allCodecs->isStopped() && m_jobWroteFile && QFileInfo::exists(exportPath))
+    if (m_jobWroteFile && QFileInfo::exists(exportPath))
         QFile::remove(exportPath);
     m_saveVideoDialog->close();
 }

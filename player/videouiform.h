@@ -125,6 +125,8 @@ protected:
 private:
     void loadVideo();
     void openMedia();
+    // The cue under the time in the overlay; none after a stop.
+    void showCueAt(int ms);
     bool refuseWithoutVideo();
 
     cv::VideoCapture m_capture;
