@@ -181,9 +181,30 @@ void FirstForm::reloadDrafts()
     }
 }
 
+QString FirstForm::freeDraftName()
+{
+    const QString format = QStringLiteral("yyyyMMddhhmmss");
+    QDateTime stamp = QDateTime::currentDateTime();
+    QString name = stamp.toString(format);
+    // Two drafts begun within one second would share their subtitle file
+    // and their rows in the store: the later one takes the next free second.
+    auto taken = [](const QString &candidate) {
+        for (const historyrecord *record : qAsConst(Global::m_historylist)) {
+            if (record->filename == candidate)
+                return true;
+        }
+        return false;
+    };
+    while (taken(name)) {
+        stamp = stamp.addSecs(1);
+        name = stamp.toString(format);
+    }
+    return name;
+}
+
 void FirstForm::createDraft(int bilingual)
 {
-    const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString name = freeDraftName();
     Global::m_currentdraftname = name;
     Global::m_currentimgfile = Global::appDataPath + QStringLiteral("//") + name + QStringLiteral(".png");
     Global::m_currentsrtfile = Global::appDataPath + QStringLiteral("//") + name + QStringLiteral(".srt");

@@ -67,6 +67,8 @@ private:
     // One record per row of the drafts table, so list index i is row i.
     void reloadDrafts();
     void createDraft(int bilingual);
+    // The local time "yyyyMMddhhmmss", moved on while a draft has that name.
+    static QString freeDraftName();
     // Index of the current draft's record; -1 when there is none.
     int currentDraftIndex() const;
     // Saves the draft's style and the two recent styles; `exitOrder` is
