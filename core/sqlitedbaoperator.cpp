@@ -306,6 +306,21 @@ bool SqliteDBAOperator::openDb()
     return database.open();
 }
 
+bool SqliteDBAOperator::isUsable()
+{
+    if (!database.isOpen() || !existhistorytable() || !existstyletable() || !existmobantable()
+        || !existGeneralmobantable())
+        return false;
+    // A write inside a transaction that is rolled back: it fails at once on
+    // a file that can only be read.
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    const bool writable = query.exec(QStringLiteral("CREATE TABLE caplume_write_probe (x INTEGER)"));
+    query.exec(QStringLiteral("ROLLBACK"));
+    return writable;
+}
+
 void SqliteDBAOperator::closeDb()
 {
     database.close();

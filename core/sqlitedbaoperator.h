@@ -24,6 +24,9 @@ public:
 
     bool openDb();
     void closeDb();
+    // True when the store file is open, holds its tables and takes writes;
+    // a damaged or read-only file is kept as it is, and nothing is saved.
+    bool isUsable();
 
     bool existGeneralmobantable();
     bool existhistorytable();

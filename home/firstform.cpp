@@ -10,6 +10,7 @@
 #include "core/combinedialog.h"
 #include "core/global.h"
 #include "core/helpers.h"
+#include "core/prompts.h"
 #include "core/sqlitedbaoperator.h"
 #include "core/uilook.h"
 #include "core/windowdrag.h"
@@ -163,6 +164,13 @@ void FirstForm::openStore()
     store->readstylerecord(&Global::m_recent_StyleParam2, QStringLiteral("002"));
     store->readGeneralmobanrecord(&Global::m_recent_StyleParam1, QStringLiteral("001"));
     store->readGeneralmobanrecord(&Global::m_recent_StyleParam2, QStringLiteral("002"));
+
+    // The file is left as it is (it may still be rescued); the user learns
+    // now that this session's drafts will not be listed next time.
+    if (!store->isUsable())
+        Prompts::warning(this, QStringLiteral("提示"),
+                         QStringLiteral("无法读写本地数据库，本次的草稿和样式不会被保存。\n")
+                             + QDir::toNativeSeparators(SqliteDBAOperator::databasePath()));
 }
 
 void FirstForm::reloadDrafts()

@@ -444,15 +444,21 @@ private slots:
         if (corrupt) {
             TestSupport::writeBytes(store, QByteArray("this is not a database\n").repeated(200));
         } else {
-            // A store with drafts in it.
+            // A store with drafts in it, usable so far.
             FirstForm first;
             QVERIFY(first.store()->historyModel()->rowCount() > 0);
+            QVERIFY(first.store()->isUsable());
+            QVERIFY(prompts.asked.isEmpty());
         }
         QVERIFY(setReadOnly(store, true));
         const QByteArray before = TestSupport::readBytes(store);
 
         {
             FirstForm home;
+            // Told once, at start, that nothing of this session is stored.
+            QCOMPARE(prompts.asked.size(), 1);
+            QCOMPARE(prompts.asked.first().what, QStringLiteral("warning"));
+            QVERIFY(prompts.asked.first().text.startsWith(QStringLiteral("无法读写本地数据库")));
             home.show();
             QVERIFY(QTest::qWaitForWindowExposed(&home));
             const QString srt =
