@@ -46,6 +46,7 @@ fi
 # The strip commands of the whole file, one after another, 50 ms apart.
 plain_loop() {
   local s rest width length
+  rm -f "$work"/loop/*.png
   for ((s = 0; s < seconds; s += 60)); do
     rest=$((seconds - s)); width=3000; length=60
     if ((rest < 60)); then width=$((rest * 50)); length=$rest; fi
