@@ -92,7 +92,9 @@ def main():
     maximise(24, True).save("editor/top/max.png")
     maximise(24, False).save("editor/top/max1.png")
     close_cross(20, TEXT).save("editor/top/close.png")
-    right_arrow(12, TEXT).save("editor/subtitle/rightarrow.png")
+    # The fall-back arrow serves every scale without a picture of its own,
+    # most often 200 %: drawn for that one, Qt scales it for the others.
+    right_arrow(24, TEXT).save("editor/subtitle/rightarrow.png")
     for percent in (100, 125, 150, 175):
         right_arrow(12 * percent // 100, TEXT).save("editor/subtitle/rightarrow%d.png" % percent)
     panel(611, 433, 10).save("login/bottom1.png")
