@@ -19,6 +19,7 @@
 #include "core/srtreader.h"
 #include "core/subtitleentry.h"
 #include "core/subtitlewriter.h"
+#include "editor/timelinegeometry.h"
 #include "editor/waveformstrips.h"
 #include "home/savedialog.h"
 #include "player/videtopform.h"
@@ -58,6 +59,7 @@ Form::Form(QWidget *parent)
     connect(&m_model, &TrackModel::sendselecttrack1, this, &Form::sendselecttrack1);
     connect(&m_model, &TrackModel::sendselecttrack2, this, &Form::sendselecttrack2);
     connect(&m_model, &TrackModel::changed, this, QOverload<>::of(&QWidget::update));
+    connect(&m_model, &TrackModel::changedBetween, this, &Form::updateBetween);
     connect(m_strips, &WaveformStrips::picturesChanged, this, QOverload<>::of(&QWidget::update));
     connect(m_strips, &WaveformStrips::finished, this, QOverload<>::of(&QWidget::update));
 
@@ -113,6 +115,14 @@ void Form::setundostack(QUndoStack *stack)
 void Form::setcurtime(int ms)
 {
     m_model.setCurTime(ms);
+}
+
+void Form::updateBetween(int fromMs, int toMs)
+{
+    const int margin = scaled(8);
+    const int left = TimelineGeometry::xOf(fromMs, width(), m_model.duration()) - margin;
+    const int right = TimelineGeometry::xOf(toMs, width(), m_model.duration()) + margin;
+    update(QRect(left, 0, right - left + 1, height()));
 }
 
 void Form::setscrollpos(int pos)

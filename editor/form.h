@@ -102,6 +102,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Repaints the track's full height between two times, with room for
+    // the play cursor's handle and the blocks' outlines.
+    void updateBetween(int fromMs, int toMs);
     void showEditMessage(TrackModel::EditResult result, const QString &noSelectionText);
     // The save dialog of both formats; `srt` chooses the SRT writer.
     void saveSubtitles(bool srt);

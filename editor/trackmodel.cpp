@@ -35,6 +35,8 @@ bool TrackModel::setDuration(int ms)
 
 void TrackModel::setCurTime(int ms)
 {
+    const int oldTime = m_curTime;
+    const int oldSelIndex = m_selIndex;
     m_curTime = ms;
     // While a block or an edge is dragged the playing video must not hand
     // the drag (and its undo record) to another cue.
@@ -48,13 +50,41 @@ void TrackModel::setCurTime(int ms)
             break;
         }
     }
-    emit changed();
+    emitChangedAround(oldTime, oldSelIndex);
 }
 
 void TrackModel::setPlayTime(int ms)
 {
+    const int oldTime = m_curTime;
     m_curTime = ms;
-    emit changed();
+    emitChangedAround(oldTime, m_selIndex);
+}
+
+void TrackModel::emitChangedAround(int oldTime, int oldSelIndex)
+{
+    int from = qMin(oldTime, m_curTime);
+    int to = qMax(oldTime, m_curTime);
+    for (const int i : {oldSelIndex, m_selIndex}) {
+        if (i >= 0 && i < m_list->size()) {
+            from = qMin(from, m_list->at(i)->start);
+            to = qMax(to, m_list->at(i)->end);
+        }
+    }
+    emit changedBetween(from, to);
+}
+
+void TrackModel::emitChangedAroundCue(int oldStart, int oldEnd)
+{
+    const SubtitleEntry *c = m_list->at(m_selIndex);
+    int from = qMin(oldStart, c->start);
+    int to = qMax(oldEnd, c->end);
+    // A neighbour's block is drawn one pixel narrower, its text shifted,
+    // when it nearly touches the dragged cue.
+    if (m_selIndex > 0)
+        from = qMin(from, m_list->at(m_selIndex - 1)->start);
+    if (m_selIndex + 1 < m_list->size())
+        to = qMax(to, m_list->at(m_selIndex + 1)->end);
+    emit changedBetween(from, to);
 }
 
 bool TrackModel::setTrack(int track)
@@ -224,7 +254,7 @@ void TrackModel::setSegmentText(const QString &text)
     c->text = text;
     if (text != old)
         push(new TextCommand(c, old));
-    emit changed();
+    emit changedBetween(c->start, c->end);
 }
 
 int TrackModel::tidyLoadedCues(QList<SubtitleEntry *> &cues)
@@ -239,7 +269,7 @@ int TrackModel::tidyLoadedCues(QList<SubtitleEntry *> &cues)
             c->setEnd(c->start);
         if (i + 1 < cues.size() && c->end > cues.at(i + 1)->start)
             c->setEnd(cues.at(i + 1)->start);
-        maxLines = qMax(maxLines, c->text.split(QLatin1Char('\n')).size());
+        maxLines = qMax(maxLines, c->text.count(QLatin1Char('\n')) + 1);
     }
     return maxLines;
 }
@@ -328,11 +358,13 @@ void TrackModel::move(const QPoint &pos, Qt::MouseButtons buttons)
     case StretchEdge:
         stretchEdge();
         break;
-    case DragCursor:
+    case DragCursor: {
+        const int oldTime = m_curTime;
         m_curTime = qBound(0, m_curTime + m_delta, qMax(0, m_duration));
         m_lastPos = m_curPos;
-        emit changed();
+        emitChangedAround(oldTime, m_selIndex);
         break;
+    }
     default:
         break;
     }
@@ -356,10 +388,12 @@ void TrackModel::moveBlock()
     if (!c)
         return;
     m_delta = clampBlockShift(*m_list, m_selIndex, m_delta, m_duration);
+    const int oldStart = c->start;
+    const int oldEnd = c->end;
     c->setStart(c->start + m_delta);
     c->setEnd(c->end + m_delta);
     m_lastPos = m_curPos;
-    emit changed();
+    emitChangedAroundCue(oldStart, oldEnd);
     emitSegTime();
 }
 
@@ -368,6 +402,8 @@ void TrackModel::stretchEdge()
     SubtitleEntry *c = draggedCue();
     if (!c)
         return;
+    const int oldStart = c->start;
+    const int oldEnd = c->end;
     if (m_edge == StartEdge) {
         m_delta = clampStartShift(*m_list, m_selIndex, m_delta);
         c->setStart(c->start + m_delta);
@@ -376,7 +412,7 @@ void TrackModel::stretchEdge()
         c->setEnd(c->end + m_delta);
     }
     m_lastPos = m_curPos;
-    emit changed();
+    emitChangedAroundCue(oldStart, oldEnd);
     emitSegTime();
 }
 

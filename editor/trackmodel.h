@@ -102,9 +102,17 @@ signals:
     void send_adddel(bool hasCues);
     // Something shown on the track changed.
     void changed();
+    // Only the track between these two times changed (the play cursor or
+    // the selected cue), so a large list is not repainted per tick or key.
+    void changedBetween(int fromMs, int toMs);
 
 private:
     bool hasSelection() const;
+    // Reports the play cursor's move from `oldTime` and the selection's
+    // change from `oldSelIndex` as the time span they cover.
+    void emitChangedAround(int oldTime, int oldSelIndex);
+    // The dragged (selected) cue went from oldStart..oldEnd to its times now.
+    void emitChangedAroundCue(int oldStart, int oldEnd);
     // The selected cue when it is the one the last press took hold of.
     SubtitleEntry *draggedCue() const;
     void emitSegTime();

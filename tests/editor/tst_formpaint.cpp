@@ -1,6 +1,9 @@
 #include "tests/support/testsupport.h"
 
 #include <QPainter>
+#include <QScreen>
+
+#include <functional>
 
 #include "core/global.h"
 #include "core/subtitleentry.h"
@@ -328,6 +331,83 @@ private slots:
             QVERIFY2(qRed(at(image, 550, top - 1)) > 100, qPrintable(QString::number(top)));
             QCOMPARE(qRed(at(image, 550, top + 2)), qRed(top < 100 ? Row1Fill : Row2Fill));
         }
+    }
+
+    // The play cursor, the text box and drags repaint only part of the
+    // track: what the window shows afterwards must be what a whole repaint
+    // draws.
+    void partialRepaintsLeaveTheWholePicture_data()
+    {
+        QTest::addColumn<bool>("twoLanguage");
+        QTest::newRow("one language") << false;
+        QTest::newRow("two languages") << true;
+    }
+    void partialRepaintsLeaveTheWholePicture()
+    {
+        QFETCH(bool, twoLanguage);
+        Global::Ismorelanguagesub = twoLanguage;
+        Form form;
+        form.setFixedSize(1000, 160);
+        form.setduration(100000);
+        form.setviewwidth(1000);
+        form.setcurtime(0);
+        form.settrack(1);
+        // Touching neighbours (seams), a gap of 10 ms and a free cue.
+        form.model()->replaceCues({cue(10000, 20000, QStringLiteral("一\nfirst")),
+                                   cue(20000, 30000, QStringLiteral("二\nsecond")),
+                                   cue(30010, 40000, QStringLiteral("三\nthird")),
+                                   cue(60000, 70000, QStringLiteral("四\nfourth"))});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        // Each event is painted before the next, as in the event loop.
+        auto mouseAt = [&form](QEvent::Type type, int x, int y) {
+            TestSupport::sendMouse(&form, type, QPoint(x, y), form.mapToGlobal(QPoint(x, y)));
+            QCoreApplication::processEvents();
+        };
+        auto mouse = [&mouseAt](QEvent::Type type, int x) { mouseAt(type, x, 44); };
+        const QList<QPair<QString, std::function<void()>>> steps{
+            {QStringLiteral("play into a cue"), [&] { form.setcurtime(25000); }},
+            {QStringLiteral("play to another cue"), [&] { form.setcurtime(65000); }},
+            {QStringLiteral("play into a gap"), [&] { form.setcurtime(50000); }},
+            {QStringLiteral("type"), [&] { form.setsegmenttext(QStringLiteral("改\nchanged text")); }},
+            {QStringLiteral("play time only"), [&] { form.model()->setPlayTime(5000); }},
+            {QStringLiteral("drag a block"),
+             [&] {
+                 mouse(QEvent::MouseButtonPress, 650);
+                 for (int x = 640; x >= 420; x -= 20)
+                     mouse(QEvent::MouseMove, x);
+                 mouse(QEvent::MouseButtonRelease, 420);
+             }},
+            // The moved block now touches the third one; pulling the third
+            // one's end back frees its neighbour of the seam.
+            {QStringLiteral("stretch an end away from a neighbour"),
+             [&] {
+                 mouse(QEvent::MouseButtonPress, 400);
+                 for (int x = 395; x >= 350; x -= 5)
+                     mouse(QEvent::MouseMove, x);
+                 mouse(QEvent::MouseButtonRelease, 350);
+             }},
+            {QStringLiteral("drag the play cursor"),
+             [&] {
+                 const int x = int(qint64(form.getcurtime()) * 1000 / 100000);
+                 mouseAt(QEvent::MouseButtonPress, x, 4);
+                 for (int to = x + 30; to <= x + 300; to += 30)
+                     mouseAt(QEvent::MouseMove, to, 4);
+                 mouseAt(QEvent::MouseButtonRelease, x + 300, 4);
+             }},
+        };
+        for (const auto &step : steps) {
+            step.second();
+            QCoreApplication::processEvents();
+            const QImage shown = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage whole = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(shown == whole, qPrintable(step.first));
+        }
+        // The steps did change the cues.
+        QCOMPARE(form.model()->list()->at(3)->text, QStringLiteral("改\nchanged text"));
+        QCOMPARE(form.model()->list()->at(3)->start, 40000);
+        QCOMPARE(form.model()->list()->at(2)->end, 35000);
     }
 
     void rulerLabels()
