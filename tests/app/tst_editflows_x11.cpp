@@ -92,17 +92,6 @@ QAction *menuAction(const QString &menuTitle, const QString &text)
     return nullptr;
 }
 
-// Closes whatever modal dialog comes up next (a save result box).
-void closeNextModal()
-{
-    QTimer::singleShot(30, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-        else
-            closeNextModal();
-    });
-}
-
 } // namespace
 
 class TestEditFlows : public QObject
@@ -492,7 +481,7 @@ private slots:
         const QString folder = m_media.folder() + QStringLiteral("/导出 目录");
         QVERIFY(QDir().mkpath(folder));
         m_prompts->files.enqueue(folder + QStringLiteral("/我的 字幕"));
-        closeNextModal();
+        TestSupport::closeNextModal();
         QAction *srtAction = menuAction(QStringLiteral(" 导出"), QStringLiteral(" SRT 字幕"));
         QVERIFY(srtAction);
         srtAction->trigger();
@@ -500,7 +489,7 @@ private slots:
         QCOMPARE(describeFile(folder + QStringLiteral("/我的 字幕.srt")), shown);
 
         m_prompts->files.enqueue(folder + QStringLiteral("/我的 字幕.txt"));
-        closeNextModal();
+        TestSupport::closeNextModal();
         QAction *txtAction = menuAction(QStringLiteral(" 导出"), QStringLiteral(" TXT 字幕"));
         QVERIFY(txtAction);
         txtAction->trigger();

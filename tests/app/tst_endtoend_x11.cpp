@@ -11,11 +11,9 @@
 #include <QSqlTableModel>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QTimer>
 
 #include "core/global.h"
 #include "core/sqlitedbaoperator.h"
-#include "core/srtreader.h"
 #include "core/subtitleentry.h"
 #include "editor/editorform.h"
 #include "editor/form.h"
@@ -28,32 +26,6 @@
 #include "player/videouiform.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/scriptedprompts.h"
-
-namespace {
-
-QString readText(const QString &path)
-{
-    QList<SubtitleEntry *> cues;
-    readSrtFile(path, &cues);
-    QStringList texts;
-    for (const SubtitleEntry *cue : cues)
-        texts << cue->text;
-    qDeleteAll(cues);
-    return texts.join(QLatin1Char('|'));
-}
-
-// Closes whatever modal dialog comes up next (the export's result box).
-void acceptNextModal()
-{
-    QTimer::singleShot(50, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-        else
-            acceptNextModal();
-    });
-}
-
-} // namespace
 
 class TestEndToEnd : public QObject
 {
@@ -104,7 +76,7 @@ private slots:
 
         // The autosave writes the draft's file on its own timer.
         track->autosaveTimer()->setInterval(100);
-        QTRY_COMPARE(readText(draftSrt), QStringLiteral("hello road"));
+        QTRY_COMPARE(TestSupport::srtTexts(draftSrt).join(QLatin1Char('|')), QStringLiteral("hello road"));
 
         // The SRT export of a logged-in user.
         Global::m_openid = QStringLiteral("road-user");
@@ -122,9 +94,9 @@ private slots:
             }
         }
         QVERIFY(exportSrt);
-        acceptNextModal();
+        TestSupport::closeNextModal();
         exportSrt->trigger();
-        QCOMPARE(readText(exported + QStringLiteral(".srt")), QStringLiteral("hello road"));
+        QCOMPARE(TestSupport::srtTexts(exported + QStringLiteral(".srt")).join(QLatin1Char('|')), QStringLiteral("hello road"));
 
         // Back to the home window with the title bar's close button.
         QTest::mouseClick(editor->topBar()->findChild<QPushButton *>(QStringLiteral("pushButton_close")),
@@ -133,7 +105,7 @@ private slots:
         QVERIFY(!editor->isVisible());
         QVERIFY(track->model()->list()->isEmpty());
         QVERIFY(editor->player()->videoPath.isEmpty());
-        QCOMPARE(readText(draftSrt), QStringLiteral("hello road"));
+        QCOMPARE(TestSupport::srtTexts(draftSrt).join(QLatin1Char('|')), QStringLiteral("hello road"));
 
         // The draft's row holds the video; its style row was written.
         QSqlTableModel *rows = home.store()->historyModel();

@@ -59,15 +59,6 @@ QStringList cueTexts(const QList<SubtitleEntry *> &list)
     return texts;
 }
 
-QStringList fileTexts(const QString &path)
-{
-    QList<SubtitleEntry *> list;
-    readSrtFile(path, &list);
-    const QStringList texts = cueTexts(list);
-    qDeleteAll(list);
-    return texts;
-}
-
 QList<SubtitleEntry *> &cues(FirstForm &home)
 {
     return *home.editor()->timeline()->track()->model()->list();
@@ -266,7 +257,7 @@ private slots:
         QCOMPARE(editor->player()->videoPath, m_clip);
 
         leaveEditor(home);
-        QCOMPARE(fileTexts(draftSrt), expected);
+        QCOMPARE(TestSupport::srtTexts(draftSrt), expected);
         QCOMPARE(draftCell(home, 1).toString(), m_clip);
         QCOMPARE(draftCell(home, 5).toInt(), 1);
 
@@ -280,7 +271,7 @@ private slots:
         QCOMPARE(editor->timeline()->track()->getduration(), 2000);
         QVERIFY(!editor->inputVideoForm()->isVisible());
         leaveEditor(home);
-        QCOMPARE(fileTexts(draftSrt), expected);
+        QCOMPARE(TestSupport::srtTexts(draftSrt), expected);
     }
 
     // A subtitle file dropped on the import panel, then the video added
@@ -322,7 +313,7 @@ private slots:
         QTRY_COMPARE(draftCell(home, 1).toString(), m_clip);
 
         leaveEditor(home);
-        QCOMPARE(fileTexts(draftSrt), expected);
+        QCOMPARE(TestSupport::srtTexts(draftSrt), expected);
         reopenDraft(home, draftSrt);
         QCOMPARE(cueTexts(cues(home)), expected);
         QCOMPARE(editor->player()->videoPath, m_clip);
@@ -415,7 +406,7 @@ private slots:
         click(editor->inputVideoForm(), "pushButton_close_2");
 
         leaveEditor(home);
-        QCOMPARE(fileTexts(draftSrt), expected);
+        QCOMPARE(TestSupport::srtTexts(draftSrt), expected);
         reopenDraft(home, draftSrt);
         QCOMPARE(cueTexts(cues(home)), expected);
         QVERIFY(Global::Ismorelanguagesub);
@@ -470,7 +461,7 @@ private slots:
             const QString draftSrt = Global::m_currentsrtfile;
             click(home.editor()->inputVideoForm(), "pushButton_close_2");
             leaveEditor(home);
-            QCOMPARE(fileTexts(draftSrt), QStringList{QStringLiteral("kept")});
+            QCOMPARE(TestSupport::srtTexts(draftSrt), QStringList{QStringLiteral("kept")});
         }
         QCOMPARE(TestSupport::readBytes(store), before);
 

@@ -63,17 +63,6 @@ QString writeFile(const QString &path, const QByteArray &data)
     return path;
 }
 
-// Closes the modal box that the next exec() opens.
-void closeNextModal()
-{
-    QTimer::singleShot(0, [] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            w->close();
-        else
-            closeNextModal();
-    });
-}
-
 enum class Action { Split, SplitCare, Pre, PreCare, Next, NextCare, Delete };
 
 void run(Form &form, Action action)
@@ -491,7 +480,7 @@ private slots:
         form.model()->replaceCues(cues({{1000, 2000}}));
         prompts.files.enqueue(root + chosen);
 
-        closeNextModal();
+        TestSupport::closeNextModal();
         srt ? form.save_srt_file() : form.save_txt_file();
 
         const auto &asked = prompts.asked.last();
@@ -517,7 +506,7 @@ private slots:
         QCOMPARE(form.saveDialog()->path(), QString());
 
         prompts.files.enqueue(m_dir.filePath(QStringLiteral("no/such/dir/out.srt")));
-        closeNextModal();
+        TestSupport::closeNextModal();
         form.save_srt_file();
         QVERIFY(form.saveDialog()->labelText() != QStringLiteral("保存成功"));
         QVERIFY(form.saveDialog()->labelText().contains(QStringLiteral("保存失败")));

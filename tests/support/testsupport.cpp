@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/global.h"
+#include "core/srtreader.h"
 #include "core/subtitleentry.h"
 
 namespace TestSupport {
@@ -106,6 +108,27 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QStringList srtTexts(const QString &path)
+{
+    QList<SubtitleEntry *> cues;
+    readSrtFile(path, &cues);
+    QStringList texts;
+    for (const SubtitleEntry *c : cues)
+        texts << c->text;
+    qDeleteAll(cues);
+    return texts;
+}
+
+void closeNextModal()
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        else
+            closeNextModal();
+    });
 }
 
 } // namespace TestSupport

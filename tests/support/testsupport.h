@@ -56,6 +56,13 @@ QByteArray readBytes(const QString &path);
 // Writes the bytes, failing the current test when that is not possible.
 void writeBytes(const QString &path, const QByteArray &bytes);
 
+// The cue texts of a subtitle file as the program reads it back.
+QStringList srtTexts(const QString &path);
+
+// Closes the modal dialog that comes up next (a result box run by exec()),
+// looking for it on every turn of the event loop until it is there.
+void closeNextModal();
+
 } // namespace TestSupport
 
 // QTEST_MAIN with the test environment of the project.
