@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageWriter>
+#include <QSaveFile>
 #include <QScreen>
 #include <QUrl>
 #include <QUuid>
@@ -183,4 +185,20 @@ QImage blurImageToImage(const QImage &image, int amount)
 QPixmap blurImage(const QImage &image, int amount)
 {
     return QPixmap::fromImage(blurImageToImage(image, amount));
+}
+
+bool saveImageAtomically(const QImage &image, const QString &path, const char *format)
+{
+    if (image.isNull())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
+    QImageWriter writer(&file, format ? QByteArray(format) : suffix);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }

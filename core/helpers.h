@@ -70,4 +70,9 @@ int blurKernelSize(int amount);
 QImage blurImageToImage(const QImage &image, int amount);
 QPixmap blurImage(const QImage &image, int amount);
 
+// Writes the picture through a temporary file, so an interrupted write keeps
+// the previous file; the format comes from the file name's suffix when none
+// is given. False for a null picture or a failed write.
+bool saveImageAtomically(const QImage &image, const QString &path, const char *format = nullptr);
+
 #endif // HELPERS_H

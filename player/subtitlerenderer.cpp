@@ -12,8 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
-#include <QSaveFile>
-#include <QImageWriter>
 #include <QStringList>
 
 #include <algorithm>
@@ -600,12 +598,7 @@ bool SubtitleRenderer::renderSubtitleImage(QImage &canvas, const QString &text, 
     renderSubtitleImage(canvas, text, ctx);
     if (!save)
         return true;
-    // An interrupted write keeps any previous picture.
-    QSaveFile file(path + QStringLiteral(".png"));
-    if (canvas.isNull() || !file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "png");
-    return writer.write(canvas) && file.commit();
+    return saveImageAtomically(canvas, path + QStringLiteral(".png"), "png");
 }
 
 SubtitleLayer SubtitleRenderer::renderLayer(const QString &text, QSize canvas, const SubtitleRenderContext &ctx)

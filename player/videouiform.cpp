@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTime>
@@ -94,21 +93,6 @@ QString exportPathFor(const QString &videoPath, QRandomGenerator &random)
 }
 
 } // namespace PlayerRules
-
-namespace {
-// Through a temporary file, so an interrupted write keeps the old thumbnail.
-bool saveThumbnail(const QImage &image, const QString &path)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!image.save(&file, QFileInfo(path).suffix().toLatin1().constData())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-} // namespace
 
 VideouiForm::VideouiForm(QWidget *parent)
     : QWidget(parent), ui(new Ui::VideouiForm)
@@ -377,7 +361,7 @@ void VideouiForm::loadVideo()
     curVideoHeight = probe.height;
     durationMs = probe.durationMs;
     if (!preview.isNull() && !Global::m_currentimgfile.isEmpty())
-        saveThumbnail(preview, Global::m_currentimgfile);
+        saveImageAtomically(preview, Global::m_currentimgfile);
     m_capture.release();
 
     ui->video->setVideoSize(curVideoWidth, curVideoHeight);
