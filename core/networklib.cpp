@@ -178,3 +178,26 @@ NetworkLib::Result NetworkLib::download(const QUrl &url, const QString &path, in
         result.errorText = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     return result;
 }
+
+NetworkLib::Result NetworkLib::receive(const Request &request, const Sink &sink, const Progress &progress)
+{
+    return run(request, sink, QStringLiteral("the receiver refused the data"), progress);
+}
+
+QList<NetworkLib::Result> NetworkLib::getBatch(const QList<Request> &requests, int maxParallel,
+                                               const std::atomic_bool *abort)
+{
+    Q_UNUSED(maxParallel);
+    QList<Result> results;
+    for (const Request &request : requests) {
+        if (abort && abort->load()) {
+            Result result;
+            result.aborted = true;
+            result.errorText = QStringLiteral("aborted");
+            results.append(result);
+            continue;
+        }
+        results.append(send(request));
+    }
+    return results;
+}
