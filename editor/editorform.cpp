@@ -177,6 +177,7 @@ EditorForm::EditorForm(QWidget *parent)
     m_buttonsForm = new ButtonsForm(this);
     m_buttonsForm->hide();
     right->resetStyle();
+    right->updateTrackSelector(1);
     trace(8);
 
     m_upgradeDialog = new UpgradeDialog;
@@ -356,14 +357,28 @@ void EditorForm::recvCurrentSubIndex(int index)
 
 void EditorForm::recvstylechange()
 {
-    ui->widget_player->refreshOverlayAtCurrentTime();
     setBoxText(ui->widget_subtitle->getsegmenttext());
+    scheduleStyleRedraw();
 }
 
 void EditorForm::recvbuttonschange()
 {
     ui->widget_right->refreshFromStyle();
-    ui->widget_player->refreshOverlayAtCurrentTime();
+    scheduleStyleRedraw();
+}
+
+void EditorForm::scheduleStyleRedraw()
+{
+    // One panel refresh or arrow step announces many changes: the overlay
+    // and the track (its over-border marks) are drawn once per loop turn.
+    if (m_styleRedrawPending)
+        return;
+    m_styleRedrawPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_styleRedrawPending = false;
+        ui->widget_player->refreshOverlayAtCurrentTime();
+        ui->widget_subtitle->track()->update();
+    });
 }
 
 void EditorForm::showPrompt(QWidget *prompt)
@@ -830,6 +845,7 @@ void EditorForm::on_textEdit_text_textChanged()
 void EditorForm::recv_hanggao_change()
 {
     ui->widget_right->refreshFromStyle();
+    scheduleStyleRedraw();
 }
 
 bool EditorForm::event(QEvent *event)

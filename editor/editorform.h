@@ -167,6 +167,8 @@ private:
     enum class CueOperation { Split, MergePrevious, MergeNext };
 
     void applyLayout(const EditorLayout &layout);
+    // Redraws the overlay and the track on the next loop turn, once.
+    void scheduleStyleRedraw();
     // Sets the text box unless it already shows the text, so the cursor
     // stays where the user left it.
     void setBoxText(const QString &text);
@@ -187,6 +189,7 @@ private:
     void windDown(bool forExit);
 
     bool m_isMaximized = false;
+    bool m_styleRedrawPending = false;
     Ui::EditorForm *ui = nullptr;
     QPoint m_dragOffset;
     bool m_mousePressed = false;
