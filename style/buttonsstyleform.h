@@ -19,12 +19,13 @@ public:
     ~ButtonsstyleForm() override;
 
     void setPresetIcons();
+    // The default look on all five tracks; run by the panel's reset.
+    void on_pushButton_reset_clicked();
 
 Q_SIGNALS:
     void sendstylechange();
 
 public Q_SLOTS:
-    void on_pushButton_reset_clicked();
     void recvindex(int index);
 
 private Q_SLOTS:
