@@ -1,0 +1,116 @@
+#include "tests/support/testsupport.h"
+
+#include <QTextEdit>
+
+#include "core/global.h"
+#include "editor/editorform.h"
+#include "editor/form.h"
+#include "editor/timelineform.h"
+#include "platform/vlccommon.h"
+#include "platform/vlcmediaplayer.h"
+#include "player/mywidgetvideo.h"
+#include "player/videouiform.h"
+#include "player/videtopform.h"
+#include "style/righteditorform.h"
+#include "style/righteditorstyleform.h"
+#include "style/sliderstyleform.h"
+#include "tests/support/mediafixture.h"
+
+using TestSupport::child;
+using TestSupport::cue;
+
+namespace {
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// The editor draws a style change once per loop turn, however many
+// announcements the panel makes.
+class TestStyleEditor : public QObject
+{
+    Q_OBJECT
+
+private:
+    MediaFixture m_media;
+    QString m_clip;
+
+private slots:
+    void initTestCase()
+    {
+        VlcCommon::setExtraArgs({QStringLiteral("--vout=vdummy"), QStringLiteral("--aout=adummy")});
+        m_clip = m_media.video(QStringLiteral("style clip.mp4"), 3.0, 320, 240, 25, false);
+        QVERIFY2(!m_clip.isEmpty(), qPrintable(m_media.lastError()));
+    }
+
+    void oneRedrawPerTurn()
+    {
+        const StyleParam saved = Global::m_config_StyleParam;
+        const int savedIndex = Global::m_currentSubIndex;
+        EditorForm editor;
+        editor.showNormalLayout();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.player()->slot_openFile2(m_clip);
+        VlcMediaPlayer *vlc = editor.player()->mediaPlayer();
+        QVERIFY(QTest::qWaitFor([&] { return vlc->state() == Vlc::Paused; }, 5000));
+        Form *track = editor.timeline()->track();
+        track->model()->replaceCues({cue(0, 2500, QStringLiteral("上一行\nsecond line"))});
+        track->model()->setCurTime(1000);
+        Global::m_config_StyleParam.track2.outlineswitch = true;
+        Global::m_config_StyleParam.track2.font.setPixelSize(60);
+        videtopform *overlay = editor.player()->videoSurface()->overlayWindow();
+        PaintCounter counter;
+        track->installEventFilter(&counter);
+        QTest::qWait(200);
+
+        // An arrow step announces twice: one render, one track paint.
+        RightEditorStyleForm *panel = editor.stylePanel()->styleForm();
+        auto *size = child<SliderStyleForm>(child<QWidget>(panel, "widget_font"), "widget_fontsize");
+        int renders = overlay->renderCount();
+        counter.paints = 0;
+        size->slot_up();
+        QCOMPARE(overlay->renderCount(), renders);
+        QTRY_COMPARE(overlay->renderCount(), renders + 1);
+        QTRY_COMPARE(counter.paints, 1);
+        QTest::qWait(100);
+        QCOMPARE(overlay->renderCount(), renders + 1);
+        QCOMPARE(counter.paints, 1);
+        QVERIFY(!overlay->image().isNull());
+
+        // A track switch refreshes every section: still one of each.
+        renders = overlay->renderCount();
+        counter.paints = 0;
+        editor.stylePanel()->recvselecttrack2();
+        QCOMPARE(track->model()->track(), 2);
+        QTRY_COMPARE(overlay->renderCount(), renders + 1);
+        QTRY_COMPARE(counter.paints, 1);
+        QTest::qWait(100);
+        QCOMPARE(overlay->renderCount(), renders + 1);
+        QCOMPARE(counter.paints, 1);
+
+        // The text box follows at once, before the redraw.
+        editor.textBox()->blockSignals(true);
+        editor.textBox()->setPlainText(QStringLiteral("stale"));
+        editor.textBox()->blockSignals(false);
+        emit editor.stylePanel()->sendstylechange();
+        QCOMPARE(editor.textBox()->toPlainText(), QStringLiteral("上一行\nsecond line"));
+
+        editor.player()->slot_stop();
+        Global::m_config_StyleParam = saved;
+        Global::m_currentSubIndex = savedIndex;
+    }
+};
+
+CAPLUME_TEST_MAIN(TestStyleEditor)
+#include "tst_styleeditor.moc"
