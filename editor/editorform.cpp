@@ -35,6 +35,7 @@
 #include "speech/shibieform.h"
 #include "style/buttonsform.h"
 #include "style/mobandialog.h"
+#include "style/styleredraw.h"
 
 namespace EditorOpenRules {
 
@@ -109,6 +110,13 @@ EditorForm::EditorForm(QWidget *parent)
     ui->widget_lineedit->setFixedHeight(scaled(60));
     trace(3);
 
+    // The track's over-border marks follow the style as the overlay does.
+    m_styleRedraw = new StyleRedraw(
+        [this] {
+            ui->widget_player->refreshOverlayAtCurrentTime();
+            ui->widget_subtitle->track()->update();
+        },
+        this);
     RightEditorForm *right = ui->widget_right;
     TopEditorForm *top = ui->widget_top;
     VideouiForm *player = ui->widget_player;
@@ -358,28 +366,15 @@ void EditorForm::recvCurrentSubIndex(int index)
 void EditorForm::recvstylechange()
 {
     setBoxText(ui->widget_subtitle->getsegmenttext());
-    scheduleStyleRedraw();
+    m_styleRedraw->schedule();
 }
 
 void EditorForm::recvbuttonschange()
 {
     ui->widget_right->refreshFromStyle();
-    scheduleStyleRedraw();
+    m_styleRedraw->schedule();
 }
 
-void EditorForm::scheduleStyleRedraw()
-{
-    // One panel refresh or arrow step announces many changes: the overlay
-    // and the track (its over-border marks) are drawn once per loop turn.
-    if (m_styleRedrawPending)
-        return;
-    m_styleRedrawPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_styleRedrawPending = false;
-        ui->widget_player->refreshOverlayAtCurrentTime();
-        ui->widget_subtitle->track()->update();
-    });
-}
 
 void EditorForm::showPrompt(QWidget *prompt)
 {
@@ -845,7 +840,7 @@ void EditorForm::on_textEdit_text_textChanged()
 void EditorForm::recv_hanggao_change()
 {
     ui->widget_right->refreshFromStyle();
-    scheduleStyleRedraw();
+    m_styleRedraw->schedule();
 }
 
 bool EditorForm::event(QEvent *event)

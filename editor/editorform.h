@@ -21,6 +21,7 @@ class QTextEdit;
 class QUndoStack;
 class RightEditorForm;
 class ShibieForm;
+class StyleRedraw;
 class SubtitleDialog;
 class TimelineForm;
 class TopEditorForm;
@@ -167,8 +168,6 @@ private:
     enum class CueOperation { Split, MergePrevious, MergeNext };
 
     void applyLayout(const EditorLayout &layout);
-    // Redraws the overlay and the track on the next loop turn, once.
-    void scheduleStyleRedraw();
     // Sets the text box unless it already shows the text, so the cursor
     // stays where the user left it.
     void setBoxText(const QString &text);
@@ -189,7 +188,6 @@ private:
     void windDown(bool forExit);
 
     bool m_isMaximized = false;
-    bool m_styleRedrawPending = false;
     Ui::EditorForm *ui = nullptr;
     QPoint m_dragOffset;
     bool m_mousePressed = false;
@@ -210,6 +208,7 @@ private:
     HelpForm *m_helpForm = nullptr;
     CombineDialog *m_combineDialog = nullptr;
     MobanDialog *m_mobanDialog = nullptr;
+    StyleRedraw *m_styleRedraw = nullptr;
 };
 
 #endif // EDITORFORM_H
