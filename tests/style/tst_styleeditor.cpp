@@ -6,6 +6,7 @@
 #include "editor/editorform.h"
 #include "editor/form.h"
 #include "editor/timelineform.h"
+#include "editor/waveformstrips.h"
 #include "platform/vlccommon.h"
 #include "platform/vlcmediaplayer.h"
 #include "player/mywidgetvideo.h"
@@ -43,6 +44,18 @@ class TestStyleEditor : public QObject
 
 private:
     MediaFixture m_media;
+
+    // Waits until the track has been left alone for a while: the player
+    // reports its paused time late on a busy machine.
+    static void settle(PaintCounter &counter)
+    {
+        for (int i = 0; i < 20; ++i) {
+            counter.paints = 0;
+            QTest::qWait(150);
+            if (counter.paints == 0)
+                return;
+        }
+    }
     QString m_clip;
 
 private slots:
@@ -64,7 +77,12 @@ private slots:
         editor.player()->slot_openFile2(m_clip);
         VlcMediaPlayer *vlc = editor.player()->mediaPlayer();
         QVERIFY(QTest::qWaitFor([&] { return vlc->state() == Vlc::Paused; }, 5000));
+        // Only style changes move the track here: the player's late time
+        // reports would repaint its play head in between.
+        QObject::disconnect(editor.player(), &VideouiForm::frameChanged, &editor, nullptr);
         Form *track = editor.timeline()->track();
+        // The sound strips repaint the track when they are done: let them end.
+        QVERIFY(QTest::qWaitFor([track] { return !track->strips()->isRunning(); }, 10000));
         track->model()->replaceCues({cue(0, 2500, QStringLiteral("上一行\nsecond line"))});
         track->model()->setCurTime(1000);
         Global::m_config_StyleParam.track2.outlineswitch = true;
@@ -77,6 +95,7 @@ private slots:
         // An arrow step announces twice: one render, one track paint.
         RightEditorStyleForm *panel = editor.stylePanel()->styleForm();
         auto *size = child<SliderStyleForm>(child<QWidget>(panel, "widget_font"), "widget_fontsize");
+        settle(counter);
         int renders = overlay->renderCount();
         counter.paints = 0;
         size->slot_up();
@@ -89,6 +108,7 @@ private slots:
         QVERIFY(!overlay->image().isNull());
 
         // A track switch refreshes every section: still one of each.
+        settle(counter);
         renders = overlay->renderCount();
         counter.paints = 0;
         editor.stylePanel()->recvselecttrack2();
