@@ -142,7 +142,8 @@ private:
         });
         QObject::connect(m_reply, &QNetworkReply::uploadProgress, &m_context, [this](qint64 done, qint64 total) {
             moved();
-            if (m_request.uploadProgress)
+            // Qt ends an upload with a (0, 0) report that would undo the last real one.
+            if (m_request.uploadProgress && (done > 0 || total > 0))
                 m_request.uploadProgress(done, total);
         });
         QObject::connect(m_reply, &QNetworkReply::finished, &m_context, [this] { finish(); });
@@ -201,22 +202,14 @@ private:
         if (location.isEmpty() || !to.isValid())
             return QStringLiteral("redirect %1 from %2 without a target").arg(status).arg(m_url.toString());
 
-        const bool hasBody = m_request.method != "GET" && m_request.method != "HEAD";
-        const bool keepsMethod = status == 307 || status == 308;
         QString refusal;
         if (++m_hops > kMaxRedirects)
             refusal = QStringLiteral("more than %1 redirects").arg(kMaxRedirects);
-        else if (to.scheme() != QLatin1String("http") && to.scheme() != QLatin1String("https"))
-            refusal = QStringLiteral("it leaves HTTP");
-        else if (hasBody && !keepsMethod)
-            refusal = QStringLiteral("it would turn %1 into GET").arg(QString::fromLatin1(m_request.method));
-        else if (m_request.redirects == NetworkLib::Redirects::SameOrigin && !sameOrigin(m_request.url, to))
-            refusal = QStringLiteral("it leaves %1").arg(m_request.url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery
-                                                                                | QUrl::RemoveUserInfo).toString());
-        else if (m_url.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
-            refusal = QStringLiteral("it gives up https");
-        else if (hasBody && m_request.bodyDevice
-                 && (m_request.bodyDevice->isSequential() || !m_request.bodyDevice->seek(m_bodyStart)))
+        else
+            refusal = NetworkLib::redirectRefusal(m_request, m_url, to, status);
+        // A file is rewound to where it stood when the request began.
+        if (refusal.isEmpty() && m_request.bodyDevice && !m_request.bodyDevice->isSequential()
+            && m_request.method != "GET" && m_request.method != "HEAD" && !m_request.bodyDevice->seek(m_bodyStart))
             refusal = QStringLiteral("the streamed body cannot be sent again");
         if (!refusal.isEmpty())
             return QStringLiteral("redirect %1 from %2 to %3 refused: %4")
@@ -230,8 +223,13 @@ private:
     {
         if (m_done)
             return;
+        // Qt rewinds the body for a 307 or 308 whatever the policy, and fails
+        // when it cannot; that is the redirect's business, not a network error.
+        const bool failed = m_reply->error() != QNetworkReply::NoError
+            && !(isRedirect(m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+                 && m_reply->error() == QNetworkReply::ContentReSendError);
         QString refusal;
-        if (m_stop == Stop::None && m_reply->error() == QNetworkReply::NoError && following()) {
+        if (m_stop == Stop::None && !failed && following()) {
             refusal = nextHop();
             if (refusal.isEmpty()) {
                 QNetworkReply *old = m_reply;
@@ -271,7 +269,7 @@ private:
         case Stop::None:
             if (!refusal.isEmpty())
                 result.errorText = refusal;
-            else if (m_reply->error() != QNetworkReply::NoError)
+            else if (failed)
                 result.errorText = m_reply->errorString();
             else if (isRedirect(result.status))
                 result.errorText = QStringLiteral("redirect %1 to %2 not followed")
@@ -399,6 +397,26 @@ QNetworkRequest NetworkLib::prepare(const Request &request)
             out.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     }
     return out;
+}
+
+QString NetworkLib::redirectRefusal(const Request &request, const QUrl &from, const QUrl &to, int status)
+{
+    const bool hasBody = request.method != "GET" && request.method != "HEAD";
+    const bool keepsMethod = status == 307 || status == 308;
+    if (request.redirects == Redirects::None)
+        return QStringLiteral("redirects are not followed");
+    if (to.scheme() != QLatin1String("http") && to.scheme() != QLatin1String("https"))
+        return QStringLiteral("it leaves HTTP");
+    if (hasBody && !keepsMethod)
+        return QStringLiteral("it would turn %1 into GET").arg(QString::fromLatin1(request.method));
+    if (request.redirects == Redirects::SameOrigin && !sameOrigin(request.url, to))
+        return QStringLiteral("it leaves %1")
+            .arg(request.url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString());
+    if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
+        return QStringLiteral("it gives up https");
+    if (hasBody && request.bodyDevice && request.bodyDevice->isSequential())
+        return QStringLiteral("the streamed body cannot be sent again");
+    return QString();
 }
 
 NetworkLib::Result NetworkLib::send(const Request &request)

@@ -127,6 +127,9 @@ public:
     // and, for a streamed body, its length applied. The calls above check the
     // redirects themselves on top of it.
     static QNetworkRequest prepare(const Request &request);
+    // Why the request may not follow a redirect with this status from one
+    // address to the next; empty when it may.
+    static QString redirectRefusal(const Request &request, const QUrl &from, const QUrl &to, int status);
     // False only for the host the configuration marks as insecure.
     static bool verifiesPeer(const QUrl &url);
 };
