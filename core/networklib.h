@@ -45,7 +45,8 @@ public:
     // Takes each arriving chunk of the body; false stops the transfer.
     using Sink = std::function<bool(const QByteArray &chunk)>;
 
-    // The most a reply holds unread; the transfer waits for the reader beyond it.
+    // About the most a reply holds unread (Qt may add what is already in
+    // flight); beyond it the transfer waits for the reader.
     static constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
 
     struct Request
@@ -57,9 +58,10 @@ public:
         int timeoutMs = kDefaultTimeoutMs; // whole request; 0 = no limit
         // Restarts whenever bytes move either way; 0 = no limit.
         int stallMs = 0;
-        // Under every policy a 301, 302 or 303 that would turn a request with
-        // a body (PUT, POST, ...) into a GET ends it as failed; 307 and 308
-        // keep method and body.
+        // Under every policy a 301, 302 or 303 that would turn any method but
+        // GET or HEAD (PUT, POST, ...) into a GET ends the request as failed,
+        // naming the redirect; 307 and 308 keep method and body. At most 50
+        // hops.
         Redirects redirects = Redirects::Follow;
         // Another thread may set it; the request then ends at once as aborted
         // (it is looked at every kAbortPollMs while the call waits).
@@ -105,15 +107,16 @@ public:
 
     // Streaming receive: every chunk of the answer's body goes to the sink as
     // it arrives (whatever the status: the result tells whether it was a
-    // success); the result's body stays empty. The reply never holds more
-    // than kReadBufferBytes unread. The progress gets bytes received.
+    // success); the result's body stays empty. The reply holds about
+    // kReadBufferBytes unread at most. The progress gets bytes received.
     static Result receive(const Request &request, const Sink &sink, const Progress &progress = Progress());
 
     // Runs the requests with at most maxParallel at once, each with its own
     // limits, on one manager and the calling thread's event loop; results in
     // the order of the requests. The abort flag (or a request's own) stops
     // the running ones at once; those not yet started end as aborted without
-    // being sent.
+    // being sent. (Qt opens at most six connections to one server; more wait
+    // in its queue, their time-outs running.)
     static QList<Result> getBatch(const QList<Request> &requests, int maxParallel,
                                   const std::atomic_bool *abort = nullptr);
 
@@ -124,8 +127,8 @@ public:
                            const Progress &progress = Progress());
 
     // The request as it goes out: Qt's nearest redirect policy, TLS settings
-    // and, for a streamed body, its length applied. The calls above check the
-    // redirects themselves on top of it.
+    // and, for a streamed body, its length applied. The calls above follow
+    // redirects themselves, hop by hop, checking each with redirectRefusal.
     static QNetworkRequest prepare(const Request &request);
     // Why the request may not follow a redirect with this status from one
     // address to the next; empty when it may.
