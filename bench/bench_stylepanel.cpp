@@ -34,20 +34,9 @@
 #include "style/sliderstyleform.h"
 #include "style/styleredraw.h"
 #include "style/stylerules.h"
+#include "tests/support/paintcounter.h"
 
 namespace {
-
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 double median(std::vector<double> v)
 {

@@ -18,25 +18,10 @@
 #include "style/righteditorstyleform.h"
 #include "style/sliderstyleform.h"
 #include "tests/support/mediafixture.h"
+#include "tests/support/paintcounter.h"
 
 using TestSupport::child;
 using TestSupport::cue;
-
-namespace {
-
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-} // namespace
 
 // The editor draws a style change once per loop turn, however many
 // announcements the panel makes.
