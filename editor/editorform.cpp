@@ -87,6 +87,7 @@ EditorForm::EditorForm(QWidget *parent)
             ui->widget_subtitle->track()->update();
         },
         this);
+
     RightEditorForm *right = ui->widget_right;
     TopEditorForm *top = ui->widget_top;
     VideouiForm *player = ui->widget_player;
@@ -344,7 +345,6 @@ void EditorForm::recvbuttonschange()
     ui->widget_right->refreshFromStyle();
     m_styleRedraw->schedule();
 }
-
 
 void EditorForm::showPrompt(QWidget *prompt)
 {
