@@ -627,6 +627,37 @@ private slots:
         QVERIFY(bold->styleSheet().startsWith(QStringLiteral("QPushButton{border-image: url(:/editor/image/right/T11.png)  ;")));
     }
 
+    // Every fixed size is the unscaled size times the scale, truncated.
+    void sizesFollowTheScale()
+    {
+        const float savedScale = Global::m_scale;
+        Global::m_scale = 1.5f;
+        RightEditorForm panel;
+        Global::m_scale = savedScale;
+        QCOMPARE(panel.minimumWidth(), 574);
+        QCOMPARE(panel.maximumWidth(), 574);
+        RightEditorStyleForm *form = panel.styleForm();
+        QCOMPARE(form->minimumSize(), QSize(570, 2550));
+        QCOMPARE(child<QWidget>(form, "widget_buttons")->maximumSize(), QSize(522, 733));
+        QCOMPARE(child<QWidget>(form, "widget_font")->minimumSize(), QSize(522, 198));
+        QCOMPARE(child<QWidget>(form, "widget_shadow")->maximumSize(), QSize(522, 279));
+        QCOMPARE(child<QWidget>(form, "frame_3")->maximumHeight(), 1);
+        QCOMPARE(child<QWidget>(form, "pushButton_border_reset")->maximumSize(), QSize(18, 18));
+        QCOMPARE(child<QWidget>(form, "pushButton_moreset_tip")->maximumSize(), QSize(24, 24));
+        QVERIFY(child<QWidget>(form, "checkBox_outline")->styleSheet().contains(QStringLiteral("width: 18px;height: 18px;")));
+        SliderStyleForm *width = slider(form, "widget_outline", "widget_width");
+        QCOMPARE(child<QLabel>(width, "label")->maximumSize(), QSize(72, 36));
+        QCOMPARE(child<QLabel>(width, "label")->styleSheet(),
+                 QStringLiteral("color:#b2b2b2;background-color:#39393d;border-radius: 6px;"));
+        QCOMPARE(child<QWidget>(width, "widget")->maximumSize(), QSize(36, 36));
+        QCOMPARE(child<QWidget>(child<QWidget>(width, "widget"), "pushButton_2")->geometry(), QRect(12, 24, 12, 6));
+        ColorButtonForm *colour = swatch(form, "widget_outline");
+        QCOMPARE(child<QWidget>(colour, "pushButton_2")->geometry(), QRect(10, 4, 81, 27));
+        QCOMPARE(child<QWidget>(child<QWidget>(form, "widget_font"), "pushButton_t3")->geometry(),
+                 QRect(495, 9, 18, 18));
+        QCOMPARE(child<QWidget>(child<QWidget>(form, "widget_location"), "pushButton_2")->maximumSize(), QSize(108, 36));
+    }
+
     // What the panel writes survives the store: every opacity goes with its
     // colour's alpha.
     void storeRoundTrip()
