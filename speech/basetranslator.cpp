@@ -48,6 +48,13 @@ int BaseTranslator::defaultTimeoutMs()
     return g_defaultTimeoutMs;
 }
 
+QString BaseTranslator::requestFailure(int status, const QString &errorText)
+{
+    if (status != 0 && (status < 200 || status >= 300))
+        return QStringLiteral("服务器返回 HTTP %1").arg(status);
+    return errorText;
+}
+
 QList<BaseTranslator::Batch> BaseTranslator::cutBatches(const Batch &items, int batchSize)
 {
     QList<Batch> batches;

@@ -76,6 +76,10 @@ public:
     static int defaultTimeoutMs();
 
 protected:
+    // Why a finished request gave nothing: its HTTP status when the server
+    // answered with another than 2xx, else the transfer's error.
+    static QString requestFailure(int status, const QString &errorText);
+
     bool isCancelled() const { return m_cancel && m_cancel->load(); }
 
     TranslatorServices m_services;

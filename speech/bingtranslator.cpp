@@ -106,7 +106,7 @@ ChunkResult BingTranslator::translateChunk(const Batch &batch)
         return result;
     }
     if (!reply.ok()) {
-        result.failure = reply.errorText;
+        result.failure = requestFailure(reply.status, reply.errorText);
         return result;
     }
     return readReply(reply.body, batch.keys());

@@ -113,7 +113,7 @@ ChunkResult GoogleTranslator::translateChunk(const Batch &batch)
         } else if (!reply.ok()) {
             text = QStringLiteral("ERROR");
             if (result.failure.isEmpty())
-                result.failure = reply.errorText;
+                result.failure = requestFailure(reply.status, reply.errorText);
         } else if (extractTranslation(reply.body, &text)) {
             ++result.translated;
         } else {

@@ -124,7 +124,7 @@ void FakeTranslator::answer(FakeHttpServer *server)
     if (call.request.path == "/translate/auth") {
         call.kind = Kind::Token;
         reply = FakeHttpServer::text(200, m_token);
-    } else if (call.request.path == "/translate") {
+    } else if (call.request.path == "/translate" || call.request.path.startsWith("/translate-")) {
         call.kind = Kind::Translate;
         call.target = query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded);
         const QJsonDocument document = QJsonDocument::fromJson(call.request.body);

@@ -14,8 +14,9 @@ class QThread;
 
 // The translation services on 127.0.0.1, answered on a thread of their own so
 // that a test may block in a translator on its own thread: a token endpoint
-// ("/translate/auth"), Bing's translate endpoint ("/translate") and Google's
-// page ("/m"). Every request is recorded.
+// ("/translate/auth"), Bing's translate endpoint ("/translate", and any
+// "/translate-..." as a place to redirect to) and Google's page ("/m").
+// Every request is recorded.
 class FakeTranslator
 {
 public:
