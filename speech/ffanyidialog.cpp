@@ -96,6 +96,11 @@ void FfanyiDialog::setLoginDialog(LoginDialog *dialog)
     m_loginDialog = dialog;
 }
 
+LoginDialog *FfanyiDialog::loginDialog() const
+{
+    return m_loginDialog;
+}
+
 void FfanyiDialog::paintEvent(QPaintEvent *)
 {
     UiLook::paintBackground(this, QStringLiteral(":/output/image/cc.png"));

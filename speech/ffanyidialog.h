@@ -32,7 +32,7 @@ public:
     void resetDialog();
     // The account dialog the owner hands on; this window asks for no login.
     void setLoginDialog(LoginDialog *dialog);
-    LoginDialog *loginDialog() const { return m_loginDialog; }
+    LoginDialog *loginDialog() const;
 
     QLineEdit *pathField() const;
     QTextBrowser *sourcePane() const;
