@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "speech/asrdata.h"
+#include "speech/translatorreplies.h"
 
 // The addresses of the translation services, copied from the configuration
 // on the GUI thread before a job starts.
@@ -21,16 +22,6 @@ struct TranslatorServices
     QString googlePage;
 
     static TranslatorServices fromConfig();
-};
-
-// One batch's answer: the texts it could give, keyed by segment number, and
-// why it gave no translation when it gave none.
-struct ChunkResult
-{
-    QMap<QString, QString> texts;
-    int translated = 0; // texts that are real translations, not markers
-    QString failure;    // first cause of a failed request; empty when none
-    QString exception;  // text of an exception the batch threw
 };
 
 // Cuts the segments of an ASRData into numbered batches, translates them at

@@ -10,7 +10,6 @@
 
 namespace {
 
-const QString kError = QStringLiteral("ERROR");
 const QString kTimeout = QStringLiteral("TIMEOUT");
 
 } // namespace
@@ -30,52 +29,7 @@ BingTranslator::BingTranslator(int threadCount, const QString &targetLanguage, c
     else if (!result.ok())
         qWarning() << "初始化必应翻译会话失败:" << result.errorText;
     else
-        sessionToken = acceptToken(result.body);
-}
-
-QString BingTranslator::acceptToken(const QByteArray &body)
-{
-    QByteArray token = body;
-    if (token.endsWith('\n'))
-        token.chop(1);
-    if (token.endsWith('\r'))
-        token.chop(1);
-    if (token.isEmpty())
-        return QString();
-    for (const char c : qAsConst(token)) {
-        if (c < 0x20 || c > 0x7e) {
-            qWarning() << "必应翻译会话令牌无效";
-            return QString();
-        }
-    }
-    return QString::fromLatin1(token);
-}
-
-ChunkResult BingTranslator::readReply(const QByteArray &body, const QStringList &keys)
-{
-    ChunkResult result;
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isArray()) {
-        result.failure = QStringLiteral("回复中没有译文");
-        return result;
-    }
-    const QJsonArray array = document.array();
-    for (int i = 0; i < keys.size(); ++i) {
-        if (i >= array.size()) {
-            result.texts.insert(keys.at(i), kError);
-            continue;
-        }
-        const QJsonArray translations = array.at(i).toObject().value(QLatin1String("translations")).toArray();
-        if (translations.isEmpty()) {
-            result.texts.insert(keys.at(i), kError);
-            continue;
-        }
-        result.texts.insert(keys.at(i), translations.at(0).toObject().value(QLatin1String("text")).toString());
-        ++result.translated;
-    }
-    if (result.translated == 0)
-        result.failure = QStringLiteral("回复中没有译文");
-    return result;
+        sessionToken = TranslatorReplies::acceptBingToken(result.body);
 }
 
 ChunkResult BingTranslator::translateChunk(const Batch &batch)
@@ -109,5 +63,5 @@ ChunkResult BingTranslator::translateChunk(const Batch &batch)
         result.failure = requestFailure(reply.status, reply.errorText);
         return result;
     }
-    return readReply(reply.body, batch.keys());
+    return TranslatorReplies::readBingReply(reply.body, batch.keys());
 }

@@ -16,16 +16,6 @@ public:
 
     ChunkResult translateChunk(const Batch &batch) override;
 
-    // The translations of a reply for the batch's keys in key order: a JSON
-    // array with one object per text whose "translations" array's first
-    // object carries "text". Items the array does not cover, or without
-    // translations, get "ERROR"; a body that is not an array gives nothing.
-    static ChunkResult readReply(const QByteArray &body, const QStringList &keys);
-
-    // A token body is taken only as one line of printable ASCII (a final
-    // line end dropped): anything else would reach the request headers.
-    static QString acceptToken(const QByteArray &body);
-
     QString sessionToken; // empty when none could be had
 };
 

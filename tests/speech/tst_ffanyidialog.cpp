@@ -339,7 +339,7 @@ void TestFfanyiDialog::staleJobIgnored()
     emit stale.translationCompleted(QStringLiteral("x"), ASRData({seg(0, QStringLiteral("stale"), QString())}));
     emit stale.translationFailed(QStringLiteral("late failure"));
     QVERIFY(status(dialog) != QStringLiteral("状态：late"));
-    QVERIFY(!status(dialog).startsWith(QLatin1String("状态：失败")));
+    QVERIFY(!status(dialog).startsWith(QStringLiteral("状态：失败")));
     QVERIFY(dialog.progressBar()->value() != 42);
     QVERIFY(dialog.result().isEmpty());
     QVERIFY(dialog.job());

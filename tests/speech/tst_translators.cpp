@@ -206,7 +206,7 @@ void TestTranslators::bingReplyReader()
     QFETCH(QByteArray, body);
     QFETCH(QStringList, texts);
     QFETCH(int, translated);
-    const ChunkResult result = BingTranslator::readReply(body, {"1", "2", "3"});
+    const ChunkResult result = TranslatorReplies::readBingReply(body, {"1", "2", "3"});
     for (int i = 0; i < 3; ++i) {
         const QString key = QString::number(i + 1);
         QCOMPARE(result.texts.value(key, QStringLiteral("-")), texts.at(i));
@@ -445,7 +445,7 @@ void TestTranslators::googleExtraction()
     QFETCH(bool, found);
     QFETCH(QString, text);
     QString got;
-    QCOMPARE(GoogleTranslator::extractTranslation(page, &got), found);
+    QCOMPARE(TranslatorReplies::extractGoogleTranslation(page, &got), found);
     if (found)
         QCOMPARE(got, text);
 }
