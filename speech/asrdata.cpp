@@ -1,11 +1,13 @@
 #include "speech/asrdata.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <climits>
@@ -37,18 +39,103 @@ TimeParts split(int ms)
     return {h, m, s, r2 - s * 1000};
 }
 
-// The SRT and plain-text layouts: a translation counts when it is not empty.
-QString layoutText(const ASRDataSeg &seg, const QString &layout)
+// Appends n with at least `width` digits.
+void appendNumber(QString &out, int n, int width)
 {
-    if (seg.translated_subtitle.isEmpty())
-        return seg.original_subtitle;
+    QChar digits[12];
+    int count = 0;
+    do {
+        digits[count++] = QLatin1Char(char('0' + n % 10));
+        n /= 10;
+    } while (n > 0);
+    for (int i = count; i < width; ++i)
+        out += QLatin1Char('0');
+    while (count > 0)
+        out += digits[--count];
+}
+
+void appendSrtTime(QString &out, int ms)
+{
+    const TimeParts p = split(ms);
+    appendNumber(out, p.h, 2);
+    out += QLatin1Char(':');
+    appendNumber(out, p.m, 2);
+    out += QLatin1Char(':');
+    appendNumber(out, p.s, 2);
+    out += QLatin1Char(',');
+    appendNumber(out, p.ms, 3);
+}
+
+void appendAssTime(QString &out, int ms)
+{
+    const TimeParts p = split(ms);
+    appendNumber(out, p.h, 1);
+    out += QLatin1Char(':');
+    appendNumber(out, p.m, 2);
+    out += QLatin1Char(':');
+    appendNumber(out, p.s, 2);
+    out += QLatin1Char('.');
+    appendNumber(out, p.ms / 10, 2);
+}
+
+void appendSrtTimeLine(QString &out, const ASRDataSeg &seg)
+{
+    appendSrtTime(out, seg.start_time);
+    out += QLatin1String(" --> ");
+    appendSrtTime(out, seg.end_time);
+}
+
+enum class Layout { SourceAbove, TranslationAbove, SourceOnly, TranslationOnly, Other };
+
+Layout layoutOf(const QString &layout)
+{
     if (layout == ASRData::kSourceAbove)
-        return seg.original_subtitle + QLatin1Char('\n') + seg.translated_subtitle;
+        return Layout::SourceAbove;
     if (layout == ASRData::kTranslationAbove)
-        return seg.translated_subtitle + QLatin1Char('\n') + seg.original_subtitle;
+        return Layout::TranslationAbove;
+    if (layout == ASRData::kSourceOnly)
+        return Layout::SourceOnly;
     if (layout == ASRData::kTranslationOnly)
-        return seg.translated_subtitle;
-    return seg.original_subtitle;
+        return Layout::TranslationOnly;
+    return Layout::Other;
+}
+
+// The SRT and plain-text layouts: a translation counts when it is not empty.
+void appendLayoutText(QString &out, const ASRDataSeg &seg, Layout layout)
+{
+    if (seg.translated_subtitle.isEmpty()) {
+        out += seg.original_subtitle;
+        return;
+    }
+    switch (layout) {
+    case Layout::SourceAbove:
+        out += seg.original_subtitle;
+        out += QLatin1Char('\n');
+        out += seg.translated_subtitle;
+        return;
+    case Layout::TranslationAbove:
+        out += seg.translated_subtitle;
+        out += QLatin1Char('\n');
+        out += seg.original_subtitle;
+        return;
+    case Layout::TranslationOnly:
+        out += seg.translated_subtitle;
+        return;
+    case Layout::SourceOnly:
+    case Layout::Other:
+        out += seg.original_subtitle;
+        return;
+    }
+}
+
+// Empty or white space only, as trimmed() sees it, without a copy.
+bool isBlank(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
 }
 
 // A line break would end the Dialogue line: ASS writes it as "\N".
@@ -63,13 +150,12 @@ QString assText(const QString &text)
     return out;
 }
 
-void appendDialogue(QString &out, const QPair<QString, QString> &times, const QString &style,
-                    const QString &text)
+void appendDialogue(QString &out, const ASRDataSeg &seg, const QString &style, const QString &text)
 {
     out += QLatin1String("Dialogue: 0,");
-    out += times.first;
+    appendAssTime(out, seg.start_time);
     out += QLatin1Char(',');
-    out += times.second;
+    appendAssTime(out, seg.end_time);
     out += QLatin1Char(',');
     out += style;
     out += QLatin1String(",,0,0,0,,");
@@ -88,55 +174,117 @@ qint32 wholeNumber(const QJsonValue &value)
     return qint32(d);
 }
 
-// Characters QJsonDocument writes as they are.
-bool isPlainJsonText(const QString &text)
+// QJsonDocument's escaping of a text. A text with a UTF-16 surrogate takes
+// Qt's own route, which writes a lone one as an escape.
+void appendJsonString(QString &out, const QString &text)
 {
+    static const char hex[] = "0123456789abcdef";
+    const int start = out.size();
+    out += QLatin1Char('"');
     for (const QChar c : text) {
         const ushort u = c.unicode();
-        if (u < 0x20 || u == '"' || u == '\\' || u == 0x7f || (u >= 0xd800 && u <= 0xdfff))
-            return false;
+        if (u >= 0xd800 && u <= 0xdfff) {
+            const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+            out.truncate(start);
+            out += QString::fromUtf8(array.constData() + 1, array.size() - 2);
+            return;
+        }
+        if (u >= 0x20 && u != '"' && u != '\\') {
+            out += c;
+            continue;
+        }
+        out += QLatin1Char('\\');
+        switch (u) {
+        case '"': out += QLatin1Char('"'); break;
+        case '\\': out += QLatin1Char('\\'); break;
+        case '\b': out += QLatin1Char('b'); break;
+        case '\f': out += QLatin1Char('f'); break;
+        case '\n': out += QLatin1Char('n'); break;
+        case '\r': out += QLatin1Char('r'); break;
+        case '\t': out += QLatin1Char('t'); break;
+        default:
+            out += QLatin1String("u00");
+            out += QLatin1Char(hex[u >> 4]);
+            out += QLatin1Char(hex[u & 0xf]);
+        }
     }
+    out += QLatin1Char('"');
+}
+
+// The numbers 1..count in the order of their decimal texts (1, 10, 100, 11,
+// ..., 2, ...), the order in which a JSON object keeps such keys.
+QVector<int> keyOrder(int count)
+{
+    QVector<int> order;
+    order.reserve(count);
+    QVector<int> stack;
+    for (int first = qMin(9, count); first >= 1; --first)
+        stack.append(first);
+    while (!stack.isEmpty()) {
+        const int n = stack.takeLast();
+        order.append(n);
+        for (int digit = 9; digit >= 0; --digit) {
+            const qint64 child = qint64(n) * 10 + digit;
+            if (child <= count)
+                stack.append(int(child));
+        }
+    }
+    return order;
+}
+
+// A file's bytes without a UTF-8 byte-order mark.
+bool readBytes(const QString &path, QByteArray *bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    if (bytes->startsWith("\xEF\xBB\xBF"))
+        bytes->remove(0, 3);
     return true;
 }
 
-void appendJsonString(QByteArray &out, const QString &text)
+// Bytes that may be taken as UTF-8 whole: no NUL and no UTF-16 mark, so the
+// file is no UTF-16 or UTF-32 text the line decoder has to sort out.
+bool mayBeUtf8(const QByteArray &bytes)
 {
-    if (isPlainJsonText(text)) {
-        out += '"';
-        out += text.toUtf8();
-        out += '"';
-        return;
+    return !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF") && !bytes.contains('\0');
+}
+
+// The file's text as the program's line decoder gives it (CR LF read as LF).
+// A file that is valid UTF-8 throughout is decoded at once, which gives the
+// same text as decoding each of its lines.
+bool readSubtitleText(const QString &path, const QByteArray &bytes, QString *text)
+{
+    if (mayBeUtf8(bytes)) {
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        QString decoded = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0) {
+            if (decoded.contains(QLatin1Char('\r')))
+                decoded.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            *text = decoded;
+            return true;
+        }
     }
-    // Rare texts take Qt's own escaping, so the bytes stay identical.
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    out += array.mid(1, array.size() - 2);
+    bool ok = false;
+    *text = BilingualCheck::readFile(path, &ok);
+    return ok;
 }
 
 } // namespace
 
 QString formatSrtTime(int ms)
 {
-    const TimeParts p = split(ms);
-    return QStringLiteral("%1:%2:%3,%4")
-        .arg(p.h, 2, 10, QLatin1Char('0'))
-        .arg(p.m, 2, 10, QLatin1Char('0'))
-        .arg(p.s, 2, 10, QLatin1Char('0'))
-        .arg(p.ms, 3, 10, QLatin1Char('0'));
+    QString out;
+    appendSrtTime(out, ms);
+    return out;
 }
 
 QString formatAssTime(int ms)
 {
-    const TimeParts p = split(ms);
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(p.h)
-        .arg(p.m, 2, 10, QLatin1Char('0'))
-        .arg(p.s, 2, 10, QLatin1Char('0'))
-        .arg(p.ms / 10, 2, 10, QLatin1Char('0'));
-}
-
-QString ASRDataSeg::srtTimeLine() const
-{
-    return formatSrtTime(start_time) + QLatin1String(" --> ") + formatSrtTime(end_time);
+    QString out;
+    appendAssTime(out, ms);
+    return out;
 }
 
 QPair<QString, QString> ASRDataSeg::assTimes() const
@@ -144,10 +292,19 @@ QPair<QString, QString> ASRDataSeg::assTimes() const
     return qMakePair(formatAssTime(start_time), formatAssTime(end_time));
 }
 
+QString ASRDataSeg::srtTimeLine() const
+{
+    QString out;
+    out.reserve(29);
+    appendSrtTimeLine(out, *this);
+    return out;
+}
+
+
 ASRData::ASRData(QList<ASRDataSeg> segments)
 {
     segments.erase(std::remove_if(segments.begin(), segments.end(),
-                                  [](const ASRDataSeg &seg) { return seg.original_subtitle.trimmed().isEmpty(); }),
+                                  [](const ASRDataSeg &seg) { return isBlank(seg.original_subtitle); }),
                    segments.end());
     std::stable_sort(segments.begin(), segments.end(),
                      [](const ASRDataSeg &a, const ASRDataSeg &b) { return a.start_time < b.start_time; });
@@ -159,9 +316,18 @@ ASRData ASRData::fromFile(const QString &path)
     const bool srt = path.endsWith(QLatin1String(".srt"));
     if (!srt && !path.endsWith(QLatin1String(".json")))
         return ASRData();
-    bool ok = false;
-    const QString text = BilingualCheck::readFile(path, &ok);
-    if (!ok)
+    QByteArray bytes;
+    if (!readBytes(path, &bytes))
+        return ASRData();
+    if (!srt && mayBeUtf8(bytes)) {
+        // UTF-8 goes to the parser as it is; only other bytes need decoding.
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::IllegalUTF8String)
+            return fromJsonObject(document.object());
+    }
+    QString text;
+    if (!readSubtitleText(path, bytes, &text))
         return ASRData();
     return srt ? fromSrtText(text) : fromJsonBytes(text.toUtf8());
 }
@@ -199,23 +365,23 @@ ASRData ASRData::fromSrtText(const QString &text)
 
 ASRData ASRData::fromJsonObject(const QJsonObject &object)
 {
-    QList<QPair<int, QString>> keys;
-    const QStringList names = object.keys();
-    keys.reserve(names.size());
-    for (const QString &name : names)
-        keys.append(qMakePair(name.toInt(), name));
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const QPair<int, QString> &a, const QPair<int, QString> &b) { return a.first < b.first; });
+    // Keys in numeric order; a key that is no number counts as 0.
+    QList<QPair<int, QJsonObject>> items;
+    items.reserve(object.size());
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        items.append(qMakePair(it.key().toInt(), it.value().toObject()));
+    std::stable_sort(items.begin(), items.end(), [](const QPair<int, QJsonObject> &a, const QPair<int, QJsonObject> &b) {
+        return a.first < b.first;
+    });
 
     QList<ASRDataSeg> segments;
-    segments.reserve(keys.size());
-    for (const auto &key : qAsConst(keys)) {
-        const QJsonObject item = object.value(key.second).toObject();
+    segments.reserve(items.size());
+    for (const auto &item : qAsConst(items)) {
         ASRDataSeg seg;
-        seg.original_subtitle = item.value(QLatin1String("original_subtitle")).toString();
-        seg.translated_subtitle = item.value(QLatin1String("translated_subtitle")).toString();
-        seg.start_time = wholeNumber(item.value(QLatin1String("start_time")));
-        seg.end_time = wholeNumber(item.value(QLatin1String("end_time")));
+        seg.original_subtitle = item.second.value(QLatin1String("original_subtitle")).toString();
+        seg.translated_subtitle = item.second.value(QLatin1String("translated_subtitle")).toString();
+        seg.start_time = wholeNumber(item.second.value(QLatin1String("start_time")));
+        seg.end_time = wholeNumber(item.second.value(QLatin1String("end_time")));
         segments.append(seg);
     }
     return ASRData(segments);
@@ -239,17 +405,18 @@ ASRData ASRData::withoutTrailingPunctuation() const
 
 QString ASRData::toSrtText(const QString &layout) const
 {
+    const Layout which = layoutOf(layout);
     QString out;
-    out.reserve(m_segments.size() * 64);
+    out.reserve(m_segments.size() * 80);
     int n = 0;
     for (const ASRDataSeg &seg : m_segments) {
         if (n > 0)
             out += QLatin1Char('\n');
-        out += QString::number(++n);
+        appendNumber(out, ++n, 1);
         out += QLatin1Char('\n');
-        out += seg.srtTimeLine();
+        appendSrtTimeLine(out, seg);
         out += QLatin1Char('\n');
-        out += layoutText(seg, layout);
+        appendLayoutText(out, seg, which);
         out += QLatin1Char('\n');
     }
     return out;
@@ -257,12 +424,13 @@ QString ASRData::toSrtText(const QString &layout) const
 
 QString ASRData::toTxtText(const QString &layout) const
 {
+    const Layout which = layoutOf(layout);
     QString out;
-    out.reserve(m_segments.size() * 32);
+    out.reserve(m_segments.size() * 48);
     for (int i = 0; i < m_segments.size(); ++i) {
         if (i > 0)
             out += QLatin1Char('\n');
-        out += layoutText(m_segments.at(i), layout);
+        appendLayoutText(out, m_segments.at(i), which);
     }
     return out;
 }
@@ -284,33 +452,32 @@ QJsonObject ASRData::toJsonObject() const
 
 QByteArray ASRData::toJsonBytes() const
 {
-    if (m_segments.isEmpty())
-        return QByteArrayLiteral("{\n}\n");
-    // The object keeps its keys in string order: "1", "10", "11", ..., "2".
-    QList<QPair<QString, int>> keys;
-    keys.reserve(m_segments.size());
-    for (int i = 0; i < m_segments.size(); ++i)
-        keys.append(qMakePair(QString::number(i + 1), i));
-    std::sort(keys.begin(), keys.end());
+    return toJsonText().toUtf8();
+}
 
-    QByteArray out;
-    out.reserve(m_segments.size() * 160);
-    out += "{\n";
-    for (int k = 0; k < keys.size(); ++k) {
-        const ASRDataSeg &seg = m_segments.at(keys.at(k).second);
-        out += "    \"";
-        out += keys.at(k).first.toLatin1();
-        out += "\": {\n        \"end_time\": ";
-        out += QByteArray::number(seg.end_time);
-        out += ",\n        \"original_subtitle\": ";
+QString ASRData::toJsonText() const
+{
+    if (m_segments.isEmpty())
+        return QStringLiteral("{\n}\n");
+    const QVector<int> order = keyOrder(m_segments.size());
+    QString out;
+    out.reserve(m_segments.size() * 200);
+    out += QLatin1String("{\n");
+    for (int k = 0; k < order.size(); ++k) {
+        const ASRDataSeg &seg = m_segments.at(order.at(k) - 1);
+        out += QLatin1String("    \"");
+        appendNumber(out, order.at(k), 1);
+        out += QLatin1String("\": {\n        \"end_time\": ");
+        out += QString::number(seg.end_time);
+        out += QLatin1String(",\n        \"original_subtitle\": ");
         appendJsonString(out, seg.original_subtitle);
-        out += ",\n        \"start_time\": ";
-        out += QByteArray::number(seg.start_time);
-        out += ",\n        \"translated_subtitle\": ";
+        out += QLatin1String(",\n        \"start_time\": ");
+        out += QString::number(seg.start_time);
+        out += QLatin1String(",\n        \"translated_subtitle\": ");
         appendJsonString(out, seg.translated_subtitle);
-        out += k + 1 < keys.size() ? "\n    },\n" : "\n    }\n";
+        out += QLatin1String(k + 1 < order.size() ? "\n    },\n" : "\n    }\n");
     }
-    out += "}\n";
+    out += QLatin1String("}\n");
     return out;
 }
 
@@ -336,23 +503,21 @@ QString ASRData::toAssText(const QString &assStyle, const QString &layout) const
     out += assStyle.isEmpty() ? defaultAssStyle() : assStyle;
     out += QLatin1String("\n\n[Events]\n"
                          "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n");
-    const bool known = layout == kSourceAbove || layout == kTranslationAbove || layout == kSourceOnly
-        || layout == kTranslationOnly;
-    if (!known)
+    const Layout which = layoutOf(layout);
+    if (which == Layout::Other)
         return out;
     for (const ASRDataSeg &seg : m_segments) {
-        const QPair<QString, QString> times = seg.assTimes();
-        const bool translated = !seg.translated_subtitle.trimmed().isEmpty();
-        if (translated && layout == kTranslationAbove) {
-            appendDialogue(out, times, secondary, seg.original_subtitle);
-            appendDialogue(out, times, primary, seg.translated_subtitle);
-        } else if (translated && layout == kSourceAbove) {
-            appendDialogue(out, times, secondary, seg.translated_subtitle);
-            appendDialogue(out, times, primary, seg.original_subtitle);
-        } else if (translated && layout == kTranslationOnly) {
-            appendDialogue(out, times, primary, seg.translated_subtitle);
+        const bool translated = !isBlank(seg.translated_subtitle);
+        if (translated && which == Layout::TranslationAbove) {
+            appendDialogue(out, seg, secondary, seg.original_subtitle);
+            appendDialogue(out, seg, primary, seg.translated_subtitle);
+        } else if (translated && which == Layout::SourceAbove) {
+            appendDialogue(out, seg, secondary, seg.translated_subtitle);
+            appendDialogue(out, seg, primary, seg.original_subtitle);
+        } else if (translated && which == Layout::TranslationOnly) {
+            appendDialogue(out, seg, primary, seg.translated_subtitle);
         } else {
-            appendDialogue(out, times, primary, seg.original_subtitle);
+            appendDialogue(out, seg, primary, seg.original_subtitle);
         }
     }
     return out;
@@ -372,8 +537,7 @@ bool ASRData::save(const QString &path, const QString &assStyle, const QString &
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     if (path.endsWith(QLatin1String(".json")))
-        return writeTextFile(path, QString::fromUtf8(toJsonBytes()), QByteArrayLiteral("UTF-8"), false,
-                             LineEnds::Lf);
+        return writeTextFile(path, toJsonText(), QByteArrayLiteral("UTF-8"), false, LineEnds::Lf);
     return writeTextFile(path, text, QByteArrayLiteral("UTF-8"), false, LineEnds::Lf);
 }
 

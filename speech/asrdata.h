@@ -62,6 +62,7 @@ public:
     // The same bytes as QJsonDocument(toJsonObject()).toJson(Indented),
     // written without building the object.
     QByteArray toJsonBytes() const;
+    QString toJsonText() const;
     // assStyle empty: the default Default and Secondary styles.
     QString toAssText(const QString &assStyle, const QString &layout) const;
 
