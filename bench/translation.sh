@@ -43,6 +43,8 @@ lock = threading.Lock()
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body leave at once, not held for the client's ACK.
+    disable_nagle_algorithm = True
     def log_message(self, *args):
         pass
     def reply(self, status, body, kind):
@@ -119,7 +121,7 @@ threads=$("$bench" threads) || { echo "bench_translation failed" >&2; exit 1; }
     echo "header = \"Content-Type: application/json\""
     echo "header = \"authorization: Bearer bench-token\""
     echo "output = \"$work/peer$n.json\""
-    echo "next"
+    [ "$n" -lt $((batches - 1)) ] && echo "next"
   done
 } > "$work/curl.cfg"
 
@@ -137,7 +139,7 @@ for ((r = 0; r < rounds; r++)); do
   rm -f "$work"/peer*.json
   before=$(counts)
   start=$(date +%s%N)
-  curl -s -o /dev/null "$base/translate/auth" && curl -s --parallel --parallel-max "$threads" -K "$work/curl.cfg"
+  curl -s -o /dev/null "$base/translate/auth" && curl -s -S --no-progress-meter --parallel --parallel-max "$threads" -K "$work/curl.cfg"
   p=$(awk -v n="$(( $(date +%s%N) - start ))" 'BEGIN {printf "%.1f", n / 1e6}')
   read -r tok req txt < <(delta "$before" "$(counts)")
   answered=$(python3 -c "import json,glob,sys; print(sum(len(json.load(open(f))) for f in glob.glob(sys.argv[1] + '/peer*.json')))" "$work")
