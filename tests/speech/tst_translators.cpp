@@ -410,9 +410,11 @@ void TestTranslators::redirects()
         got = QStringList({"seg 1", "seg 2"});
     }
     QCOMPARE(got, translated ? expected(2, {}) : QStringList({"seg 1", "seg 2"}));
-    // The token never leaves its origin.
+    // The token never leaves its origin, and a POST never becomes a GET.
     for (const FakeTranslator::Call &call : elsewhere.calls())
         QVERIFY(call.request.header("authorization").isEmpty());
+    for (const FakeTranslator::Call &call : m_fake->calls(Kind::Translate))
+        QCOMPARE(call.request.method, QByteArray("POST"));
     if (translated) {
         const FakeTranslator::Call moved = m_fake->calls(Kind::Translate).last();
         QCOMPARE(moved.request.path, QByteArray("/translate-moved"));

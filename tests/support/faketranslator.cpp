@@ -1,6 +1,10 @@
 #include "tests/support/faketranslator.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,10 +30,10 @@ FakeTranslator::FakeTranslator()
     m_anchor->moveToThread(m_thread);
     m_thread->start();
     QMetaObject::invokeMethod(m_anchor, [this] {
-        m_server = new FakeHttpServer;
-        m_port = m_server->port();
-        QObject::connect(m_server, &FakeHttpServer::requestReceived, m_server, [this] { answer(m_server); },
-                         Qt::DirectConnection);
+        m_server = new QTcpServer;
+        m_server->listen(QHostAddress(QHostAddress::LocalHost), 0);
+        m_port = m_server->serverPort();
+        QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] { onConnection(); });
     }, Qt::BlockingQueuedConnection);
 }
 
@@ -112,12 +116,72 @@ bool FakeTranslator::waitForCalls(Kind kind, int n, int timeoutMs) const
     return calls(kind).size() >= n;
 }
 
-// Runs on the fake's thread, before the server answers the request that has
-// just come: the reply is queued for its path.
-void FakeTranslator::answer(FakeHttpServer *server)
+void FakeTranslator::onConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        socket->setParent(m_server);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onReadyRead(socket); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+// One request per connection: read up to the end of its body, then answer
+// and close.
+void FakeTranslator::onReadyRead(QTcpSocket *socket)
+{
+    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+    socket->setProperty("buffer", buffer);
+    const int headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0 || socket->property("answered").toBool())
+        return;
+    FakeHttpServer::Request request;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.target = first.value(1);
+    const int query = request.target.indexOf('?');
+    request.path = query < 0 ? request.target : request.target.left(query);
+    int length = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const int colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        if (request.headers.last().first.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            length = request.headers.last().second.toInt();
+    }
+    if (buffer.size() < headerEnd + 4 + length)
+        return;
+    request.body = buffer.mid(headerEnd + 4, length);
+    request.bodySize = length;
+    socket->setProperty("answered", true);
+    const FakeHttpServer::Reply reply = answer(request);
+    if (reply.stall)
+        return;
+    QPointer<QTcpSocket> guarded(socket);
+    QTimer::singleShot(reply.delayMs, socket, [guarded, reply] {
+        if (guarded)
+            send(guarded, reply);
+    });
+}
+
+void FakeTranslator::send(QTcpSocket *socket, const FakeHttpServer::Reply &reply)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Fake\r\n";
+    for (const auto &header : reply.headers)
+        out += header.first + ": " + header.second + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    out += reply.body;
+    socket->write(out);
+    socket->disconnectFromHost();
+}
+
+// Runs on the fake's thread once the whole request has come.
+FakeHttpServer::Reply FakeTranslator::answer(const FakeHttpServer::Request &request)
 {
     Call call;
-    call.request = server->requests().last();
+    call.request = request;
     const QUrlQuery query(QUrl::fromEncoded(call.request.target).query(QUrl::FullyEncoded));
     FakeHttpServer::Reply reply;
     QMutexLocker lock(&m_mutex);
@@ -156,5 +220,5 @@ void FakeTranslator::answer(FakeHttpServer *server)
     if (m_adjust)
         m_adjust(call, reply);
     m_calls.append(call);
-    server->enqueue(call.request.path, reply);
+    return reply;
 }

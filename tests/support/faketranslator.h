@@ -10,10 +10,15 @@
 #include "speech/basetranslator.h"
 #include "tests/support/fakehttpserver.h"
 
+class QTcpServer;
+class QTcpSocket;
 class QThread;
 
 // The translation services on 127.0.0.1, answered on a thread of their own so
-// that a test may block in a translator on its own thread: a token endpoint
+// that a test may block in a translator on its own thread. Each answer is
+// made from the whole request (a Bing answer translates the texts of the
+// body), which a scripted FakeHttpServer cannot do; the request and reply
+// records are FakeHttpServer's. The endpoints: a token endpoint
 // ("/translate/auth"), Bing's translate endpoint ("/translate", and any
 // "/translate-..." as a place to redirect to) and Google's page ("/m").
 // Every request is recorded.
@@ -59,11 +64,14 @@ public:
     bool waitForCalls(Kind kind, int n, int timeoutMs = 5000) const;
 
 private:
-    void answer(FakeHttpServer *server);
+    void onConnection();
+    void onReadyRead(QTcpSocket *socket);
+    FakeHttpServer::Reply answer(const FakeHttpServer::Request &request);
+    static void send(QTcpSocket *socket, const FakeHttpServer::Reply &reply);
 
     QThread *m_thread;
     QObject *m_anchor;
-    FakeHttpServer *m_server = nullptr;
+    QTcpServer *m_server = nullptr;
     quint16 m_port = 0;
     mutable QMutex m_mutex;
     QByteArray m_token = "fake-session-token";
