@@ -531,9 +531,14 @@ void TestTranslators::cancelStopsTheRequests()
     std::atomic_bool cancel{false};
     auto translator = make(TranslatorType::BING, m_fake->services(), QStringLiteral("英语"), &cancel);
     QElapsedTimer clock;
+    int inFlight = 0;
     std::thread canceller([&] {
         while (m_fake->calls(Kind::Translate).size() < 2)
             QThread::msleep(5);
+        // The waiting thread may run a batch itself: let every started one
+        // reach the fake first.
+        QThread::msleep(100);
+        inFlight = m_fake->calls(Kind::Translate).size();
         clock.start();
         cancel = true;
     });
@@ -542,7 +547,8 @@ void TestTranslators::cancelStopsTheRequests()
     canceller.join();
     pool->setMaxThreadCount(threads);
     QVERIFY2(after < 1000, qPrintable(QString::number(after)));
-    QCOMPARE(m_fake->calls(Kind::Translate).size(), 2);
+    QVERIFY(inFlight < 5);
+    QCOMPARE(m_fake->calls(Kind::Translate).size(), inFlight);
 }
 
 CAPLUME_TEST_MAIN(TestTranslators)
