@@ -65,6 +65,8 @@ private slots:
     void failureShown();
     void staleJobIgnored();
     void resetKeepsResult();
+    void dragByTitle();
+    void destructorWindsDownAtOnce();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -363,6 +365,42 @@ void TestFfanyiDialog::resetKeepsResult()
     child<QPushButton>(dialog, "saveButton")->click();
     QCOMPARE(TestSupport::readBytes(m_dir.filePath(QStringLiteral("after-reset.txt"))),
              QByteArray("seg 1\nen:seg 1\nseg 2\nen:seg 2"));
+}
+
+void TestFfanyiDialog::dragByTitle()
+{
+    FfanyiDialog dialog;
+    dialog.move(100, 100);
+    dialog.show();
+    QLabel *title = child<QLabel>(dialog, "titleLabel");
+    const QPoint onTitle = title->mapTo(&dialog, title->rect().center());
+    TestSupport::sendMouse(&dialog, QEvent::MouseButtonPress, onTitle, dialog.mapToGlobal(onTitle));
+    TestSupport::sendMouse(&dialog, QEvent::MouseMove, onTitle, QPoint(400, 300));
+    TestSupport::sendMouse(&dialog, QEvent::MouseButtonRelease, onTitle, QPoint(400, 300));
+    QCOMPARE(dialog.pos(), QPoint(400, 300) - onTitle);
+
+    const QPoint below(onTitle.x(), dialog.height() - 5);
+    const QPoint before = dialog.pos();
+    TestSupport::sendMouse(&dialog, QEvent::MouseButtonPress, below, dialog.mapToGlobal(below));
+    TestSupport::sendMouse(&dialog, QEvent::MouseMove, below, QPoint(700, 600));
+    TestSupport::sendMouse(&dialog, QEvent::MouseButtonRelease, below, QPoint(700, 600));
+    QCOMPARE(dialog.pos(), before);
+}
+
+void TestFfanyiDialog::destructorWindsDownAtOnce()
+{
+    BaseTranslator::setDefaultTimeoutMs(20000);
+    m_fake->setAdjust([](const FakeTranslator::Call &call, FakeHttpServer::Reply &reply) {
+        reply.stall = call.kind == Kind::Translate;
+    });
+    auto dialog = std::make_unique<FfanyiDialog>();
+    choose(*dialog, write(QStringLiteral("stalled.srt"), srt(30)));
+    child<QPushButton>(*dialog, "startButton")->click();
+    QVERIFY(m_fake->waitForCalls(Kind::Translate, 3));
+    QElapsedTimer clock;
+    clock.start();
+    dialog.reset();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 }
 
 CAPLUME_TEST_MAIN(TestFfanyiDialog)
