@@ -5,7 +5,6 @@
 #include "speech/googletranslator.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QThreadPool>
 
 #include <memory>
@@ -217,7 +216,7 @@ void TestTranslators::bingReplyReader()
 
 void TestTranslators::batchFaults_data()
 {
-    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("status"); // -1: body cut short; -2: raw reply promising more
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("type");
     QTest::addColumn<QString>("marker"); // empty: the batch keeps its sources
@@ -232,6 +231,8 @@ void TestTranslators::batchFaults_data()
     QTest::newRow("HTML as JSON") << 200 << QByteArray("<!DOCTYPE html><p>error</p>")
                                   << QByteArray("application/json") << QString();
     QTest::newRow("truncated") << 200 << good.left(40) << QByteArray("application/json") << QString();
+    QTest::newRow("cut short") << -1 << good << QByteArray("application/json") << QString();
+    QTest::newRow("raw garbage") << -2 << good << QByteArray() << QString();
     QTest::newRow("short array") << 200 << QByteArray(R"([{"translations":[{"text":"x"}]}])")
                                  << QByteArray("application/json") << QStringLiteral("ERROR");
 }
@@ -243,7 +244,13 @@ void TestTranslators::batchFaults()
     QFETCH(QByteArray, type);
     QFETCH(QString, marker);
     m_fake->setAdjust([=](const FakeTranslator::Call &call, FakeHttpServer::Reply &reply) {
-        if (call.kind == Kind::Translate && holds(call, 5))
+        if (call.kind != Kind::Translate || !holds(call, 5))
+            return;
+        if (status == -1)
+            reply = FakeHttpServer::cutShort(body, body.size() / 2, false);
+        else if (status == -2)
+            reply = FakeHttpServer::rawReply("HTTP/1.1 200 OK\r\nContent-Length: 9999\r\n\r\n" + body);
+        else
             reply = FakeHttpServer::text(status, body, type);
     });
     auto translator = make(TranslatorType::BING, m_fake->services());
@@ -260,12 +267,9 @@ void TestTranslators::batchFaults()
 
 void TestTranslators::refusedConnection()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    FakeHttpServer refusing;
     TranslatorServices services = m_fake->services();
-    services.bingEndpoint = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    services.bingEndpoint = refusing.refusedUrl();
     auto translator = make(TranslatorType::BING, services);
     try {
         translator->translate(QVariant::fromValue(numbered(3)));

@@ -166,13 +166,18 @@ void FakeTranslator::onReadyRead(QTcpSocket *socket)
     });
 }
 
+// A clean answer, a body cut short of its Content-Length, or raw bytes;
+// then the connection closes.
 void FakeTranslator::send(QTcpSocket *socket, const FakeHttpServer::Reply &reply)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Fake\r\n";
-    for (const auto &header : reply.headers)
-        out += header.first + ": " + header.second + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-    out += reply.body;
+    QByteArray out = reply.raw;
+    if (out.isEmpty()) {
+        out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Fake\r\n";
+        for (const auto &header : reply.headers)
+            out += header.first + ": " + header.second + "\r\n";
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        out += reply.cutAfter >= 0 ? reply.body.left(reply.cutAfter) : reply.body;
+    }
     socket->write(out);
     socket->disconnectFromHost();
 }

@@ -36,7 +36,8 @@ public:
         QString target;    // "to" or "tl"
     };
 
-    // Changes the reply the fake would give (status, body, delay, stall).
+    // Changes the reply the fake would give (status, body, headers, delay,
+    // stall, cutAfter, raw).
     using Adjust = std::function<void(const Call &call, FakeHttpServer::Reply &reply)>;
 
     FakeTranslator();
