@@ -101,15 +101,22 @@ int countFaults(const QList<SubtitleBlock> &blocks)
 
 QString previewHtml(const QList<SubtitleBlock> &blocks)
 {
-    QString html;
-    for (const SubtitleBlock &block : blocks) {
-        html += QString::number(block.index);
-        html += QLatin1Char('\n');
-        html += block.timeLine;
-        html += QLatin1Char('\n');
-        html += block.display;
+    // Each block is a paragraph of its own, its lines broken by line
+    // separators: Qt lays a paragraph out as a whole, and one paragraph for
+    // a whole file of <br> lines takes seconds to show.
+    QString html = QStringLiteral("<p style=\"margin:0; white-space:pre-wrap\">");
+    for (int i = 0; i < blocks.size(); ++i) {
+        const SubtitleBlock &block = blocks.at(i);
+        QString lines = QString::number(block.index) + QLatin1Char('\n') + block.timeLine + QLatin1Char('\n')
+            + block.display;
+        // The block's last line break is the paragraph's end.
+        lines.remove(lines.lastIndexOf(QLatin1Char('\n')), 1);
+        lines.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+        if (i > 0)
+            html += QLatin1Char('\n');
+        html += lines;
     }
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    html += QStringLiteral("</p>");
     return html;
 }
 

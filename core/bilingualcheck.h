@@ -46,8 +46,8 @@ SubtitleBlock buildBlock(const QString &lines);
 
 int countFaults(const QList<SubtitleBlock> &blocks);
 
-// The preview as HTML: number, time line and text of every block, each line
-// break as "<br>"; markup in the text takes effect.
+// The preview as HTML: number, time line and text of every block, a line
+// each, an empty line after each block; markup in the text takes effect.
 QString previewHtml(const QList<SubtitleBlock> &blocks);
 
 // "发现N处错误，请修正."; empty for no fault.

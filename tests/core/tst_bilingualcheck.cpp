@@ -3,6 +3,8 @@
 #include "core/bilingualcheck.h"
 
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextCodec>
 
 namespace {
@@ -130,9 +132,13 @@ void TestBilingualCheck::previewKeepsMarkup()
 {
     const QList<SubtitleBlock> blocks =
         BilingualCheck::parseBlocks(withTime("3\nT\n<i>A</i>\n<b>B</b>\n\n4\nT\nonly one line\n\n"));
-    QCOMPARE(BilingualCheck::previewHtml(blocks),
-             QStringLiteral("3<br>00:00:01,000 --> 00:00:02,000<br><i>A</i><br><b>B</b><br><br>"
-                            "4<br>00:00:01,000 --> 00:00:02,000<br><font color=\"#FF0000\">only one line<br><br></font>"));
+    QTextDocument preview;
+    preview.setHtml(BilingualCheck::previewHtml(blocks));
+    QCOMPARE(preview.toPlainText(), withTime("3\nT\nA\nB\n\n4\nT\nonly one line\n"));
+    QVERIFY(preview.find(QStringLiteral("A")).charFormat().fontItalic());
+    QCOMPARE(preview.find(QStringLiteral("B")).charFormat().fontWeight(), int(QFont::Bold));
+    QCOMPARE(preview.find(QStringLiteral("only")).charFormat().foreground().color(), QColor(0xFF, 0, 0));
+    QVERIFY(preview.find(QStringLiteral("00:00")).charFormat().foreground().style() == Qt::NoBrush);
     QCOMPARE(BilingualCheck::faultTip(1), QStringLiteral("发现1处错误，请修正."));
     QCOMPARE(BilingualCheck::faultTip(0), QString());
 }
