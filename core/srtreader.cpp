@@ -24,6 +24,22 @@ QTextCodec *gbkCodec()
     return codec;
 }
 
+bool isAscii(const char *data, int size)
+{
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        if (word & Q_UINT64_C(0x8080808080808080))
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (data[i] & 0x80)
+            return false;
+    }
+    return true;
+}
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no
 // sequence cut short.
 bool isValidUtf8(const char *data, int size)
@@ -72,6 +88,8 @@ bool isValidUtf8(const char *data, int size)
 
 QString decodeSubtitleLine(const QByteArray &line)
 {
+    if (isAscii(line.constData(), line.size()))
+        return QString::fromLatin1(line);
     if (isValidUtf8(line.constData(), line.size()))
         return QString::fromUtf8(line);
     if (QTextCodec *gbk = gbkCodec())
@@ -127,8 +145,8 @@ SubtitleLineReader::SubtitleLineReader(const QByteArray &data)
 
 SubtitleLineReader::~SubtitleLineReader() = default;
 
-// Looks at the byte-order mark; without a wide one, refuses NUL bytes
-// before any line is handed out, so no reader has to take lines back.
+// Looks at the byte-order mark. Without a wide one, NUL bytes refuse the
+// content; in a file they are looked for chunk by chunk as it is read.
 void SubtitleLineReader::start()
 {
     const QByteArray head = m_fromFile ? m_file.peek(4) : m_buffer.left(4);
@@ -144,19 +162,7 @@ void SubtitleLineReader::start()
         }
         return;
     }
-    if (m_fromFile) {
-        QByteArray chunk;
-        while (!m_file.atEnd()) {
-            chunk = m_file.read(kChunk);
-            if (chunk.isEmpty())
-                break;
-            if (std::memchr(chunk.constData(), 0, size_t(chunk.size()))) {
-                m_status = SubtitleFileStatus::UnknownEncoding;
-                return;
-            }
-        }
-        m_file.seek(0);
-    } else if (std::memchr(m_buffer.constData(), 0, size_t(m_buffer.size()))) {
+    if (!m_fromFile && std::memchr(m_buffer.constData(), 0, size_t(m_buffer.size()))) {
         m_status = SubtitleFileStatus::UnknownEncoding;
         return;
     }
@@ -189,6 +195,11 @@ bool SubtitleLineReader::fill()
     m_buffer.resize(old + kChunk);
     const qint64 got = m_file.read(m_buffer.data() + old, kChunk);
     m_buffer.resize(old + int(qMax<qint64>(got, 0)));
+    if (!m_wide && got > 0 && std::memchr(m_buffer.constData() + old, 0, size_t(got))) {
+        m_status = SubtitleFileStatus::UnknownEncoding;
+        m_atEnd = true;
+        return false;
+    }
     if (m_wide && got > 0) {
         const QByteArray raw = m_buffer.mid(old);
         m_buffer.truncate(old);
@@ -204,9 +215,9 @@ bool SubtitleLineReader::fill()
 
 bool SubtitleLineReader::next(QByteArray *line, bool *hasBreak)
 {
-    if (m_status != SubtitleFileStatus::Read)
-        return false;
     for (;;) {
+        if (m_status != SubtitleFileStatus::Read)
+            return false;
         const char *data = m_buffer.constData();
         const int size = m_buffer.size();
         int at = m_scanned;
@@ -259,7 +270,7 @@ QString joinLines(SubtitleLineReader &reader, SubtitleFileStatus *status)
     }
     if (status)
         *status = reader.status();
-    return text;
+    return reader.status() == SubtitleFileStatus::Read ? text : QString();
 }
 
 } // namespace
@@ -314,12 +325,11 @@ bool parseCommonTimeCode(QStringView text, QTime *time)
         for (int i = 9; i < n; ++i) {
             if (!isDigit(c[i]))
                 return false;
-            ms = ms * 10 + c[i].digitValue();
+            ms = ms * 10 + (c[i].unicode() - '0');
         }
     }
-    const int h = c[0].digitValue() * 10 + c[1].digitValue();
-    const int m = c[3].digitValue() * 10 + c[4].digitValue();
-    const int s = c[6].digitValue() * 10 + c[7].digitValue();
+    const auto two = [c](int i) { return (c[i].unicode() - '0') * 10 + (c[i + 1].unicode() - '0'); };
+    const int h = two(0), m = two(3), s = two(6);
     *time = QTime::isValid(h, m, s, ms) ? QTime(h, m, s, ms) : QTime();
     return true;
 }
@@ -454,7 +464,7 @@ public:
 private:
     void flush()
     {
-        SubtitleEntry *entry = SubtitleEntry::fromLines(m_lines);
+        SubtitleEntry *entry = SubtitleEntry::fromLines(m_lines, m_timeLineAt);
         m_lines.clear();
         m_timeLineSeen = false;
         m_timeLineAt = -1;
@@ -496,6 +506,16 @@ SrtReadResult readSrtLines(SubtitleLineReader &reader, QList<SubtitleEntry *> *l
             continue;
         started = true;
         collector.addLine(decodeSubtitleLine(bytes), hasArrow);
+    }
+    if (reader.status() != SubtitleFileStatus::Read) {
+        // Refused part way through: none of its cues stays.
+        while (result.added > 0) {
+            delete list->takeLast();
+            --result.added;
+        }
+        result.skipped = 0;
+        result.unknownEncoding = true;
+        return result;
     }
     // The last block may lack the empty line after it.
     collector.endOfBlock();

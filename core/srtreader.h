@@ -36,7 +36,9 @@ struct SrtReadResult
 // A UTF-8 mark is dropped; a file with a UTF-16 or UTF-32 mark (either byte
 // order) is converted to UTF-8; any other file holding a NUL byte is refused.
 // LF, CR LF, a lone CR and CR CR LF each end one line. Lines come as bytes,
-// UTF-8 or GBK, to be decoded one by one with decodeSubtitleLine.
+// UTF-8 or GBK, to be decoded one by one with decodeSubtitleLine. A file is
+// read in chunks and may turn out refused part way through: a reader looks
+// at status() after the last line and drops what it read unless it is Read.
 class SubtitleLineReader
 {
 public:
@@ -50,7 +52,7 @@ public:
 
     // The next line without its line end; the bytes stay valid until the
     // next call. hasBreak tells whether a line end followed it. False after
-    // the last line, and at once when status() is not Read.
+    // the last line and once status() is not Read.
     bool next(QByteArray *line, bool *hasBreak = nullptr);
 
 private:

@@ -14,15 +14,17 @@ SubtitleEntry::SubtitleEntry(const QString &block)
     parseParts(block.split(QLatin1Char('\n')));
 }
 
-SubtitleEntry *SubtitleEntry::fromLines(const QVector<QString> &lines)
+SubtitleEntry *SubtitleEntry::fromLines(const QVector<QString> &lines, int timeLine)
 {
     auto *entry = new SubtitleEntry;
     const int count = lines.size();
-    int timeLine = count;
-    for (int i = 0; i < count; ++i) {
-        if (lines.at(i).contains(QLatin1String("-->"))) {
-            timeLine = i;
-            break;
+    if (timeLine < 0) {
+        timeLine = count;
+        for (int i = 0; i < count; ++i) {
+            if (lines.at(i).contains(QLatin1String("-->"))) {
+                timeLine = i;
+                break;
+            }
         }
     }
     // Before the time line a number line gives the index; every other line

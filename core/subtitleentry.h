@@ -16,8 +16,9 @@ public:
     // Parses one SRT block: a number line before the time line, the first
     // line holding "-->" as the time line, every other line as text.
     explicit SubtitleEntry(const QString &block);
-    // The same from the block's lines, without their line breaks.
-    static SubtitleEntry *fromLines(const QVector<QString> &lines);
+    // The same from the block's lines, without their line breaks; timeLine
+    // is the index of the first line holding "-->" when the caller knows it.
+    static SubtitleEntry *fromLines(const QVector<QString> &lines, int timeLine = -1);
 
     int oldstart = 0;
     int oldend = 0;

@@ -66,9 +66,14 @@ void appendSrtText(QString &out, const QString &text)
 bool writeEncoded(const QString &path, const QString &text, const QByteArray &codecName, bool withMark)
 {
     QTextCodec *codec = codecFor(codecName);
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     QByteArray bytes = withMark ? byteOrderMark(codec) : QByteArray();
-    bytes += codec->fromUnicode(text.constData(), text.size(), &state);
+    if (codec->mibEnum() == 106) {
+        // Qt's own UTF-8 encoder, the same bytes at a fraction of the cost.
+        bytes += text.toUtf8();
+    } else {
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        bytes += codec->fromUnicode(text.constData(), text.size(), &state);
+    }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -78,6 +83,17 @@ bool writeEncoded(const QString &path, const QString &text, const QByteArray &co
         return false;
     }
     return file.commit();
+}
+
+void appendNumber(QString &out, int n)
+{
+    QChar digits[12];
+    int at = 12;
+    do {
+        digits[--at] = QLatin1Char(char('0' + n % 10));
+        n /= 10;
+    } while (n > 0);
+    out.append(digits + at, 12 - at);
 }
 
 // "hh:mm:ss,zzz"; nothing for a null time.
@@ -115,7 +131,7 @@ bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteA
     text.reserve(list.size() * 64);
     int number = 0;
     for (const SubtitleEntry *entry : qAsConst(list)) {
-        text += QString::number(number++);
+        appendNumber(text, number++);
         text += kLineEnd;
         appendTime(text, entry->starttime);
         text += QLatin1String(" --> ");
