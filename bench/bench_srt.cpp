@@ -6,6 +6,10 @@
 //   bench_srt load-memory <in.srt>
 //       loads the file as the track opens it; prints the cue count, the peak
 //       resident growth and the settled resident growth in MB
+//   bench_srt check <in.srt>
+//       the two-language check alone: reads the file, builds and judges the
+//       blocks, renders the preview's HTML; prints the milliseconds, the
+//       blocks, the faults and the characters read
 //   bench_srt bilingual-check <in.srt>
 //       the two-language import dialog, shown, loads and checks the file;
 //       prints the milliseconds until the dialog is idle again, the blocks,
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bilingualcheck.h"
 #include "core/global.h"
 #include "core/srtreader.h"
 #include "core/subtitledialog.h"
@@ -83,6 +88,22 @@ int loadMemory(const QString &in)
     return 0;
 }
 
+int checkOnly(const QString &in)
+{
+    QElapsedTimer clock;
+    clock.start();
+    SubtitleFileStatus status = SubtitleFileStatus::CannotOpen;
+    const QString text = BilingualCheck::readFile(in, &status);
+    const QList<SubtitleBlock> blocks = BilingualCheck::parseBlocks(text);
+    const int faults = BilingualCheck::countFaults(blocks);
+    const QString html = BilingualCheck::previewHtml(blocks);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (status != SubtitleFileStatus::Read || html.isEmpty())
+        return 1;
+    std::printf("%.1f %d %d %d\n", ms, int(blocks.size()), faults, int(text.size()));
+    return 0;
+}
+
 int bilingualCheck(const QString &in)
 {
     SubtitleDialog dialog;
@@ -104,7 +125,7 @@ int bilingualCheck(const QString &in)
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_srt load-write IN OUT | load-memory IN | bilingual-check IN\n");
+        std::fprintf(stderr, "usage: bench_srt load-write IN OUT | load-memory IN | check IN | bilingual-check IN\n");
         return 2;
     }
     const QString in = QString::fromLocal8Bit(argv[2]);
@@ -118,5 +139,7 @@ int main(int argc, char *argv[])
         return loadWrite(in, QString::fromLocal8Bit(argv[3]));
     if (std::strcmp(argv[1], "load-memory") == 0)
         return loadMemory(in);
+    if (std::strcmp(argv[1], "check") == 0)
+        return checkOnly(in);
     return 2;
 }
