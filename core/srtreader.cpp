@@ -40,58 +40,22 @@ bool isAscii(const char *data, int size)
     return true;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no
-// sequence cut short.
-bool isValidUtf8(const char *data, int size)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
-    const auto *end = p + size;
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p < length)
-            return false;
-        if (p[1] < low || p[1] > high)
-            return false;
-        for (int i = 2; i < length; ++i) {
-            if (p[i] < 0x80 || p[i] > 0xBF)
-                return false;
-        }
-        p += length;
-    }
-    return true;
-}
-
 } // namespace
 
 QString decodeSubtitleLine(const QByteArray &line)
 {
     if (isAscii(line.constData(), line.size()))
         return QString::fromLatin1(line);
-    if (isValidUtf8(line.constData(), line.size()))
-        return QString::fromUtf8(line);
+    // One pass of Qt's UTF-8 decoder tells valid from invalid as it decodes.
+    static QTextCodec *const utf8 = QTextCodec::codecForMib(106);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    QString text = utf8->toUnicode(line.constData(), line.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0) {
+        // As QString::fromUtf8, which drops a leading mark.
+        if (line.startsWith("\xEF\xBB\xBF"))
+            text.remove(0, 1);
+        return text;
+    }
     if (QTextCodec *gbk = gbkCodec())
         return gbk->toUnicode(line);
     return QString::fromUtf8(line);
@@ -220,9 +184,12 @@ bool SubtitleLineReader::next(QByteArray *line, bool *hasBreak)
             return false;
         const char *data = m_buffer.constData();
         const int size = m_buffer.size();
-        int at = m_scanned;
-        while (at < size && data[at] != '\n' && data[at] != '\r')
-            ++at;
+        // The first LF, then a CR before it: both searches run at memchr's
+        // speed and the second only over one line.
+        const void *lf = std::memchr(data + m_scanned, '\n', size_t(size - m_scanned));
+        const int limit = lf ? int(static_cast<const char *>(lf) - data) : size;
+        const void *cr = std::memchr(data + m_scanned, '\r', size_t(limit - m_scanned));
+        const int at = cr ? int(static_cast<const char *>(cr) - data) : limit;
         m_scanned = at;
         if (at == size) {
             if (fill())

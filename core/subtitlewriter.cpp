@@ -61,29 +61,58 @@ void appendSrtText(QString &out, const QString &text)
     }
 }
 
-// The text (line ends already CR LF) encoded and written through a save file
-// so that a failed write leaves the previous file untouched.
-bool writeEncoded(const QString &path, const QString &text, const QByteArray &codecName, bool withMark)
+// Text (line ends already CR LF) encoded piece by piece into a save file,
+// so that a failed write leaves the previous file untouched and a long list
+// never needs its whole text and its whole encoding in memory at once.
+class EncodedFile
 {
-    QTextCodec *codec = codecFor(codecName);
-    QByteArray bytes = withMark ? byteOrderMark(codec) : QByteArray();
-    if (codec->mibEnum() == 106) {
-        // Qt's own UTF-8 encoder, the same bytes at a fraction of the cost.
-        bytes += text.toUtf8();
-    } else {
-        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-        bytes += codec->fromUnicode(text.constData(), text.size(), &state);
+public:
+    EncodedFile(const QString &path, const QByteArray &codecName, bool withMark)
+        : m_file(path), m_codec(codecFor(codecName)), m_state(QTextCodec::IgnoreHeader)
+    {
+        m_ok = m_file.open(QIODevice::WriteOnly);
+        if (withMark)
+            put(byteOrderMark(m_codec));
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    void write(const QString &text)
+    {
+        // Qt's own UTF-8 encoder gives the same bytes at a fraction of the cost.
+        put(m_codec->mibEnum() == 106 ? text.toUtf8()
+                                      : m_codec->fromUnicode(text.constData(), text.size(), &m_state));
     }
+
+    bool commit()
+    {
+        if (!m_ok) {
+            m_file.cancelWriting();
+            return false;
+        }
+        return m_file.commit();
+    }
+
+private:
+    void put(const QByteArray &bytes)
+    {
+        if (m_ok && m_file.write(bytes) != bytes.size())
+            m_ok = false;
+    }
+
+    QSaveFile m_file;
+    QTextCodec *m_codec;
+    QTextCodec::ConverterState m_state;
+    bool m_ok = false;
+};
+
+bool writeEncoded(const QString &path, const QString &text, const QByteArray &codecName, bool withMark)
+{
+    EncodedFile file(path, codecName, withMark);
+    file.write(text);
     return file.commit();
 }
+
+// Cues are encoded and written in pieces of about this many characters.
+const int kPiece = 1 << 18;
 
 void appendNumber(QString &out, int n)
 {
@@ -127,10 +156,15 @@ bool writeTextFile(const QString &path, const QString &text, const QByteArray &c
 
 bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName)
 {
+    EncodedFile file(path, codecName, true);
     QString text;
-    text.reserve(list.size() * 64);
+    text.reserve(kPiece + kPiece / 4);
     int number = 0;
     for (const SubtitleEntry *entry : qAsConst(list)) {
+        if (text.size() >= kPiece) {
+            file.write(text);
+            text.resize(0);
+        }
         appendNumber(text, number++);
         text += kLineEnd;
         appendTime(text, entry->starttime);
@@ -141,7 +175,8 @@ bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteA
         text += kLineEnd;
         text += kLineEnd;
     }
-    return writeEncoded(path, text, codecName, true);
+    file.write(text);
+    return file.commit();
 }
 
 bool writeTxtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName)
