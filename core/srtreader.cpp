@@ -155,6 +155,7 @@ bool SubtitleLineReader::fill()
     m_buffer.remove(0, m_pos);
     m_scanned -= m_pos;
     m_pos = 0;
+    m_lf = -1;
     const int old = m_buffer.size();
     m_buffer.resize(old + kChunk);
     const qint64 got = m_file.read(m_buffer.data() + old, kChunk);
@@ -184,10 +185,13 @@ bool SubtitleLineReader::next(QByteArray *line, bool *hasBreak)
             return false;
         const char *data = m_buffer.constData();
         const int size = m_buffer.size();
-        // The first LF, then a CR before it: both searches run at memchr's
-        // speed and the second only over one line.
-        const void *lf = std::memchr(data + m_scanned, '\n', size_t(size - m_scanned));
-        const int limit = lf ? int(static_cast<const char *>(lf) - data) : size;
+        // The next LF, kept until it is passed (a file of lone CRs has none),
+        // then a CR before it, looked for over one line only.
+        if (m_lf < m_scanned) {
+            const void *lf = std::memchr(data + m_scanned, '\n', size_t(size - m_scanned));
+            m_lf = lf ? int(static_cast<const char *>(lf) - data) : size;
+        }
+        const int limit = m_lf;
         const void *cr = std::memchr(data + m_scanned, '\r', size_t(limit - m_scanned));
         const int at = cr ? int(static_cast<const char *>(cr) - data) : limit;
         m_scanned = at;

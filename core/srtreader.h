@@ -68,6 +68,9 @@ private:
     int m_pos = 0;
     // Bytes from m_pos up to here hold no line end.
     int m_scanned = 0;
+    // The next LF at or after m_scanned, the buffer's size when it has none,
+    // below m_scanned when not known.
+    int m_lf = -1;
     std::unique_ptr<QTextDecoder> m_wide;
 };
 
