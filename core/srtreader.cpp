@@ -51,7 +51,11 @@ QString decodeSubtitleLine(const QByteArray &line)
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     QString text = utf8->toUnicode(line.constData(), line.size(), &state);
     if (state.invalidChars == 0 && state.remainingChars == 0) {
-        // As QString::fromUtf8, which drops a leading mark.
+        // As QString::fromUtf8 of the line, which drops a leading mark and
+        // ends at a NUL.
+        const int nul = text.indexOf(QChar(0));
+        if (nul >= 0)
+            text.truncate(nul);
         if (line.startsWith("\xEF\xBB\xBF"))
             text.remove(0, 1);
         return text;
