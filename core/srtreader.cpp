@@ -65,7 +65,6 @@ QString decodeSubtitleLine(const QByteArray &line)
     return QString::fromUtf8(line);
 }
 
-
 namespace {
 
 const int kChunk = 1 << 18;

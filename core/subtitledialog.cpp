@@ -60,8 +60,11 @@ void SubtitleDialog::loadSubtitleFile(const QString &path)
     filePath = path;
     SubtitleFileStatus status = SubtitleFileStatus::Read;
     const QString text = BilingualCheck::readFile(path, &status);
-    // The edit box's change runs the check.
+    // The check runs once, on the loaded text, not also on the edit box's
+    // copy of it.
+    m_loading = true;
     ui->textEdit->setPlainText(text);
+    m_loading = false;
     checkSubtitles(text);
     if (status == SubtitleFileStatus::UnknownEncoding) {
         ui->label_subtitle_tip->setText(unknownEncodingMessage(path));
@@ -123,7 +126,8 @@ void SubtitleDialog::on_pushButton_close_2_clicked()
 
 void SubtitleDialog::on_textEdit_textChanged()
 {
-    checkEditBox();
+    if (!m_loading)
+        checkEditBox();
 }
 
 void SubtitleDialog::on_pushButton_refresh_clicked()

@@ -61,6 +61,7 @@ private:
     // text is not checked twice.
     QString m_checkedText;
     bool m_checked = false;
+    bool m_loading = false;
 };
 
 #endif // SUBTITLEDIALOG_H
