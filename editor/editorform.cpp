@@ -22,6 +22,7 @@
 #include "core/combinedialog.h"
 #include "core/global.h"
 #include "core/helpers.h"
+#include "core/mediaprobe.h"
 #include "core/prompts.h"
 #include "core/subtitledialog.h"
 #include "editor/editorlayout.h"
@@ -370,22 +371,15 @@ void EditorForm::setLanguageMode(bool twoLanguages)
 
 bool EditorForm::preview_video(const QString &path)
 {
-    m_videoCapture.release();
-    if (path.isEmpty() || !m_videoCapture.open(QFile::encodeName(path).toStdString(), cv::CAP_FFMPEG)) {
-        qDebug("preview_video [%s] - video_capture - open error", path.toUtf8().constData());
-        m_durationMs = 0;
-        m_videoWidth = 0;
-        m_videoHeight = 0;
+    const MediaProbe probe = probeMedia(path);
+    m_videoWidth = probe.width;
+    m_videoHeight = probe.height;
+    // The editor rounds the probed duration (the player truncates it).
+    m_durationMs = EditorOpenRules::durationMs(probe.durationMs);
+    if (!probe.opened)
         return false;
-    }
     m_videoPath = path;
-    const qint64 frameCount = qint64(m_videoCapture.get(cv::CAP_PROP_FRAME_COUNT));
-    const double fps = m_videoCapture.get(cv::CAP_PROP_FPS);
-    m_videoWidth = int(m_videoCapture.get(cv::CAP_PROP_FRAME_WIDTH));
-    m_videoHeight = int(m_videoCapture.get(cv::CAP_PROP_FRAME_HEIGHT));
-    m_durationMs = EditorOpenRules::durationMs(frameCount, fps);
-    qDebug() << "======nFrameCount=============" << frameCount << fps << m_durationMs;
-    m_videoCapture.release();
+    qDebug() << "======nFrameCount=============" << probe.frameCount << probe.fps << m_durationMs;
     return true;
 }
 

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <opencv2/videoio.hpp>
-
 class AboutForm;
 struct EditorLayout;
 class ButtonsForm;
@@ -177,7 +175,6 @@ private:
     Ui::EditorForm *ui = nullptr;
     QPoint m_dragOffset;
     bool m_mousePressed = false;
-    cv::VideoCapture m_videoCapture;
     QString m_videoPath;
     int m_durationMs = 0;
     int m_videoWidth = 0;
