@@ -24,6 +24,7 @@
 #include "core/helpers.h"
 #include "core/mediaprobe.h"
 #include "core/prompts.h"
+#include "core/windowdrag.h"
 #include "core/subtitledialog.h"
 #include "editor/editorlayout.h"
 #include "editor/editoropenrules.h"
@@ -71,6 +72,9 @@ EditorForm::EditorForm(QWidget *parent)
 
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
     resize(scaled(1100), scaled(677));
+    // Only a press on the title bar drags, and a maximised editor stays put.
+    m_drag = new WindowDrag(this, WindowDrag::ByPressPosition, ui->widget_top);
+    m_drag->setEnabledCheck([this] { return !m_isMaximized && !isMaximized(); });
 
     ui->widget_top->setFixedHeight(scaled(38));
     ui->horizontalLayout_3->setContentsMargins(scaled(12), scaled(12), scaled(12), scaled(12));
@@ -818,24 +822,9 @@ bool EditorForm::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void EditorForm::mousePressEvent(QMouseEvent *event)
+bool EditorForm::isDragging() const
 {
-    if (!m_isMaximized && event->button() == Qt::LeftButton
-        && ui->widget_top->geometry().contains(event->pos())) {
-        m_mousePressed = true;
-        m_dragOffset = event->pos();
-    }
-}
-
-void EditorForm::mouseReleaseEvent(QMouseEvent *)
-{
-    m_mousePressed = false;
-}
-
-void EditorForm::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!isMaximized() && m_mousePressed)
-        move(event->globalPos() - m_dragOffset);
+    return m_drag->isPressed();
 }
 
 void EditorForm::wheelEvent(QWheelEvent *)

@@ -24,6 +24,7 @@ class TimelineForm;
 class TopEditorForm;
 class UpgradeDialog;
 class VideouiForm;
+class WindowDrag;
 
 namespace Ui {
 class EditorForm;
@@ -65,7 +66,7 @@ public:
     int videoHeight() const { return m_videoHeight; }
 
     bool isMaxLayout() const { return m_isMaximized; }
-    bool isDragging() const { return m_mousePressed; }
+    bool isDragging() const;
     TopEditorForm *topBar() const;
     RightEditorForm *stylePanel() const;
     VideouiForm *player() const;
@@ -140,9 +141,6 @@ public Q_SLOTS:
 
 protected:
     bool event(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -173,8 +171,7 @@ private:
 
     bool m_isMaximized = false;
     Ui::EditorForm *ui = nullptr;
-    QPoint m_dragOffset;
-    bool m_mousePressed = false;
+    WindowDrag *m_drag;
     QString m_videoPath;
     int m_durationMs = 0;
     int m_videoWidth = 0;
