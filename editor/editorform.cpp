@@ -373,6 +373,11 @@ void EditorForm::setLanguageMode(bool twoLanguages)
         ui->widget_right->hideTrackControls();
 }
 
+void EditorForm::deleteAllSubtitle()
+{
+    ui->widget_subtitle->track()->model()->deleteAllSubtitle();
+}
+
 bool EditorForm::preview_video(const QString &path)
 {
     const MediaProbe probe = probeMedia(path);

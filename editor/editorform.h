@@ -56,6 +56,9 @@ public:
     // The home window's two roads into the editor.
     void openFile(const QString &path);
     void openProject(const QString &srtPath, const QString &videoPath, int bilingual);
+    // Empties the cue list by the track's one clearing road: the undo stack
+    // and the selection go with the cues.
+    void deleteAllSubtitle();
     // Probes the video with OpenCV; a file that does not open leaves no
     // duration and no size (0), so nothing later uses a stale probe.
     bool preview_video(const QString &path);
