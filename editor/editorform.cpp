@@ -3,10 +3,8 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -16,16 +14,13 @@
 #include <QUndoStack>
 #include <QtDebug>
 
-#include <cmath>
-#include <limits>
-
 #include "core/combinedialog.h"
 #include "core/global.h"
 #include "core/helpers.h"
 #include "core/mediaprobe.h"
 #include "core/prompts.h"
-#include "core/windowdrag.h"
 #include "core/subtitledialog.h"
+#include "core/windowdrag.h"
 #include "editor/editorlayout.h"
 #include "editor/editoropenrules.h"
 #include "editor/editortextrules.h"
