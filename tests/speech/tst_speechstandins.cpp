@@ -1,21 +1,18 @@
 #include "tests/support/testsupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 
 #include "core/global.h"
 #include "speech/shibieform.h"
-#include "style/mobandialog.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/scriptedprompts.h"
 
-// The panels and dialogs around the editor window, as far as the editor
-// relies on them.
-class TestEditorNeighbours : public QObject
+// The recognition wizard's sound extraction, as far as the editor relies on
+// it.
+class TestSpeechStandIns : public QObject
 {
     Q_OBJECT
 
@@ -25,21 +22,8 @@ private:
 private slots:
     void init()
     {
-        Global::m_config_StyleParam = StyleParam();
-        Global::m_currentSubIndex = 1;
         Global::appDataPath = TestSupport::homeFolder() + QStringLiteral("/data/");
         Global::appDataPathMp3 = Global::appDataPath + QStringLiteral("mp3/");
-    }
-
-    void templateDialogListsTheKinds()
-    {
-        MobanDialog dialog;
-        dialog.refreshList();
-        dialog.refreshList();
-        QStringList shown;
-        for (int i = 0; i < dialog.list()->count(); ++i)
-            shown << dialog.list()->item(i)->text();
-        QCOMPARE(shown, (QStringList{"简约", "风景", "美食", "交通", "其它", "自定义"}));
     }
 
     void wizardExtractsTheSound()
@@ -90,5 +74,5 @@ private slots:
     }
 };
 
-CAPLUME_TEST_MAIN(TestEditorNeighbours)
-#include "tst_editorform_standins.moc"
+CAPLUME_TEST_MAIN(TestSpeechStandIns)
+#include "tst_speechstandins.moc"
