@@ -20,6 +20,9 @@
 #include "home/logindialog.h"
 #include "home/midform.h"
 #include "home/midrform.h"
+#include "style/custommobanthread.h"
+#include "style/mobaninfo.h"
+#include "style/mobanitem.h"
 
 namespace {
 
@@ -100,10 +103,17 @@ FirstForm::FirstForm(QWidget *parent)
     connect(m_CombineDialog, &CombineDialog::sendsubfile, this, &FirstForm::recvmergesub);
     m_CombineDialog->hide();
     trace(5);
+
+    m_MobanInfo = new MobanInfo;
+    m_CustomMobanThread = new CustomMobanThread;
 }
 
 FirstForm::~FirstForm()
 {
+    // The template threads stop before the records they fill go.
+    delete m_MobanInfo;
+    delete m_CustomMobanThread;
+    MobanList::clear();
     delete m_EditorForm;
     delete m_CombineDialog;
     delete m_Logindialog;
@@ -350,6 +360,9 @@ void FirstForm::recvhecheng()
 void FirstForm::recvuserphoto()
 {
     m_EditorForm->refreshUser();
+    qDebug() << "m_CustomMobanThread start";
+    m_CustomMobanThread->startFetch();
+    qDebug() << "m_CustomMobanThread end";
 }
 
 void FirstForm::recvlogout()

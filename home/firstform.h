@@ -5,9 +5,11 @@
 #include <QWidget>
 
 class CombineDialog;
+class CustomMobanThread;
 class EditorForm;
 class LoginDialog;
 class MidForm;
+class MobanInfo;
 class SqliteDBAOperator;
 class historyrecord;
 
@@ -82,6 +84,9 @@ private:
     SqliteDBAOperator *m_SqliteDBAOperator = nullptr;
     CombineDialog *m_CombineDialog = nullptr;
     historyrecord *m_newRecord = nullptr;
+    // The template catalogue and the user's own templates.
+    MobanInfo *m_MobanInfo = nullptr;
+    CustomMobanThread *m_CustomMobanThread = nullptr;
 };
 
 #endif // FIRSTFORM_H
