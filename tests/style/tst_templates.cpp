@@ -15,6 +15,7 @@
 #include "style/mobanitem.h"
 #include "style/mobanthread.h"
 #include "style/templaterules.h"
+#include "player/subtitlerenderer.h"
 
 using TemplateRules::ListJob;
 
@@ -413,6 +414,47 @@ private slots:
         StyleParam expected = before;
         expected.frameNum = 0;
         QCOMPARE(other, expected);
+    }
+
+    // A template's geometry comes from the server: a huge height or origin
+    // draws no border instead of overflowing the painter's arithmetic.
+    void hugeTemplateGeometryDrawsNoBorder_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("starty");
+        QTest::addColumn<int>("pictureWidth");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("ordinary") << 300 << 50 << 1920 << true;
+        QTest::newRow("huge height") << INT_MAX << 50 << 1920 << false;
+        QTest::newRow("huge origin") << 300 << INT_MIN << 1920 << false;
+        QTest::newRow("huge side picture") << 300 << 50 << 30000 << false;
+    }
+
+    void hugeTemplateGeometryDrawsNoBorder()
+    {
+        QFETCH(int, height);
+        QFETCH(int, starty);
+        QFETCH(int, pictureWidth);
+        QFETCH(bool, drawn);
+        const QString picture = folder() + QStringLiteral("border.png");
+        QImage image(pictureWidth, 2, QImage::Format_ARGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save(picture));
+        mobanitem r;
+        r.frameNum = pictureWidth > 1920 ? 2 : 1;
+        r.height = height;
+        r.starty = starty;
+        r.subheight = 1;
+        r.top_loc = picture;
+        r.left_loc = picture;
+        r.right_loc = picture;
+        SubtitleRenderContext ctx;
+        TemplateRules::applyTemplate(ctx.style, r);
+        ctx.referenceWidth = 1920;
+        const auto screen = SubtitleRenderer::screenBorderSteps(2000, 500, 972, 700, ctx);
+        const auto boxed = SubtitleRenderer::subtitleBorderSteps(2000, 500, 972, 700, ctx);
+        QCOMPARE(!screen.isEmpty(), drawn);
+        QCOMPARE(!boxed.isEmpty(), drawn);
     }
 
     // ---- the catalogue against the fake server ----
