@@ -548,6 +548,16 @@ qint64 SqliteDBAOperator::firstRowId(const QString &table, const QString &key)
     return -1;
 }
 
+int SqliteDBAOperator::rowsWithKey(const QString &table, const QString &key)
+{
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("select count(*) from %1 where filename = ?").arg(table));
+    query.addBindValue(key);
+    if (query.exec() && query.next())
+        return query.value(0).toInt();
+    return 0;
+}
+
 qint64 SqliteDBAOperator::rowIdAddingWhenMissing(QSqlTableModel *model, const QString &table, const QString &key)
 {
     qint64 id = firstRowId(table, key);
@@ -638,7 +648,7 @@ void SqliteDBAOperator::readGeneralmobanrecord(StyleParam *style, const QString 
     qDebug() << "==================start readGeneralmobanrecord=======================";
     qDebug() << "aa================" << QStringLiteral(" filename = '%1'").arg(key);
     readHeader(modelGeneralmoban, kGeneralTable, style, key);
-    qDebug() << "modelGeneralmoban======" << modelGeneralmoban->rowCount();
+    qDebug() << "modelGeneralmoban======" << rowsWithKey(kGeneralTable, key);
     qDebug() << "==================END readGeneralmobanrecord=======================";
 }
 

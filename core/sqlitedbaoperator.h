@@ -78,6 +78,7 @@ private:
     void selectModel(QSqlTableModel *model, const QString &table);
     void addRecord(QSqlTableModel *model, const QString &table, const QString &key);
     qint64 firstRowId(const QString &table, const QString &key);
+    int rowsWithKey(const QString &table, const QString &key);
     qint64 rowIdAddingWhenMissing(QSqlTableModel *model, const QString &table, const QString &key);
     void updateHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);
     void readHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);
