@@ -124,19 +124,22 @@ int main(int argc, char *argv[])
     BurnInPainter painter;
     painter.start(1920, 1080, AV_PIX_FMT_NV12, 0, look);
     std::vector<double> burnin;
+    std::vector<double> firstFrames;
+    std::vector<double> laterFrames;
     QElapsedTimer timer;
+    QElapsedTimer one;
     for (int round = 0; round < kRounds; ++round) {
         av_frame_copy(frame, clean);
         // A new cue each round: its layer is rendered at its first frame.
         const int cue = round;
         timer.start();
         for (int i = 0; i < kFrames; ++i) {
-            QElapsedTimer one; one.start();
+            one.start();
             if (!painter.paint(frame, cue, text)) {
                 std::fprintf(stderr, "the burn-in painter failed\n");
                 return 1;
             }
-            if (round == 3 && i < 3) std::fprintf(stderr, "frame %d %.3f\n", i, one.nsecsElapsed() / 1e6);
+            (i == 0 ? firstFrames : laterFrames).push_back(one.nsecsElapsed() / 1e6);
         }
         burnin.push_back(timer.nsecsElapsed() / 1e6 / kFrames);
     }
@@ -168,6 +171,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    std::fprintf(stderr, "burn-in: first frame of a cue %.3f ms, later frames %.3f ms\n", median(firstFrames),
+                 median(laterFrames));
     std::printf("%.4f %.4f\n", median(burnin), median(shown));
     av_frame_free(&clean);
     av_frame_free(&frame);

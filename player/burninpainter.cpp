@@ -8,6 +8,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "player/allcodecs.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
@@ -136,20 +138,19 @@ bool BurnInPainter::paint(AVFrame *frame, int cue, const QString &text)
     }
     for (int row = 0; row < regionHeight; ++row)
         std::memcpy(luma + row * frame->linesize[0], m_i420.ptr(row), size_t(regionWidth));
-    const uint8_t *u = m_i420.data + size_t(regionWidth) * regionHeight;
-    const uint8_t *v = u + size_t(half) * chromaRows;
-    for (int row = 0; row < chromaRows; ++row) {
-        const uint8_t *uRow = u + size_t(row) * half;
-        const uint8_t *vRow = v + size_t(row) * half;
-        if (nv12) {
-            uint8_t *uv = chroma[0] + row * frame->linesize[1];
-            for (int i = 0; i < half; ++i) {
-                uv[2 * i] = uRow[i];
-                uv[2 * i + 1] = vRow[i];
-            }
-        } else {
-            std::memcpy(chroma[0] + row * frame->linesize[1], uRow, size_t(half));
-            std::memcpy(chroma[1] + row * frame->linesize[2], vRow, size_t(half));
+    if (nv12) {
+        m_nv12.create(m_i420.rows, m_i420.cols, CV_8UC1);
+        AllCodecs::I420_To_NV12(m_i420.data, m_nv12.data, regionWidth, regionHeight);
+        const uint8_t *interleaved = m_nv12.data + size_t(regionWidth) * regionHeight;
+        for (int row = 0; row < chromaRows; ++row)
+            std::memcpy(chroma[0] + row * frame->linesize[1], interleaved + size_t(row) * regionWidth,
+                        size_t(regionWidth));
+    } else {
+        const uint8_t *u = m_i420.data + size_t(regionWidth) * regionHeight;
+        const uint8_t *v = u + size_t(half) * chromaRows;
+        for (int row = 0; row < chromaRows; ++row) {
+            std::memcpy(chroma[0] + row * frame->linesize[1], u + size_t(row) * half, size_t(half));
+            std::memcpy(chroma[1] + row * frame->linesize[2], v + size_t(row) * half, size_t(half));
         }
     }
     return true;

@@ -42,6 +42,7 @@ private:
     QImage m_region;
     cv::Mat m_planes;
     cv::Mat m_i420;
+    cv::Mat m_nv12;
 };
 
 #endif // BURNINPAINTER_H
