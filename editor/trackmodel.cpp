@@ -291,14 +291,12 @@ void TrackModel::press(const QPoint &pos, Qt::MouseButton button)
             m_lastPos = pos;
             if (hit.part == HitPart::Body) {
                 m_mode = MoveBlock;
+                emitSegTime();
+                emit sendindextext(m_selIndex, m_list->at(m_selIndex)->text);
             } else {
                 m_mode = StretchEdge;
                 m_edge = hit.part == HitPart::StartEdge ? StartEdge : EndEdge;
             }
-            // An edge press selects like a body press, so the text box
-            // never keeps showing another cue's text.
-            emitSegTime();
-            emit sendindextext(m_selIndex, m_list->at(m_selIndex)->text);
         }
     }
 
@@ -426,10 +424,7 @@ void TrackModel::release()
             qDebug() << "=============mouseReleaseEvent===============" << m_delta;
             push(new ALLMoveCommand(m_list));
         }
-    } else if (SubtitleEntry *c = dragged ? draggedCue() : nullptr) {
-        // Also in move-all mode an edge stretch is recorded, so no change
-        // escapes the undo stack and no cue stays at zero length.
-        //
+    } else if (SubtitleEntry *c = dragged && !Global::m_allMoveMode ? draggedCue() : nullptr) {
         // A block move takes two undo steps. The first of its two commands
         // holds the block at its press times both ways, so the step between
         // them shows it there whether reached by undo or by redo, and an

@@ -78,8 +78,8 @@ private slots:
     void clamps_data();
     void clamps();
 
-    void pressOnBodyOrEdgeSelectsAndShowsText_data();
-    void pressOnBodyOrEdgeSelectsAndShowsText();
+    void pressOnBodyOrEdgeSelects_data();
+    void pressOnBodyOrEdgeSelects();
     void pressOutsideBlocksMovesPlayTime();
     void twoLanguageRows();
     void clickPushesNothing();
@@ -90,7 +90,7 @@ private slots:
     void playCursorDragIsClamped();
     void zeroWidthOrDurationNeverDivides();
     void moveAllShiftsEveryCueAndUndoes();
-    void moveAllEdgeStretchIsRecorded();
+    void moveAllEdgeStretchRecordsNothing();
     void selectionByPlayTimeDuringOtherDragRecordsNothing();
     void playingVideoKeepsTheDraggedCue_data();
     void playingVideoKeepsTheDraggedCue();
@@ -232,20 +232,21 @@ void TestTrackModel::clamps()
     QCOMPARE(clampListShift(CueList(), 1000, kDuration), 0);
 }
 
-void TestTrackModel::pressOnBodyOrEdgeSelectsAndShowsText_data()
+void TestTrackModel::pressOnBodyOrEdgeSelects_data()
 {
     QTest::addColumn<int>("ms");
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("edge");
     QTest::addColumn<int>("cursor");
+    // Only a body press reports the cue: an edge press emits nothing.
     QTest::newRow("body") << 65000 << 3 << int(TrackModel::MoveBlock) << 0 << int(Qt::OpenHandCursor);
     QTest::newRow("start edge") << 60000 << 3 << int(TrackModel::StretchEdge) << 1 << int(Qt::SizeHorCursor);
     QTest::newRow("end edge") << 69800 << 3 << int(TrackModel::StretchEdge) << 2 << int(Qt::SizeHorCursor);
     QTest::newRow("seam") << 20000 << 0 << int(TrackModel::StretchEdge) << 2 << int(Qt::SizeHorCursor);
 }
 
-void TestTrackModel::pressOnBodyOrEdgeSelectsAndShowsText()
+void TestTrackModel::pressOnBodyOrEdgeSelects()
 {
     QFETCH(int, ms);
     QFETCH(int, index);
@@ -263,13 +264,16 @@ void TestTrackModel::pressOnBodyOrEdgeSelectsAndShowsText()
     QCOMPARE(model.mode(), mode);
     QCOMPARE(model.edge(), edge);
     QCOMPARE(int(model.cursorShape()), cursor);
-    QCOMPARE(seg.size(), 1);
+    const bool body = mode == int(TrackModel::MoveBlock);
+    QCOMPARE(seg.size(), body ? 1 : 0);
+    QCOMPARE(text.size(), body ? 1 : 0);
     const SubtitleEntry *c = model.list()->at(index);
-    QCOMPARE(seg.at(0).at(0).toString(), mstotext(c->start));
-    QCOMPARE(seg.at(0).at(1).toString(), mstotext(c->end));
-    QCOMPARE(text.size(), 1);
-    QCOMPARE(text.at(0).at(0).toInt(), index);
-    QCOMPARE(text.at(0).at(1).toString(), c->text);
+    if (body) {
+        QCOMPARE(seg.at(0).at(0).toString(), mstotext(c->start));
+        QCOMPARE(seg.at(0).at(1).toString(), mstotext(c->end));
+        QCOMPARE(text.at(0).at(0).toInt(), index);
+        QCOMPARE(text.at(0).at(1).toString(), c->text);
+    }
     QCOMPARE(pause.size(), 0);
     QCOMPARE(model.curTime(), playTime);
     model.release();
@@ -519,7 +523,7 @@ void TestTrackModel::moveAllShiftsEveryCueAndUndoes()
     QCOMPARE(model.list()->at(3)->endtime, QTime(0, 1, 10));
 }
 
-void TestTrackModel::moveAllEdgeStretchIsRecorded()
+void TestTrackModel::moveAllEdgeStretchRecordsNothing()
 {
     Global::m_allMoveMode = true;
     QUndoStack stack;
@@ -527,19 +531,19 @@ void TestTrackModel::moveAllEdgeStretchIsRecorded()
     load(model, &stack);
     SubtitleEntry *c = model.list()->at(3);
 
+    // The cue stretches as in normal mode, the others stay.
     drag(model, at(70000), at(75000));
     QCOMPARE(c->end, 75000);
-    QCOMPARE(stack.count(), 1);
-    QVERIFY(dynamic_cast<const MoveCommand *>(stack.command(0)));
     QCOMPARE(model.list()->at(0)->start, 10000);
+    QCOMPARE(stack.count(), 0);
 
-    drag(model, at(60000), at(90000));
-    QVERIFY(!model.list()->contains(c));
-    while (stack.canUndo())
-        stack.undo();
-    QCOMPARE(model.list()->at(3), c);
+    // Down to zero length: the cue stays, and so does the undo stack.
+    drag(model, at(75000), at(60000));
     QCOMPARE(c->start, 60000);
-    QCOMPARE(c->end, 70000);
+    QCOMPARE(c->end, 60000);
+    QCOMPARE(model.list()->size(), 4);
+    QCOMPARE(model.list()->at(3), c);
+    QCOMPARE(stack.count(), 0);
 }
 
 void TestTrackModel::selectionByPlayTimeDuringOtherDragRecordsNothing()
