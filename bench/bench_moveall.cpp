@@ -1,7 +1,8 @@
 // Times one mouse-move step of a move-all drag over a large cue list, from
 // the move event reaching the track until the track has been repainted.
 //   bench_moveall <cues> <steps>
-// Each step must shift every cue by the step's time and repaint the track,
+// Each step must report the dragged cue at its new times and repaint the
+// track with the block there, and the release must leave every cue moved,
 // or the program fails. Prints the median step time in milliseconds.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include "core/subtitleentry.h"
 #include "editor/form.h"
 #include "editor/timelinegeometry.h"
+#include "editor/trackmodel.h"
 #include "editor/timelinescale.h"
 
 namespace {
@@ -74,10 +76,16 @@ int main(int argc, char *argv[])
         list.append(c);
     }
     form->model()->replaceCues(list);
+    // The play cursor out of the blocks' way.
+    form->setcurtime(0);
     area.show();
     QCoreApplication::processEvents();
     PaintCounter counter;
     form->installEventFilter(&counter);
+    QString reported;
+    QObject::connect(form, &Form::sendsegtime, [&reported](const QString &start, const QString &) {
+        reported = start;
+    });
 
     // Press on the body of the first cue, 400 ms into it.
     const int width = form->width();
@@ -102,22 +110,40 @@ int main(int argc, char *argv[])
         send(form, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton);
         QCoreApplication::processEvents();
         times.push_back(timer.nsecsElapsed() / 1e6);
-        const int shift = expected - firstStart;
-        if (shown.first()->start != expected || shown.last()->start != firstStart + (cues - 1) * 1000 + shift) {
-            std::fprintf(stderr, "step %d: the cues did not move (first at %d, expected %d)\n", i + 1,
-                         shown.first()->start, expected);
-            return 1;
-        }
         if (expected == firstStart && i % 2 == 0) {
             std::fprintf(stderr, "a step of 10 px is no time on this track\n");
+            return 1;
+        }
+        if (reported != TimelineGeometry::mstotext(expected)) {
+            std::fprintf(stderr, "step %d: the cue is reported at %s, expected %s\n", i + 1, qPrintable(reported),
+                         qPrintable(TimelineGeometry::mstotext(expected)));
             return 1;
         }
         if (counter.paints == paintsBefore) {
             std::fprintf(stderr, "step %d: the track was not repainted\n", i + 1);
             return 1;
         }
+        // The block is drawn where the cue now is: its white frame on its
+        // left edge, the track's background just before it.
+        if (i < 4) {
+            const int left = TimelineGeometry::xOf(expected, width, duration);
+            const QImage picture = form->grab(QRect(left - 4, 0, 8, 64)).toImage();
+            if (qRed(picture.pixel(4, 44)) < 200 || qRed(picture.pixel(1, 44)) > 100) {
+                std::fprintf(stderr, "step %d: no block drawn at x %d\n", i + 1, left);
+                return 1;
+            }
+        }
     }
-    send(form, QEvent::MouseButtonRelease, origin, Qt::LeftButton, Qt::NoButton);
+    // The release leaves every cue moved by the last position's shift.
+    const int shift = TimelineGeometry::timeAt(10, width, duration);
+    send(form, QEvent::MouseMove, origin + QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
+    send(form, QEvent::MouseButtonRelease, origin + QPoint(10, 0), Qt::LeftButton, Qt::NoButton);
+    for (int i = 0; i < cues; ++i) {
+        if (shown.at(i)->start != firstStart + i * 1000 + shift || shown.at(i)->end != firstStart + i * 1000 + 800 + shift) {
+            std::fprintf(stderr, "cue %d is at %d after the release\n", i + 1, shown.at(i)->start);
+            return 1;
+        }
+    }
 
     std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
     std::printf("%.4f\n", times[times.size() / 2]);

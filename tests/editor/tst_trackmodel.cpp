@@ -517,6 +517,27 @@ void TestTrackModel::moveAllShiftsEveryCueAndUndoes()
     drag(model, at(5000), at(5000)); // no movement still records
     QCOMPARE(stack.count(), 3);
 
+    // Mid-drag the steps are reported and shown moved; the cues take the
+    // shift at the release, and an edit made mid-drag takes it first.
+    const Times before = timesOf(*model.list());
+    QSignalSpy seg(&model, &TrackModel::sendsegtime);
+    model.press(at(5000), Qt::LeftButton);
+    model.move(at(8000), Qt::LeftButton);
+    model.move(at(9000), Qt::LeftButton);
+    QCOMPARE(model.pendingShift(), 4000);
+    QCOMPARE(seg.last().at(0).toString(), mstotext(model.list()->first()->start + 4000));
+    QCOMPARE(timesOf(*model.list()), before);
+    model.release();
+    QCOMPARE(model.pendingShift(), 0);
+    QCOMPARE(model.list()->first()->start, before.first().first + 4000);
+    model.press(at(9000), Qt::LeftButton);
+    model.move(at(10000), Qt::LeftButton);
+    model.setSegmentText(QStringLiteral("typed mid-drag"));
+    QCOMPARE(model.pendingShift(), 0);
+    QCOMPARE(model.list()->first()->start, before.first().first + 5000);
+    model.release();
+    QCOMPARE(stack.count(), 6);
+
     while (stack.canUndo())
         stack.undo();
     QCOMPARE(timesOf(*model.list()), start);
