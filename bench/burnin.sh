@@ -6,7 +6,8 @@
 # (default 3).
 #   burnin-vs-libass, burnin-vs-transcode: wall times.
 #   burnin-subtitle-overhead: each burn-in's time minus the plain
-#     transcode's, per frame with a cue, ours against libass's.
+#     transcode's of the same round (median over the rounds), per frame
+#     with a cue, ours against libass's.
 # libass's font size is set so that its capital letters are as tall as ours
 # (measured on both outputs, within 5 %); its outline is 3 px, ours a 6 px
 # pen (3 px outside the glyphs).
@@ -98,7 +99,7 @@ differs() {
         -frames:v 1 -f null - | awk -F= '/YAVG/ { print $2 }'
 }
 
-ours=(); libass=(); plain=()
+ours=(); libass=(); plain=(); ours_over=(); libass_over=()
 for round in $(seq "$ROUNDS"); do
     o=$(wall "$bench" "$work/in.mp4" "$work/out_ours.mp4" 30) || { echo "burnin.sh: our export failed" >&2; exit 1; }
     l=$(wall "$FFMPEG" "${quiet[@]}" -i "$work/in.mp4" \
@@ -108,6 +109,9 @@ for round in $(seq "$ROUNDS"); do
         { echo "burnin.sh: ffmpeg transcode failed" >&2; exit 1; }
     echo "round $round: ours ${o}s libass ${l}s transcode ${n}s"
     ours+=("$o"); libass+=("$l"); plain+=("$n")
+    # Overheads per round, so a slow round shifts all three alike.
+    ours_over+=("$(awk -v a="$o" -v b="$n" 'BEGIN { print a - b }')")
+    libass_over+=("$(awk -v a="$l" -v b="$n" 'BEGIN { print a - b }')")
 done
 
 # The work was done: every frame written by all three, and both burn-ins
@@ -137,8 +141,9 @@ result() {
 }
 result burnin-vs-libass "$o" "$l" 1.00
 result burnin-vs-transcode "$o" "$n" 1.25
-awk -v o="$o" -v l="$l" -v n="$n" -v f="$subtitled" 'BEGIN {
-    ours = (o - n) * 1000 / f; peer = (l - n) * 1000 / f
+oo=$(median "${ours_over[@]}"); lo=$(median "${libass_over[@]}")
+awk -v oo="$oo" -v lo="$lo" -v f="$subtitled" 'BEGIN {
+    ours = oo * 1000 / f; peer = lo * 1000 / f
     if (peer <= 0) {
         printf "RESULT burnin-subtitle-overhead ours=%.2fms peer=%.2fms ratio=- target=1.00 short (libass shows no overhead over the transcode in this run)\n", ours, peer
         exit
