@@ -266,9 +266,10 @@ void TrackModel::setSegmentText(const QString &text)
 
 int TrackModel::tidyLoadedCues(QList<SubtitleEntry *> &cues)
 {
-    std::stable_sort(cues.begin(), cues.end(), [](const SubtitleEntry *a, const SubtitleEntry *b) {
-        return a->start < b->start;
-    });
+    const auto byStart = [](const SubtitleEntry *a, const SubtitleEntry *b) { return a->start < b->start; };
+    // Files are nearly always in order already.
+    if (!std::is_sorted(cues.cbegin(), cues.cend(), byStart))
+        std::stable_sort(cues.begin(), cues.end(), byStart);
     int maxLines = 0;
     for (int i = 0; i < cues.size(); ++i) {
         SubtitleEntry *c = cues.at(i);
