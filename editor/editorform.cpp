@@ -373,9 +373,6 @@ bool EditorForm::preview_video(const QString &path)
     m_videoCapture.release();
     if (path.isEmpty() || !m_videoCapture.open(QFile::encodeName(path).toStdString(), cv::CAP_FFMPEG)) {
         qDebug("preview_video [%s] - video_capture - open error", path.toUtf8().constData());
-        m_durationMs = 0;
-        m_videoWidth = 0;
-        m_videoHeight = 0;
         return false;
     }
     m_videoPath = path;
