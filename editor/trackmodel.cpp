@@ -267,8 +267,9 @@ void TrackModel::setSegmentText(const QString &text)
 int TrackModel::tidyLoadedCues(QList<SubtitleEntry *> &cues)
 {
     const auto byStart = [](const SubtitleEntry *a, const SubtitleEntry *b) { return a->start < b->start; };
-    // Files are nearly always in order already.
-    if (!std::is_sorted(cues.cbegin(), cues.cend(), byStart))
+    // Files come sorted as a rule; the sort's buffer and merges cost a
+    // long file more than the rest of this pass.
+    if (!std::is_sorted(cues.begin(), cues.end(), byStart))
         std::stable_sort(cues.begin(), cues.end(), byStart);
     int maxLines = 0;
     for (int i = 0; i < cues.size(); ++i) {
