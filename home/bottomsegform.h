@@ -1,0 +1,72 @@
+#ifndef BOTTOMSEGFORM_H
+#define BOTTOMSEGFORM_H
+
+#include <QPixmap>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class historyrecord;
+
+namespace Ui {
+class BottomsegForm;
+}
+
+// One draft's tile in the home window's strip: the thumbnail, which opens
+// the draft on a press, the display name, renamed in place, and a small
+// menu to rename or delete; in batch mode a check box takes the menu's place.
+class BottomsegForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BottomsegForm(QWidget *parent = nullptr);
+    ~BottomsegForm() override;
+
+    // Binds the tile to its draft and shows the display name (the draft
+    // name when the display name is empty). The picture comes separately.
+    void setRecord(historyrecord *record);
+    historyrecord *record() const { return m_record; }
+    // The draft is gone: later edits and presses have nothing to report.
+    void forgetRecord();
+
+    // The thumbnail; a null picture leaves the dark empty label.
+    void setThumbnail(const QPixmap &picture);
+    QPixmap thumbnail() const;
+    QSize thumbnailSize() const;
+    // The thumbnail file of the bound draft.
+    QString thumbnailPath() const;
+
+    void setBatchMode(bool on);
+    bool isChecked() const;
+    QString name() const;
+    QString displayText() const;
+    bool isEditing() const;
+    void finishEdit();
+
+Q_SIGNALS:
+    void senddelname(QString name);
+    void sendrename(QString newName, QString name);
+    void senddoubleclick(QString name, QString videoPath, int bilingual);
+
+public Q_SLOTS:
+    void rename();
+    void del();
+    void recvmodifyfilename(QString newName);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    // True (and the draft reported) when the press lies on the thumbnail.
+    bool openOnThumbnail(const QPoint &pos);
+
+    Ui::BottomsegForm *ui;
+    QMenu *m_menu = nullptr;
+    QAction *m_renameAction = nullptr;
+    QAction *m_delAction = nullptr;
+    historyrecord *m_record = nullptr;
+};
+
+#endif // BOTTOMSEGFORM_H
