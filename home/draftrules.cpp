@@ -2,9 +2,7 @@
 
 #include <QtGlobal>
 
-namespace DraftRules {
-
-QRect cropRect(const QSize &picture)
+QRect DraftRules::cropRect(const QSize &picture)
 {
     const int w = picture.width();
     const int h = picture.height();
@@ -19,30 +17,30 @@ QRect cropRect(const QSize &picture)
     return QRect(0, (h - ch) / 2, w, ch);
 }
 
-bool isPlainName(const QString &name)
+bool DraftRules::isPlainName(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
-QString draftFile(const QString &folder, const QString &name, const QString &suffix)
+QString DraftRules::draftFile(const QString &folder, const QString &name, const QString &suffix)
 {
     return folder + QStringLiteral("//") + name + suffix;
 }
 
-int pageLeft(int value, int tileWidth)
+int DraftRules::pageLeft(int value, int tileWidth)
 {
     return qMax(value - 4 * tileWidth, 0);
 }
 
-int pageRight(int value, int tileWidth, int maximum)
+int DraftRules::pageRight(int value, int tileWidth, int maximum)
 {
     const int next = value + 4 * tileWidth;
     return next >= maximum ? maximum : next;
 }
 
-QString percentSuffix(float scale)
+QString DraftRules::percentSuffix(float scale)
 {
     const int percent = int(scale * 100);
     for (int step : {100, 125, 150, 175}) {
@@ -52,7 +50,7 @@ QString percentSuffix(float scale)
     return QString();
 }
 
-QString checkBoxStyleSheet(float scale)
+QString DraftRules::checkBoxStyleSheet(float scale)
 {
     const QString unchecked = QStringLiteral("uncheck%1.png").arg(percentSuffix(scale));
     const QString checked = QStringLiteral("radioselect%1.png").arg(percentSuffix(scale));
@@ -65,5 +63,3 @@ QString checkBoxStyleSheet(float scale)
                           "QCheckBox::indicator:checked:pressed {image: url(:/first/svg/%2); }")
         .arg(unchecked, checked);
 }
-
-} // namespace DraftRules
