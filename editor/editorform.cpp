@@ -273,6 +273,11 @@ void EditorForm::closeOverlay()
     ui->widget_player->closeOverlay();
 }
 
+void EditorForm::clearCues()
+{
+    ui->widget_subtitle->track()->model()->deleteAllSubtitle();
+}
+
 void EditorForm::clearPlayerText(const QString &text)
 {
     ui->widget_player->setOverlayText(text);

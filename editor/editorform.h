@@ -49,6 +49,9 @@ public:
     void setBackground();
     void closeOverlay();
     void clearPlayerText(const QString &text);
+    // Empties the timeline's cue list through the track's clearing road
+    // (undo stack and selection go with the cues).
+    void clearCues();
     void refreshStylePanel();
     void refreshUser();
     void logout();
