@@ -7,6 +7,23 @@
 
 #include "home/draftrules.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// The workers' full-size pictures are freed into their threads' heaps, which
+// keep the pages: give them back once the last picture has arrived.
+void releaseDecodeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 ThumbnailLoader::ThumbnailLoader(QObject *parent)
     : QObject(parent)
 {
@@ -32,7 +49,13 @@ QImage ThumbnailLoader::loadScaled(const QString &path, const QSize &size)
     const QRect crop = DraftRules::cropRect(image.size());
     if (crop.isEmpty())
         return QImage();
-    return image.copy(crop).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Palette pictures are made plain so that a part of them can be viewed.
+    if (image.format() == QImage::Format_Indexed8 || image.depth() < 8)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // The crop is a view into the decoded picture: no second full-size copy.
+    const QImage part(image.constScanLine(crop.y()) + crop.x() * (image.depth() / 8), crop.width(), crop.height(),
+                      image.bytesPerLine(), image.format());
+    return part.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 void ThumbnailLoader::watch(QObject *target)
@@ -129,6 +152,8 @@ void ThumbnailLoader::arrive(QObject *target, quint64 ticket, const QImage &imag
     else
         m_cache.insert(pending.path, entry);
     pending.deliver(entry.picture);
-    if (m_pending.isEmpty())
+    if (m_pending.isEmpty()) {
+        releaseDecodeMemory();
         Q_EMIT idle();
+    }
 }
