@@ -3,8 +3,9 @@
 //     the data folder, each thumbnail a hard link to one of the frames.
 //   bench_home first-paint: milliseconds from new FirstForm until the
 //     window has painted with every tile in view showing its picture.
-//   bench_home back-from-editor: milliseconds of recvmainsignals() after the
-//     current draft's thumbnail changed, until the strip shows the new one.
+//   bench_home back-from-editor <picture>: milliseconds of recvmainsignals()
+//     after the current draft's thumbnail became that picture, until the
+//     strip shows the new one.
 //   bench_home memory: resident kB once every picture has arrived.
 //   bench_home rewrite <rounds>: median milliseconds of saveDrafts(), then
 //     of the peer's one transaction of prepared inserts on a copy of the store.
@@ -157,7 +158,7 @@ int firstPaint()
     return 0;
 }
 
-int backFromEditor(const QString &frames)
+int backFromEditor(const QString &picture)
 {
     FirstForm home;
     home.show();
@@ -172,7 +173,7 @@ int backFromEditor(const QString &frames)
     const QImage before = current->tile->thumbnail().toImage();
     // The editor rewrote the draft's thumbnail: a new file, a new time.
     QFile::remove(Global::m_currentimgfile);
-    QImage frame(QDir(frames).filePath(QStringLiteral("changed.png")));
+    QImage frame(picture);
     if (frame.isNull() || !frame.save(Global::m_currentimgfile, "PNG")) {
         std::fprintf(stderr, "cannot write the changed thumbnail\n");
         return 1;

@@ -42,6 +42,7 @@ BottomlistForm::BottomlistForm(QWidget *parent)
     ui->horizontalLayout_2->setSpacing(scaled(6));
     const int margin = scaled(6);
     ui->horizontalLayout_2->setContentsMargins(margin, margin, margin, margin);
+    ui->widget->setStyleSheet(BottomsegForm::rowStyleSheet(Global::m_scale));
     ui->pushButton_left->hide();
     ui->pushButton_right->hide();
 }

@@ -22,10 +22,7 @@ BottomsegForm::BottomsegForm(QWidget *parent)
     ui->checkBox->setIconSize(QSize(scaled(20), scaled(20)));
     ui->widget_label_editor->setGeometry(0, scaled(60), scaled(111), scaled(20));
 
-    ui->pushButton_opr->setStyleSheet(QStringLiteral(
-        "QPushButton{border-image: url(:/first/svg/check2.png);color:#b2b2b2;}QPushButton:focus{outline: none;}"));
     ui->pushButton_opr->setCursor(Qt::PointingHandCursor);
-    ui->checkBox->setStyleSheet(DraftRules::checkBoxStyleSheet(Global::m_scale));
     ui->checkBox->hide();
 
     m_menu = ui->pushButton_opr->getmenu();
@@ -39,6 +36,16 @@ BottomsegForm::BottomsegForm(QWidget *parent)
 BottomsegForm::~BottomsegForm()
 {
     delete ui;
+}
+
+QString BottomsegForm::rowStyleSheet(float scale)
+{
+    QString checkBox = DraftRules::checkBoxStyleSheet(scale);
+    checkBox.replace(QLatin1String("QCheckBox"), QLatin1String("QCheckBox#checkBox"));
+    return QStringLiteral("QLabel#label_photo{background-color:#333333;}"
+                          "QPushButton#pushButton_opr{border-image: url(:/first/svg/check2.png);color:#b2b2b2;}"
+                          "QPushButton#pushButton_opr:focus{outline: none;}")
+        + checkBox;
 }
 
 void BottomsegForm::setRecord(historyrecord *record)

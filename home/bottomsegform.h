@@ -23,6 +23,10 @@ public:
     explicit BottomsegForm(QWidget *parent = nullptr);
     ~BottomsegForm() override;
 
+    // The tiles' look, set once on the row that holds them: a sheet per
+    // tile would be styled and kept 500 times over.
+    static QString rowStyleSheet(float scale);
+
     // Binds the tile to its draft and shows the display name (the draft
     // name when the display name is empty). The picture comes separately.
     void setRecord(historyrecord *record);
