@@ -2,6 +2,7 @@
 """Draws the home window's pictures: import panel, feature cards, drafts
 strip, batch bar and title bar (run from resources/)."""
 from draw_images import ACCENT, EDGE, PANEL, TEXT, WHITE, Canvas, product_icon
+from draw_topeditor import BUTTON, BUTTON_EDGE, down_arrow, flat_button, person
 
 CARD = (36, 36, 39, 255)
 DIM = (178, 178, 178, 150)
@@ -78,8 +79,6 @@ def icon_formats(c, cx, cy):
     c.rounded_rect(cx + 6, cy, 12, 2.5, 1, WHITE)
 
 
-BUTTON = (57, 57, 61, 255)
-BUTTON_EDGE = (71, 71, 77, 255)
 GREY = (128, 128, 128, 255)
 
 
@@ -149,27 +148,7 @@ def batch_glyph(w, h):
     return c
 
 
-def flat_button(w, h):
-    c = Canvas(w, h)
-    c.rounded_rect(0, 0, w, h, 3, BUTTON_EDGE)
-    c.rounded_rect(1, 1, w - 2, h - 2, 2, BUTTON)
-    return c
 
-
-def down_arrow(w, h, color):
-    c = Canvas(w, h)
-    c.line(1, 1, w / 2, h - 1, 1.2, color)
-    c.line(w / 2, h - 1, w - 1, 1, 1.2, color)
-    return c
-
-
-def person(size):
-    c = Canvas(size, size)
-    r = size / 2
-    c.circle(r, r, r - 0.5, BUTTON_EDGE)
-    c.circle(r, size * 0.4, size * 0.17, TEXT)
-    c.rounded_rect(size * 0.22, size * 0.62, size * 0.56, size * 0.3, size * 0.14, TEXT)
-    return c
 
 
 def main():
@@ -191,11 +170,11 @@ def main():
         check_box(side, False).save("first/uncheck%d.png" % percent)
         check_box(side, True).save("first/radioselect%d.png" % percent)
     batch_glyph(20, 18).save("first/buttonpiliang.png")
-    flat_button(80, 25).save("first/piliangguanli.png")
+    flat_button(80, 25, BUTTON, BUTTON_EDGE).save("first/piliangguanli.png")
     product_icon(52).save("first/tubiao.png")
-    flat_button(65, 20).save("first/caidanbottom.png")
+    flat_button(65, 20, BUTTON, BUTTON_EDGE).save("first/caidanbottom.png")
     down_arrow(8, 4, GREY).save("first/jiantou.png")
-    flat_button(36, 20).save("first/versionbottom.png")
+    flat_button(36, 20, BUTTON, BUTTON_EDGE).save("first/versionbottom.png")
     person(56).save("first/login.png")
 
 
