@@ -45,6 +45,7 @@ BottomlistForm::BottomlistForm(QWidget *parent)
     ui->widget->setStyleSheet(BottomsegForm::rowStyleSheet(Global::m_scale));
     ui->pushButton_left->hide();
     ui->pushButton_right->hide();
+    connect(scrollBar(), &QScrollBar::valueChanged, this, &BottomlistForm::buildTilesInView);
 }
 
 BottomlistForm::~BottomlistForm()
@@ -82,18 +83,38 @@ void BottomlistForm::refresh()
         tiles.append(tile);
     }
     ui->widget->setTiles(row);
+    buildTilesInView();
     requestThumbnails(tiles);
+}
+
+QPair<int, int> BottomlistForm::tilesInView(int count) const
+{
+    // The row's geometry may not be laid out yet: the tiles in view follow
+    // from the scroll position and the fixed tile width. The strip's own
+    // width stands for the viewport until that has its size.
+    const int step = scaled(112) + kTileGap;
+    const int value = scrollBar()->value();
+    const int view = qMax(ui->scrollArea->viewport()->width(), width());
+    const int first = qMax(0, value / step - 1);
+    const int last = qMin(count - 1, (value + view) / step + 1);
+    return qMakePair(first, last);
+}
+
+void BottomlistForm::buildTilesInView()
+{
+    const QList<QWidget *> tiles = ui->widget->tiles();
+    const QPair<int, int> view = tilesInView(tiles.size());
+    for (int i = view.first; i <= view.second; ++i) {
+        if (auto *tile = qobject_cast<BottomsegForm *>(tiles.at(i)))
+            tile->build();
+    }
 }
 
 void BottomlistForm::requestThumbnails(const QList<BottomsegForm *> &tiles)
 {
     if (tiles.isEmpty())
         return;
-    // The row's geometry may not be laid out yet: the tiles in view follow
-    // from the scroll position and the fixed tile width.
-    const int step = tiles.first()->width() + kTileGap;
-    const int first = step > 0 ? scrollBar()->value() / step : 0;
-    const int last = step > 0 ? (scrollBar()->value() + ui->scrollArea->viewport()->width()) / step : 0;
+    const QPair<int, int> view = tilesInView(tiles.size());
     auto ask = [this](BottomsegForm *tile, bool urgent) {
         QPointer<BottomsegForm> target(tile);
         m_loader->request(tile, tile->thumbnailPath(), tile->thumbnailSize(), urgent,
@@ -102,10 +123,10 @@ void BottomlistForm::requestThumbnails(const QList<BottomsegForm *> &tiles)
                                   target->setThumbnail(picture);
                           });
     };
-    for (int i = qMax(0, first); i <= last && i < tiles.size(); ++i)
+    for (int i = view.first; i <= view.second; ++i)
         ask(tiles.at(i), true);
     for (int i = 0; i < tiles.size(); ++i) {
-        if (i < first || i > last)
+        if (i < view.first || i > view.second)
             ask(tiles.at(i), false);
     }
 }
@@ -128,6 +149,12 @@ void BottomlistForm::on_pushButton_right_clicked()
     if (Global::m_historylist.isEmpty())
         return;
     scrollBar()->setValue(DraftRules::pageRight(scrollBar()->value(), firstTileWidth(), scrollBar()->maximum()));
+}
+
+void BottomlistForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    buildTilesInView();
 }
 
 void BottomlistForm::paintEvent(QPaintEvent *)

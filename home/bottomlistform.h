@@ -1,6 +1,7 @@
 #ifndef BOTTOMLISTFORM_H
 #define BOTTOMLISTFORM_H
 
+#include <QPair>
 #include <QWidget>
 
 class BottomList;
@@ -39,8 +40,13 @@ private Q_SLOTS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // First and last index of the tiles in view, one more on each side.
+    QPair<int, int> tilesInView(int count) const;
+    // The tiles coming into view get their forms.
+    void buildTilesInView();
     void requestThumbnails(const QList<BottomsegForm *> &tiles);
     int firstTileWidth() const;
 

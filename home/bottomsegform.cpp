@@ -12,18 +12,28 @@
 #include "home/historyrecord.h"
 
 BottomsegForm::BottomsegForm(QWidget *parent)
-    : QWidget(parent), ui(new Ui::BottomsegForm)
+    : QWidget(parent)
 {
-    ui->setupUi(this);
     setFixedSize(scaled(112), scaled(80));
+}
+
+BottomsegForm::~BottomsegForm()
+{
+    delete ui;
+}
+
+void BottomsegForm::build()
+{
+    if (ui)
+        return;
+    ui = new Ui::BottomsegForm;
+    ui->setupUi(this);
     ui->label_photo->setGeometry(0, 0, scaled(112), scaled(60));
     ui->pushButton_opr->setGeometry(scaled(90), scaled(40), scaled(20), scaled(20));
     ui->checkBox->setGeometry(scaled(90), scaled(40), scaled(20), scaled(20));
     ui->checkBox->setIconSize(QSize(scaled(20), scaled(20)));
     ui->widget_label_editor->setGeometry(0, scaled(60), scaled(111), scaled(20));
-
     ui->pushButton_opr->setCursor(Qt::PointingHandCursor);
-    ui->checkBox->hide();
 
     m_menu = ui->pushButton_opr->getmenu();
     m_renameAction = m_menu->addAction(QStringLiteral(" 重命名"));
@@ -31,11 +41,15 @@ BottomsegForm::BottomsegForm(QWidget *parent)
     connect(m_renameAction, &QAction::triggered, this, &BottomsegForm::rename);
     connect(m_delAction, &QAction::triggered, this, &BottomsegForm::del);
     connect(ui->widget_label_editor, &QEditLabel::modifyfilename, this, &BottomsegForm::recvmodifyfilename);
-}
 
-BottomsegForm::~BottomsegForm()
-{
-    delete ui;
+    // What the tile was told before it had its form.
+    showName();
+    if (!m_picture.isNull())
+        ui->label_photo->setPixmap(m_picture);
+    ui->label_photo->show();
+    ui->widget_label_editor->show();
+    ui->checkBox->setVisible(m_batch);
+    ui->pushButton_opr->setVisible(!m_batch);
 }
 
 QString BottomsegForm::rowStyleSheet(float scale)
@@ -48,14 +62,24 @@ QString BottomsegForm::rowStyleSheet(float scale)
         + checkBox;
 }
 
+QString BottomsegForm::recordName() const
+{
+    if (!m_record)
+        return QString();
+    return m_record->revideoname.isEmpty() ? m_record->filename : m_record->revideoname;
+}
+
+void BottomsegForm::showName()
+{
+    // An edit in progress keeps its text: the label takes it when it ends.
+    if (ui && m_record && !ui->widget_label_editor->isEditing())
+        ui->widget_label_editor->setText(recordName());
+}
+
 void BottomsegForm::setRecord(historyrecord *record)
 {
     m_record = record;
-    if (!record)
-        return;
-    // An edit in progress keeps its text: the label takes it when it ends.
-    if (!ui->widget_label_editor->isEditing())
-        ui->widget_label_editor->setText(record->revideoname.isEmpty() ? record->filename : record->revideoname);
+    showName();
 }
 
 void BottomsegForm::forgetRecord()
@@ -65,20 +89,18 @@ void BottomsegForm::forgetRecord()
 
 void BottomsegForm::setThumbnail(const QPixmap &picture)
 {
+    m_picture = picture;
+    if (!ui)
+        return;
     if (picture.isNull())
         ui->label_photo->clear();
     else
         ui->label_photo->setPixmap(picture);
 }
 
-QPixmap BottomsegForm::thumbnail() const
-{
-    return ui->label_photo->pixmap(Qt::ReturnByValue);
-}
-
 QSize BottomsegForm::thumbnailSize() const
 {
-    return ui->label_photo->size();
+    return QSize(scaled(112), scaled(60));
 }
 
 QString BottomsegForm::thumbnailPath() const
@@ -90,6 +112,9 @@ QString BottomsegForm::thumbnailPath() const
 
 void BottomsegForm::setBatchMode(bool on)
 {
+    m_batch = on;
+    if (!ui)
+        return;
     ui->checkBox->setChecked(false);
     ui->checkBox->setVisible(on);
     ui->pushButton_opr->setVisible(!on);
@@ -97,7 +122,7 @@ void BottomsegForm::setBatchMode(bool on)
 
 bool BottomsegForm::isChecked() const
 {
-    return ui->checkBox->isChecked();
+    return ui && ui->checkBox->isChecked();
 }
 
 QString BottomsegForm::name() const
@@ -107,21 +132,23 @@ QString BottomsegForm::name() const
 
 QString BottomsegForm::displayText() const
 {
-    return ui->widget_label_editor->text();
+    return ui ? ui->widget_label_editor->text() : recordName();
 }
 
 bool BottomsegForm::isEditing() const
 {
-    return ui->widget_label_editor->isEditing();
+    return ui && ui->widget_label_editor->isEditing();
 }
 
 void BottomsegForm::finishEdit()
 {
-    ui->widget_label_editor->finishEdit();
+    if (ui)
+        ui->widget_label_editor->finishEdit();
 }
 
 void BottomsegForm::rename()
 {
+    build();
     ui->widget_label_editor->startEdit();
 }
 
@@ -137,22 +164,25 @@ void BottomsegForm::recvmodifyfilename(QString newName)
         return;
     m_record->revideoname = newName;
     // An emptied name leaves the draft name on the tile, as a new binding would.
-    if (newName.isEmpty())
+    if (newName.isEmpty() && ui)
         ui->widget_label_editor->setText(m_record->filename);
     Q_EMIT sendrename(newName, m_record->filename);
 }
 
-bool BottomsegForm::openOnThumbnail(const QPoint &pos)
+bool BottomsegForm::onThumbnail(const QPoint &pos) const
 {
-    if (!m_record || !ui->label_photo->geometry().contains(pos))
-        return false;
-    Q_EMIT senddoubleclick(m_record->filename, m_record->videoname, m_record->Isdoublelanguage);
-    return true;
+    return QRect(0, 0, scaled(112), scaled(60)).contains(pos);
+}
+
+void BottomsegForm::openOnThumbnail(const QPoint &pos)
+{
+    if (m_record && onThumbnail(pos))
+        Q_EMIT senddoubleclick(m_record->filename, m_record->videoname, m_record->Isdoublelanguage);
 }
 
 void BottomsegForm::mousePressEvent(QMouseEvent *event)
 {
-    if (m_record && ui->label_photo->geometry().contains(event->pos()))
+    if (m_record && onThumbnail(event->pos()))
         qDebug() << "m_bottomseg->filename==" << m_record->filename << m_record->Isdoublelanguage;
     openOnThumbnail(event->pos());
     QWidget::mousePressEvent(event);

@@ -15,6 +15,9 @@ class BottomsegForm;
 // One draft's tile in the home window's strip: the thumbnail, which opens
 // the draft on a press, the display name, renamed in place, and a small
 // menu to rename or delete; in batch mode a check box takes the menu's place.
+// The form is built when the tile first comes into view (the strip asks),
+// so hundreds of drafts cost little until they are seen; until then the
+// tile keeps what it is told.
 class BottomsegForm : public QWidget
 {
     Q_OBJECT
@@ -27,6 +30,10 @@ public:
     // tile would be styled and kept 500 times over.
     static QString rowStyleSheet(float scale);
 
+    // Builds the form now; nothing happens when it is built.
+    void build();
+    bool isBuilt() const { return ui != nullptr; }
+
     // Binds the tile to its draft and shows the display name (the draft
     // name when the display name is empty). The picture comes separately.
     void setRecord(historyrecord *record);
@@ -36,7 +43,7 @@ public:
 
     // The thumbnail; a null picture leaves the dark empty label.
     void setThumbnail(const QPixmap &picture);
-    QPixmap thumbnail() const;
+    QPixmap thumbnail() const { return m_picture; }
     QSize thumbnailSize() const;
     // The thumbnail file of the bound draft.
     QString thumbnailPath() const;
@@ -63,14 +70,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    // True (and the draft reported) when the press lies on the thumbnail.
-    bool openOnThumbnail(const QPoint &pos);
+    bool onThumbnail(const QPoint &pos) const;
+    // Reports the draft when the press lies on the thumbnail.
+    void openOnThumbnail(const QPoint &pos);
+    QString recordName() const;
+    void showName();
 
-    Ui::BottomsegForm *ui;
+    Ui::BottomsegForm *ui = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_renameAction = nullptr;
     QAction *m_delAction = nullptr;
     historyrecord *m_record = nullptr;
+    QPixmap m_picture;
+    bool m_batch = false;
 };
 
 #endif // BOTTOMSEGFORM_H

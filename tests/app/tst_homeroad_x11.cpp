@@ -44,6 +44,7 @@ BottomsegForm *tile(int i)
 
 QAction *menuEntry(BottomsegForm *tile, const QString &text)
 {
+    tile->build();
     auto *button = TestSupport::child<QMenuButton>(tile, "pushButton_opr");
     for (QAction *action : button->getmenu()->actions()) {
         if (action->text() == text)

@@ -42,8 +42,16 @@ BottomsegForm *tile(int i)
     return drafts().at(i)->tile;
 }
 
+// A tile's check box; the tile gets its form first (off view it has none).
+QCheckBox *checkBox(int i)
+{
+    tile(i)->build();
+    return TestSupport::child<QCheckBox>(tile(i), "checkBox");
+}
+
 QAction *menuEntry(BottomsegForm *tile, const QString &text)
 {
+    tile->build();
     auto *button = TestSupport::child<QMenuButton>(tile, "pushButton_opr");
     for (QAction *action : button->getmenu()->actions()) {
         if (action->text() == text)
@@ -118,7 +126,7 @@ class TestDrafts : public QObject
 private:
     std::unique_ptr<ScriptedPrompts> m_prompts;
 
-    // Four drafts with files, made through the import road's draft maker.
+    // Drafts with files, made through the import road's draft maker.
     QStringList makeDrafts(FirstForm &home, int count)
     {
         QStringList names;
@@ -178,7 +186,7 @@ private Q_SLOTS:
 
             home.findChild<QPushButton *>(QStringLiteral("pushButton_piliang"))->click();
             QVERIFY(home.isBatchMode());
-            TestSupport::child<QCheckBox>(tile(0), "checkBox")->setChecked(true);
+            checkBox(0)->setChecked(true);
             TestSupport::child<QPushButton>(home.batchBar(), "pushButton_del")->click();
             QVERIFY(!home.isBatchMode());
             QCOMPARE(drafts().size(), 2);
@@ -241,8 +249,10 @@ private Q_SLOTS:
         batchButton->click();
         QVERIFY(batchButton->isHidden());
         QVERIFY(home.batchBar()->isVisible());
-        QVERIFY(TestSupport::child<QCheckBox>(tile(0), "checkBox")->isVisible());
+        QVERIFY(checkBox(0)->isVisible());
         QVERIFY(TestSupport::child<QMenuButton>(tile(0), "pushButton_opr")->isHidden());
+        // A tile built later comes up in batch mode too.
+        QVERIFY(!tile(3)->isBuilt() || checkBox(3)->isVisible());
 
         // Road A is refused while batch mode is on.
         emit tile(0)->senddoubleclick(names.at(0), QString(), 0);
@@ -258,8 +268,8 @@ private Q_SLOTS:
 
         // Two ticks delete exactly those two.
         batchButton->click();
-        TestSupport::child<QCheckBox>(tile(1), "checkBox")->setChecked(true);
-        TestSupport::child<QCheckBox>(tile(3), "checkBox")->setChecked(true);
+        checkBox(1)->setChecked(true);
+        checkBox(3)->setChecked(true);
         TestSupport::child<QPushButton>(home.batchBar(), "pushButton_del")->click();
         QCOMPARE(drafts().size(), 2);
         QCOMPARE(drafts().at(0)->filename, names.at(0));
@@ -271,7 +281,7 @@ private Q_SLOTS:
         batchButton->click();
         TestSupport::child<QPushButton>(home.batchBar(), "pushButton_cancel")->click();
         QVERIFY(!home.isBatchMode());
-        QVERIFY(TestSupport::child<QCheckBox>(tile(0), "checkBox")->isHidden());
+        QVERIFY(checkBox(0)->isHidden());
         emit tile(0)->senddoubleclick(names.at(0), QString(), 0);
         QVERIFY(home.editor()->isVisible());
         QVERIFY(!home.isVisible());
@@ -367,22 +377,26 @@ private Q_SLOTS:
         right->click();
         QCOMPARE(bar->value(), 0);
 
-        makeDrafts(home, 9);
+        makeDrafts(home, 19);
         QTRY_VERIFY(bar->maximum() > 0);
+        // Tiles far out of view have no form yet; paging builds them.
+        QVERIFY(tile(0)->isBuilt());
+        QVERIFY(!tile(19)->isBuilt());
+        QCOMPARE(tile(19)->displayText(), drafts().at(19)->filename);
         const int w = tile(0)->width();
         right->click();
         QCOMPARE(bar->value(), 4 * w);
         right->click();
         QCOMPARE(bar->value(), qMin(8 * w, bar->maximum()));
-        right->click();
-        right->click();
+        for (int i = 0; i < 4; ++i)
+            right->click();
         QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(tile(19)->isBuilt());
         const int end = bar->value();
         left->click();
         QCOMPARE(bar->value(), qMax(end - 4 * w, 0));
-        left->click();
-        left->click();
-        left->click();
+        for (int i = 0; i < 6; ++i)
+            left->click();
         QCOMPARE(bar->value(), 0);
     }
 
