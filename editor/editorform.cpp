@@ -556,6 +556,10 @@ void EditorForm::recvdopensubtitle()
 
 void EditorForm::recvsubfile(QString path)
 {
+    // The import check sends an empty path when no draft is open: opening
+    // it would empty the track and unlink the draft's subtitle file.
+    if (path.isEmpty())
+        return;
     ui->widget_top->showAutosaveState();
     setLanguageMode(true);
     ui->widget_subtitle->setsubtitlefile(path);

@@ -252,6 +252,8 @@ void Form::setsubtitlefile(const QString &path)
     Global::m_maxLineCount = TrackModel::tidyLoadedCues(cues);
     // Clears the undo stack and the selection with the old cues.
     m_model.replaceCues(cues);
+    if (read.unknownEncoding)
+        tell(unknownEncodingMessage(path));
     if (read.skipped > 0)
         tell(QStringLiteral("有%1个字幕块的时间无法识别，已跳过。").arg(read.skipped));
 

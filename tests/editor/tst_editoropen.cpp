@@ -457,6 +457,31 @@ private slots:
         QCOMPARE(cues(editor()).at(1)->text, QStringLiteral("bye\n再见"));
     }
 
+    // With no draft the check sends an empty path; the editor then keeps
+    // its cues, its language mode and the draft's subtitle link.
+    void twoLanguageImportWithoutDraftKeepsTheCues()
+    {
+        ScriptedPrompts &prompts = *m_prompts;
+        editor().recvsinglesubtitle(m_oneSrt);
+        const int before = cues(editor()).size();
+        QVERIFY(before > 0);
+        Global::m_currentsrtfile.clear();
+        QSignalSpy subfile(&editor(), &EditorForm::subfileChanged);
+        QSignalSpy flag(&editor(), &EditorForm::senddoublesqlinfo);
+        prompts.files.enqueue(m_twoSrt);
+        SubtitleDialog *dialog = editor().subtitleDialog();
+        QTimer::singleShot(0, dialog, [dialog] {
+            dialog->findChild<QPushButton *>(QStringLiteral("pushButton_3"))->click();
+        });
+        editor().recvdopensubtitle();
+
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(cues(editor()).size(), before);
+        QCOMPARE(subfile.size(), 0);
+        QCOMPARE(flag.size(), 0);
+        QVERIFY(!Global::Ismorelanguagesub);
+    }
+
     void generateSubtitlesNeedsADuration()
     {
         ScriptedPrompts &prompts = *m_prompts;
