@@ -10,6 +10,7 @@
 #include "core/subtitleentry.h"
 #include "editor/subtitlecommands.h"
 #include "editor/timelinegeometry.h"
+#include "editor/timelinescale.h"
 
 using namespace TimelineGeometry;
 
@@ -124,6 +125,15 @@ void TrackModel::replaceCues(const QList<SubtitleEntry *> &cues)
 {
     deleteAllSubtitle();
     *m_list = cues;
+    emit changed();
+}
+
+void TrackModel::swapLanguages()
+{
+    if (m_undoStack)
+        m_undoStack->clear();
+    for (SubtitleEntry *cue : *m_list)
+        cue->text = TimelineScale::swapLanguages(cue->text);
     emit changed();
 }
 

@@ -383,7 +383,7 @@ void FirstForm::leaveEditor()
     // Hidden rather than closed: closing would run the editor's own close
     // road a second time.
     m_EditorForm->hide();
-    m_EditorForm->clearCues();
+    m_EditorForm->deleteAllSubtitle();
 }
 
 void FirstForm::recvmainsignals()

@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <QUndoStack>
 
+#include <limits>
 #include <memory>
 
 #include "core/combinedialog.h"
@@ -155,12 +156,12 @@ private slots:
 
     void durationAndTimelineRules()
     {
-        QCOMPARE(EditorOpenRules::durationMs(2500, 25.0), 100000);
-        // 30000/1001 fps: rounded, not cut, and never with the rate cut to 29.
-        QCOMPARE(EditorOpenRules::durationMs(60, 30000.0 / 1001.0), 2002);
-        QCOMPARE(EditorOpenRules::durationMs(100, 0.0), 0);
-        QCOMPARE(EditorOpenRules::durationMs(100, 0.5), 200000);
-        QCOMPARE(EditorOpenRules::durationMs(0, 25.0), 0);
+        QCOMPARE(EditorOpenRules::durationMs(2500 * 1000.0 / 25.0), 100000);
+        // 30000/1001 fps: rounded, not cut.
+        QCOMPARE(EditorOpenRules::durationMs(60 * 1000.0 / (30000.0 / 1001.0)), 2002);
+        QCOMPARE(EditorOpenRules::durationMs(0.0), 0);
+        QCOMPARE(EditorOpenRules::durationMs(-40.0), 0);
+        QCOMPARE(EditorOpenRules::durationMs(1e12), std::numeric_limits<int>::max());
         QCOMPARE(EditorOpenRules::timelineLength(0), 7200000);
         QCOMPARE(EditorOpenRules::timelineLength(-40), 7200000);
         QCOMPARE(EditorOpenRules::timelineLength(2002), 2002);
