@@ -26,6 +26,7 @@
 #include "home/piliangguanliform.h"
 #include "home/thumbnailloader.h"
 #include "platform/vlccommon.h"
+#include "tests/support/globalguard.h"
 #include "tests/support/scriptedprompts.h"
 
 namespace {
@@ -156,7 +157,6 @@ private Q_SLOTS:
     // Every test starts without drafts.
     void init()
     {
-        Global::m_scale = 1.0f;
         SqliteDBAOperator store;
         store.openDb();
         if (store.existhistorytable())
@@ -296,6 +296,7 @@ private Q_SLOTS:
         FirstForm home;
         home.show();
         const QStringList names = makeDrafts(home, 2);
+        GlobalGuard guard(Global::m_currentdraftname);
         Global::m_currentdraftname.clear();
         QTest::mousePress(tile(1), Qt::LeftButton, {}, QPoint(50, 70));
         QVERIFY(home.isVisible());

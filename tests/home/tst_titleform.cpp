@@ -14,6 +14,7 @@
 #include "home/pushbutton.h"
 #include "home/titleform.h"
 #include "tests/support/fakehttpserver.h"
+#include "tests/support/globalguard.h"
 #include "tests/support/urlcatcher.h"
 
 namespace {
@@ -45,13 +46,6 @@ class TestTitleForm : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { Global::m_scale = 1.0f; }
-    void cleanup()
-    {
-        Global::m_scale = 1.0f;
-        Global::m_userphoto.clear();
-    }
-
     void entriesEmitTheirSignals()
     {
         TitleForm title;
@@ -110,6 +104,7 @@ private Q_SLOTS:
         QFETCH(float, scale);
         QFETCH(QString, arrow);
         QFETCH(QString, itemRule);
+        GlobalGuard guard(Global::m_scale);
         Global::m_scale = scale;
         TitleForm title;
         const QString sheet = title.menu()->styleSheet();
@@ -167,6 +162,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(bool, shown);
+        GlobalGuard guard(Global::m_userphoto);
         FakeHttpServer server;
         server.route("/face.png", FakeHttpServer::text(status, png(Qt::green), "image/png"));
         TitleForm title;
