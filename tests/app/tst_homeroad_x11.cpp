@@ -6,6 +6,8 @@
 // strip.
 #include "tests/support/testsupport.h"
 
+#include "tests/home/drafttiles.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -33,25 +35,11 @@
 #include "tests/support/mediafixture.h"
 #include "tests/support/scriptedprompts.h"
 
+using namespace DraftTiles;
+
 namespace {
 
 const QByteArray kSrt = "1\r\n00:00:00,200 --> 00:00:01,200\r\nhello road\r\n\r\n";
-
-BottomsegForm *tile(int i)
-{
-    return Global::m_historylist.at(i)->tile;
-}
-
-QAction *menuEntry(BottomsegForm *tile, const QString &text)
-{
-    tile->build();
-    auto *button = TestSupport::child<QMenuButton>(tile, "pushButton_opr");
-    for (QAction *action : button->getmenu()->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
 
 void closePrompts(FirstForm &home)
 {

@@ -3,6 +3,8 @@
 // restarts, and the roads where the store or its rows are damaged.
 #include "tests/support/testsupport.h"
 
+#include "tests/home/drafttiles.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -29,6 +31,8 @@
 #include "tests/support/globalguard.h"
 #include "tests/support/scriptedprompts.h"
 
+using namespace DraftTiles;
+
 namespace {
 
 const QByteArray kSrt = "1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst\r\n\r\n";
@@ -36,30 +40,6 @@ const QByteArray kSrt = "1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst\r\n\r\n";
 QList<historyrecord *> &drafts()
 {
     return Global::m_historylist;
-}
-
-BottomsegForm *tile(int i)
-{
-    return drafts().at(i)->tile;
-}
-
-// A tile's check box; the tile gets its form first (off view it has none).
-QCheckBox *checkBox(int i)
-{
-    tile(i)->build();
-    return TestSupport::child<QCheckBox>(tile(i), "checkBox");
-}
-
-QAction *menuEntry(BottomsegForm *tile, const QString &text)
-{
-    tile->build();
-    auto *button = TestSupport::child<QMenuButton>(tile, "pushButton_opr");
-    for (QAction *action : button->getmenu()->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    qFatal("missing menu entry");
-    return nullptr;
 }
 
 // Renames through the tile's menu and the line edit, ended by Return.
