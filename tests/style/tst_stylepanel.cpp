@@ -8,6 +8,8 @@
 #include <QSlider>
 #include <QStandardPaths>
 
+#include <memory>
+
 #include "core/global.h"
 #include "core/sqlitedbaoperator.h"
 #include "home/tipdialog.h"
@@ -20,6 +22,7 @@
 #include "style/sliderstyleform.h"
 #include "style/spinstyleform.h"
 #include "style/stylerules.h"
+#include "tests/support/globalguard.h"
 #include "tests/support/scriptedprompts.h"
 
 using TestSupport::child;
@@ -68,8 +71,7 @@ class TestStylePanel : public QObject
     Q_OBJECT
 
 private:
-    StyleParam m_savedStyle;
-    int m_savedIndex = 1;
+    std::unique_ptr<GlobalGuard> m_guard;
 
     static SliderStyleForm *slider(QObject *panel, const char *section, const char *name)
     {
@@ -83,8 +85,8 @@ private:
 private slots:
     void init()
     {
-        m_savedStyle = Global::m_config_StyleParam;
-        m_savedIndex = Global::m_currentSubIndex;
+        m_guard = std::make_unique<GlobalGuard>(Global::m_config_StyleParam, Global::m_currentSubIndex,
+                                                Global::appDataPath, Global::m_scale);
         Global::m_config_StyleParam = StyleParam();
         StyleRules::resetToDefault(Global::m_config_StyleParam);
         Global::m_currentSubIndex = 1;
@@ -92,8 +94,7 @@ private slots:
 
     void cleanup()
     {
-        Global::m_config_StyleParam = m_savedStyle;
-        Global::m_currentSubIndex = m_savedIndex;
+        m_guard.reset();
     }
 
     void sliderKinds_data()
@@ -630,10 +631,8 @@ private slots:
     // Every fixed size is the unscaled size times the scale, truncated.
     void sizesFollowTheScale()
     {
-        const float savedScale = Global::m_scale;
         Global::m_scale = 1.5f;
         RightEditorForm panel;
-        Global::m_scale = savedScale;
         QCOMPARE(panel.minimumWidth(), 574);
         QCOMPARE(panel.maximumWidth(), 574);
         RightEditorStyleForm *form = panel.styleForm();
