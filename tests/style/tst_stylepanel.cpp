@@ -29,19 +29,6 @@ using TestSupport::child;
 
 namespace {
 
-// Answers the apply-to-all question once its loop runs: "ok", "cancel",
-// "tick-ok" or "tick-cancel" (ticks "不再提示" first).
-void answerLater(TipDialog *dialog, const QString &answer, int *asked)
-{
-    QTimer::singleShot(0, dialog, [dialog, answer, asked] {
-        ++*asked;
-        if (answer.startsWith(QLatin1String("tick")))
-            dialog->findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
-        const char *button = answer.endsWith(QLatin1String("ok")) ? "pushButton_ok" : "pushButton_cancel";
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
-    });
-}
-
 // Records the colour the dialog opened on.
 class ColorPrompts : public ScriptedPrompts
 {
@@ -398,7 +385,7 @@ private slots:
 
         // Cancel: every track as it was, the box unchecked.
         const StyleParam before = style;
-        answerLater(tip, QStringLiteral("cancel"), &asked);
+        TestSupport::answerTipLater(tip, QStringLiteral("cancel"), &asked);
         box->setChecked(true);
         QCOMPARE(asked, 1);
         QCOMPARE(tip->text(), QStringLiteral("确认要把当前配置应用到所有字幕中吗?"));
@@ -406,7 +393,7 @@ private slots:
         QVERIFY(!box->isChecked());
         QCOMPARE(changed.count(), 0);
 
-        answerLater(tip, QStringLiteral("ok"), &asked);
+        TestSupport::answerTipLater(tip, QStringLiteral("ok"), &asked);
         box->setChecked(true);
         QCOMPARE(asked, 2);
         QVERIFY(box->isChecked());
@@ -426,7 +413,7 @@ private slots:
         QCOMPARE(style.track3.font.pixelSize(), 70);
 
         // "不再提示", even on a cancelled question, stops the asking.
-        answerLater(tip, QStringLiteral("tick-cancel"), &asked);
+        TestSupport::answerTipLater(tip, QStringLiteral("tick-cancel"), &asked);
         box->setChecked(true);
         QCOMPARE(asked, 3);
         QVERIFY(!box->isChecked());
@@ -675,7 +662,7 @@ private slots:
         swatch(&panel, "widget_outline")->chooseColor();
         child<QCheckBox>(panel, "checkBox_outline")->setChecked(true);
         int asked = 0;
-        answerLater(panel.styleForm()->tipDialog(), QStringLiteral("ok"), &asked);
+        TestSupport::answerTipLater(panel.styleForm()->tipDialog(), QStringLiteral("ok"), &asked);
         child<QCheckBox>(panel, "checkBox_moreSet")->setChecked(true);
         QCOMPARE(asked, 1);
         prompts.colors.enqueue(QColor(200, 10, 10));
