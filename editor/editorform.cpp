@@ -25,6 +25,8 @@
 #include "core/prompts.h"
 #include "core/subtitledialog.h"
 #include "editor/editorlayout.h"
+#include "editor/editoropenrules.h"
+#include "editor/editortextrules.h"
 #include "editor/form.h"
 #include "home/aboutform.h"
 #include "home/helpform.h"
@@ -35,38 +37,6 @@
 #include "speech/shibieform.h"
 #include "style/buttonsform.h"
 #include "style/mobandialog.h"
-
-namespace EditorOpenRules {
-
-int defaultFontPixelSize(int frameHeight)
-{
-    if (frameHeight >= 2160)
-        return 96;
-    if (frameHeight >= 1440)
-        return 64;
-    if (frameHeight >= 1080)
-        return 48;
-    if (frameHeight >= 720)
-        return 32;
-    if (frameHeight >= 480)
-        return 21;
-    return 16;
-}
-
-int timelineLength(int durationMs)
-{
-    return durationMs > 0 ? durationMs : kEmptyTimelineMs;
-}
-
-int durationMs(qint64 frameCount, double fps)
-{
-    if (frameCount <= 0 || !(fps > 0.0))
-        return 0;
-    const double ms = std::round(double(frameCount) * 1000.0 / fps);
-    return ms >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(ms);
-}
-
-} // namespace EditorOpenRules
 
 namespace {
 

@@ -1,10 +1,5 @@
 #include "editor/editorlayout.h"
 
-#include <QString>
-#include <QStringList>
-
-#include "core/subtitleentry.h"
-
 namespace {
 
 struct Scale
@@ -57,33 +52,3 @@ QPoint EditorLayout::centredOn(const QRect &editor, const QSize &size)
     return QPoint(editor.x() + (editor.width() - size.width()) / 2,
                   editor.y() + (editor.height() - size.height()) / 2);
 }
-
-namespace EditorTextRules {
-
-bool cursorAtEdge(int position, int textLength)
-{
-    return position == 0 || position == textLength;
-}
-
-int lineCount(const QString &text)
-{
-    return text.split(QLatin1Char('\n')).size();
-}
-
-} // namespace EditorTextRules
-
-namespace EditorTextRules {
-
-int raisedLineCount(int current, const QString &text, const QList<SubtitleEntry *> *cues)
-{
-    const int lines = lineCount(text);
-    if (lines > current)
-        return lines;
-    if (lines < current && cues) {
-        for (int i = 0; i < cues->size() - 1; ++i)
-            current = qMax(current, lineCount(cues->at(i)->text));
-    }
-    return current;
-}
-
-} // namespace EditorTextRules

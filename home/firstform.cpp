@@ -18,6 +18,7 @@
 #include "editor/form.h"
 #include "editor/timelineform.h"
 #include "home/historyrecord.h"
+#include "home/homerules.h"
 #include "home/logindialog.h"
 #include "home/midform.h"
 #include "home/midrform.h"
@@ -38,19 +39,10 @@ void setupCard(MidrForm *card, const QString &picture, const QString &text)
 
 } // namespace
 
-float FirstForm::scaleForDpi(int dpiX, int dpiY)
-{
-    float scale = dpiX / 96.0f;
-    const float scaleY = dpiY / 96.0f;
-    if (scaleY <= scale)
-        scale = scaleY;
-    return scale;
-}
-
 FirstForm::FirstForm(QWidget *parent)
     : QWidget(parent)
 {
-    Global::m_scale = scaleForDpi(logicalDpiX(), logicalDpiY());
+    Global::m_scale = HomeRules::scaleForDpi(logicalDpiX(), logicalDpiY());
     trace(1);
 
     ui = new Ui::FirstForm;

@@ -26,9 +26,6 @@ public:
     explicit FirstForm(QWidget *parent = nullptr);
     ~FirstForm() override;
 
-    // The UI scale: the smaller of the two logical DPI values divided by 96.
-    static float scaleForDpi(int dpiX, int dpiY);
-
     // A new draft named after the local time, appended to the drafts list
     // and the store; its files become the current draft's.
     void newDraft();

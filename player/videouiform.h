@@ -2,18 +2,15 @@
 #define VIDEOUIFORM_H
 
 #include <QImage>
-#include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <opencv2/videoio.hpp>
 
 class AllCodecs;
-class QRandomGenerator;
 class SaveDialog;
 class SaveProcess;
 class SaveVideoDialog;
-class SubtitleEntry;
 class VlcInstance;
 class VlcMedia;
 class VlcMediaPlayer;
@@ -23,22 +20,6 @@ class PlayerBottomForm;
 namespace Ui {
 class VideouiForm;
 }
-
-// Rules of the player that need no widget.
-namespace PlayerRules {
-// Index of the first cue (list order) with start <= ms <= end; -1 for none.
-int cueIndexAt(const QList<SubtitleEntry *> *list, int ms);
-// The same over the cues' time-of-day fields.
-int cueIndexAtTimeOfDay(const QList<SubtitleEntry *> *list, int ms);
-// truncate(frames × 1000 ÷ fps); 0 for a rate of 0 or below.
-int durationMs(int frameCount, double fps);
-// truncate(ms × fps ÷ 1000).
-int frameAt(int ms, double fps);
-// The burn-in's default output: folder/base_export.mp4; when taken,
-// folder/base_export<n>.mp4 with n drawn from 0..500; when that is taken
-// too, the first free of _export1, _export2, ...
-QString exportPathFor(const QString &videoPath, QRandomGenerator &random);
-} // namespace PlayerRules
 
 // What the probe of a video gives; all 0 when the file does not open.
 struct VideoProbe

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "core/startup.h"
-#include "home/firstform.h"
+#include "home/homerules.h"
 
 class TestStartup : public QObject
 {
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(int, x);
         QFETCH(int, y);
         QFETCH(float, scale);
-        QCOMPARE(FirstForm::scaleForDpi(x, y), scale);
+        QCOMPARE(HomeRules::scaleForDpi(x, y), scale);
     }
 
     void fontFallsBackWhenMissing()

@@ -18,6 +18,7 @@
 #include "core/subtitleentry.h"
 #include "editor/editorform.h"
 #include "editor/editorlayout.h"
+#include "editor/editortextrules.h"
 #include "editor/form.h"
 #include "editor/timelineform.h"
 #include "editor/topeditorform.h"

@@ -19,6 +19,7 @@
 #include "core/subtitledialog.h"
 #include "core/subtitleentry.h"
 #include "editor/editorform.h"
+#include "editor/editoropenrules.h"
 #include "editor/form.h"
 #include "editor/timelineform.h"
 #include "editor/titlebarform.h"

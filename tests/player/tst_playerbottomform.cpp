@@ -5,6 +5,7 @@
 
 #include "player/mywidgetvideo.h"
 #include "player/playerbottomform.h"
+#include "player/playertime.h"
 #include "player/videtopform.h"
 #include "tests/support/testsupport.h"
 

@@ -11,6 +11,7 @@
 #include "platform/vlcmediaplayer.h"
 #include "player/mywidgetvideo.h"
 #include "player/playerbottomform.h"
+#include "player/playerrules.h"
 #include "player/savevideodialog.h"
 #include "player/videtopform.h"
 #include "player/videouiform.h"

@@ -1,0 +1,19 @@
+#ifndef PLAYERTIME_H
+#define PLAYERTIME_H
+
+#include <QString>
+
+// Time arithmetic of the transport bar, free of widgets.
+namespace PlayerTime {
+// "hh:mm:ss", remainders dropped.
+QString formatTime(int ms);
+// Slider value for a time: maximum × ms ÷ total in 64 bits; 0 when total is 0.
+int sliderValue(int ms, int totalMs, int sliderMaximum);
+// Time for a slider value: truncate(total × (value ÷ maximum)); 0 when
+// total or maximum is 0.
+int timeForSlider(int value, int totalMs, int sliderMaximum);
+// Slider value under a click at x of a slider width pixels wide.
+int clickValue(int x, int width, int minimum, int maximum);
+} // namespace PlayerTime
+
+#endif // PLAYERTIME_H
