@@ -18,7 +18,8 @@ bool VlcLogFilter::admit(const QString &key, qint64 nowMs)
         return false;
     // Keys of messages not seen for a minute are dropped now and then, so
     // a long run with ever new messages does not grow the table for good.
-    if (m_lastWritten.size() > 4096) {
+    if (m_lastWritten.size() > 4096 && nowMs - m_lastPruned >= kIntervalMs) {
+        m_lastPruned = nowMs;
         for (auto it = m_lastWritten.begin(); it != m_lastWritten.end();) {
             if (nowMs - it.value() >= kIntervalMs)
                 it = m_lastWritten.erase(it);
@@ -54,7 +55,8 @@ QString formatted(const char *format, va_list args)
     const int written = vsnprintf(buffer, sizeof buffer, format, args);
     if (written < 0)
         return QString::fromUtf8(format);
-    return QString::fromUtf8(buffer).trimmed();
+    // One debug line per message.
+    return QString::fromUtf8(buffer).simplified();
 }
 
 void libvlcMessage(void *, int level, const libvlc_log_t *context, const char *format, va_list args)

@@ -22,6 +22,7 @@ public:
 private:
     QMutex m_mutex;
     QHash<QString, qint64> m_lastWritten;
+    qint64 m_lastPruned = 0;
 };
 
 namespace VlcLog {

@@ -151,6 +151,15 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     auto post = [self](auto &&call) {
         QMetaObject::invokeMethod(self, std::forward<decltype(call)>(call), Qt::QueuedConnection);
     };
+    // Events of a media that was replaced before the GUI got to them (an
+    // end, an error, a time) say nothing about the current one.
+    const int media = self->m_mediaSerial.load();
+    auto postCurrent = [self, media, post](auto &&call) {
+        post([self, media, call] {
+            if (media == self->m_mediaSerial.load())
+                call();
+        });
+    };
     switch (event->type) {
     case libvlc_MediaPlayerOpening:
         post([self] { emit self->opening(); emit self->stateChanged(); });
@@ -192,12 +201,14 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         });
         break;
     case libvlc_MediaPlayerEndReached:
-        post([self] {
+        postCurrent([self] {
             self->m_pendingPause = false;
             self->timeStopped();
             // libVLC ends a file it cannot demux (not a media file at all)
-            // like a played one; without a single track it is an error.
-            if (self->m_media && self->m_media->core()) {
+            // like a played one; without a single track it is an error. A
+            // played media may have given its tracks back by now: what it
+            // showed while playing counts.
+            if (!self->m_mediaPlayed && self->m_media && self->m_media->core()) {
                 libvlc_media_track_t **tracks = nullptr;
                 const unsigned count = libvlc_media_tracks_get(self->m_media->core(), &tracks);
                 libvlc_media_tracks_release(tracks, count);
@@ -212,7 +223,7 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         });
         break;
     case libvlc_MediaPlayerEncounteredError:
-        post([self] {
+        postCurrent([self] {
             self->m_pendingPause = false;
             self->timeStopped();
             emit self->error();
@@ -221,7 +232,8 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         break;
     case libvlc_MediaPlayerTimeChanged: {
         const int ms = int(event->u.media_player_time_changed.new_time);
-        post([self, ms] {
+        postCurrent([self, ms] {
+            self->m_mediaPlayed = self->m_mediaPlayed || ms > 0;
             if (!self->m_interpolate) {
                 emit self->timeChanged(ms);
                 return;
@@ -234,7 +246,8 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     }
     case libvlc_MediaPlayerLengthChanged: {
         const int ms = int(event->u.media_player_length_changed.new_length);
-        post([self, ms] {
+        postCurrent([self, ms] {
+            self->m_mediaPlayed = self->m_mediaPlayed || ms > 0;
             self->m_time.setLength(ms);
             emit self->lengthChanged(ms);
         });
@@ -252,7 +265,10 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     }
     case libvlc_MediaPlayerVout: {
         const int count = event->u.media_player_vout.new_count;
-        post([self, count] { emit self->vout(count); });
+        post([self, count] {
+            self->m_mediaPlayed = self->m_mediaPlayed || count > 0;
+            emit self->vout(count);
+        });
         break;
     }
     default:
@@ -273,6 +289,7 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
     m_pendingPause = false;
     m_media = media;
+    m_mediaPlayed = false;
     timeStopped();
     // Nothing of the previous media stays on the surface.
     m_frames.clear();
@@ -280,6 +297,9 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
     emit frameReady();
     if (m_core)
         libvlc_media_player_set_media(m_core, media ? media->core() : nullptr);
+    // After the old media is gone: whatever it still reported carries the
+    // old number.
+    ++m_mediaSerial;
 }
 
 void VlcMediaPlayer::open(VlcMedia *media)

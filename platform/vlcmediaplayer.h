@@ -111,6 +111,8 @@ private:
     QPointer<VlcMedia> m_media;
     QPointer<VlcWidgetVideo> m_videoWidget;
     bool m_pendingPause = false;
+    bool m_mediaPlayed = false; // had a length, a time or a picture
+    std::atomic<int> m_mediaSerial{0};
     VlcVideoFrames m_frames;
     std::atomic<bool> m_framePosted{false};
     VlcTimeSource m_time;

@@ -1,4 +1,6 @@
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -12,6 +14,8 @@
 #include "player/videouiform.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/testsupport.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -227,6 +231,60 @@ private slots:
         QCOMPARE(maxWindow.first().at(0).toBool(), false);
         QVERIFY(!player->isWindow());
         player->slot_stop();
+    }
+
+    // With the machine's own sound output (none here: libVLC's sound library
+    // fails to find a card at every start), nothing reaches standard error:
+    // libVLC's messages go to the debug output, each once a minute.
+    void nothingOnStandardError()
+    {
+        const QString clip = m_media.video(QStringLiteral("sound.mp4"), 3.0, 160, 120, 25, true);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        VlcCommon::setExtraArgs({});
+
+        QTemporaryFile captured;
+        QVERIFY(captured.open());
+        {
+            // Standard error goes to the file until the end of the block,
+            // also when a check fails.
+            struct Redirect
+            {
+                int saved;
+                explicit Redirect(int into) : saved(dup(STDERR_FILENO))
+                {
+                    fflush(stderr);
+                    dup2(into, STDERR_FILENO);
+                }
+                ~Redirect()
+                {
+                    fflush(stderr);
+                    dup2(saved, STDERR_FILENO);
+                    close(saved);
+                }
+            } redirect(captured.handle());
+            QWidget editor;
+            editor.resize(640, 480);
+            auto *player = new VideouiForm(&editor);
+            player->setGeometry(0, 0, 640, 480);
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            VlcMediaPlayer *vlc = player->mediaPlayer();
+            player->slot_openFile2(clip);
+            // Several starts, a seek and a run to the end.
+            for (int round = 0; round < 3; ++round) {
+                player->slot_play();
+                QVERIFY(QTest::qWaitFor([&] { return vlc->time() > 800; }, 4000));
+                player->slot_curtimeMoved(2500);
+                QVERIFY(QTest::qWaitFor([&] { return vlc->state() == Vlc::Ended; }, 4000));
+                player->slot_stop();
+            }
+        }
+        VlcCommon::setExtraArgs({QStringLiteral("--aout=adummy")});
+
+        QFile read(captured.fileName());
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        const QByteArray text = read.readAll();
+        QVERIFY2(text.isEmpty(), text.left(2000).constData());
     }
 };
 
