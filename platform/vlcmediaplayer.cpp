@@ -363,8 +363,17 @@ void VlcMediaPlayer::setTime(int ms)
     if (!m_core)
         return;
     libvlc_media_player_set_time(m_core, libvlc_time_t(ms));
-    if (m_interpolate && m_media)
-        emitTime(m_time.seeked(ms));
+    if (!m_interpolate || !m_media)
+        return;
+    // Reported from the event loop, as libVLC's own reports are: the caller
+    // (a press on the timeline, say) finishes first.
+    const int handed = m_time.seeked(ms);
+    if (handed < 0)
+        return;
+    QMetaObject::invokeMethod(this, [this, handed] {
+        if (m_time.lastHandedOn() == handed)
+            emit timeChanged(handed);
+    }, Qt::QueuedConnection);
 }
 
 int VlcMediaPlayer::length() const

@@ -67,7 +67,7 @@ public:
 
     // Milliseconds; -1 when unknown (no media).
     int time() const;
-    // Seeks; timeChanged reports the new time at once.
+    // Seeks; timeChanged reports the new time next in the event loop.
     void setTime(int ms);
     int length() const;
     Vlc::State state() const;
