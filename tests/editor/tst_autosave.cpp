@@ -168,12 +168,10 @@ private slots:
 
         auto editor = std::make_unique<EditorForm>();
         Form *track = editor->timeline()->track();
-        track->model()->replaceCues(manyCues(3, QStringLiteral("cue")));
-        track->autosavesrtfile();
-        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("3 cue0..cue2"));
-        // An edit, and the timer's write of it still on its way.
-        track->model()->list()->last()->text = QStringLiteral("edited");
+        track->model()->replaceCues(manyCues(20000, QStringLiteral("cue")));
+        // The timer's write of the list before the edit still on its way.
         track->autosaveInBackground();
+        track->model()->list()->last()->text = QStringLiteral("edited");
 
         if (road == QLatin1String("load")) {
             editor->recvsinglesubtitle(empty);
@@ -186,9 +184,9 @@ private slots:
             editor->recvclose();
         }
         QVERIFY(track->model()->list()->isEmpty());
-        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("3 cue0..edited"));
+        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("20000 cue0..edited"));
         QTest::qWait(200);
-        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("3 cue0..edited"));
+        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("20000 cue0..edited"));
     }
 
     // The two-language import writes the draft's file itself: the timer
