@@ -25,6 +25,10 @@ const libvlc_event_type_t kEvents[] = {
 constexpr int kTickMs = 40;
 // A picture shown within this time drives the time itself.
 constexpr int kPictureDrivesMs = 100;
+// A picture stays on screen for its whole frame: the time handed on with it
+// runs this far into the frame, so a few milliseconds of jitter in libVLC's
+// reports never hold back a cue that starts on this very picture.
+constexpr int kPictureLeadMs = 10;
 } // namespace
 
 VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
@@ -111,6 +115,9 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
     auto *self = static_cast<VlcMediaPlayer *>(opaque);
     if (!self->m_frames.present(static_cast<const uchar *>(picture)))
         return;
+    // The time of the picture is the moment it is due, not the moment the
+    // GUI gets to it.
+    self->m_pictureDue = self->m_time.now();
     // One notice at a time: the GUI paints the newest picture anyway.
     if (!self->m_framePosted.exchange(true))
         QMetaObject::invokeMethod(self, [self] { self->pictureShown(); }, Qt::QueuedConnection);
@@ -121,7 +128,8 @@ void VlcMediaPlayer::pictureShown()
     m_framePosted = false;
     m_lastPictureMs = m_clock.elapsed();
     // The time first, so the subtitle changes with the picture it belongs to.
-    tick();
+    if (m_interpolate)
+        emitTime(m_time.tick(m_pictureDue.load() + kPictureLeadMs));
     emit frameReady();
 }
 
@@ -232,7 +240,9 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         break;
     case libvlc_MediaPlayerTimeChanged: {
         const int ms = int(event->u.media_player_time_changed.new_time);
-        postCurrent([self, ms] {
+        // The moment of the report, not of its arrival on the GUI thread.
+        const qint64 at = self->m_time.now();
+        postCurrent([self, ms, at] {
             self->m_mediaPlayed = self->m_mediaPlayed || ms > 0;
             if (!self->m_interpolate) {
                 emit self->timeChanged(ms);
@@ -240,7 +250,7 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
             }
             if (self->m_core)
                 self->m_time.setRate(double(libvlc_media_player_get_rate(self->m_core)));
-            self->emitTime(self->m_time.reported(ms));
+            self->emitTime(self->m_time.reported(ms, at));
         });
         break;
     }

@@ -115,6 +115,7 @@ private:
     std::atomic<int> m_mediaSerial{0};
     VlcVideoFrames m_frames;
     std::atomic<bool> m_framePosted{false};
+    std::atomic<qint64> m_pictureDue{-1};
     VlcTimeSource m_time;
     bool m_interpolate = true;
     // Ticks while playing for media whose pictures do not drive the time

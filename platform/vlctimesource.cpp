@@ -33,11 +33,11 @@ int VlcTimeSource::handOn(int ms)
     return ms;
 }
 
-int VlcTimeSource::reported(int ms)
+int VlcTimeSource::reported(int ms, qint64 at)
 {
     if (ms < 0)
         return -1;
-    const qint64 now = m_clock();
+    const qint64 now = at >= 0 ? at : m_clock();
     if (m_awaitingSeek) {
         const bool near = ms >= m_seekMs - kSeekToleranceMs
                           && ms <= m_seekMs + (now - m_seekClock) + kSeekToleranceMs;
@@ -56,11 +56,11 @@ int VlcTimeSource::reported(int ms)
     return handOn(ms);
 }
 
-int VlcTimeSource::tick()
+int VlcTimeSource::tick(qint64 at)
 {
     if (!interpolating())
         return -1;
-    const int ms = estimate(m_clock());
+    const int ms = estimate(at >= 0 ? at : m_clock());
     if (ms <= m_last)
         return -1;
     return handOn(ms);

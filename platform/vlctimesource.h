@@ -21,10 +21,13 @@ public:
 
     explicit VlcTimeSource(Clock clock = Clock());
 
-    // libVLC's own time report.
-    int reported(int ms);
-    // The estimate now; nothing unless playing from a report.
-    int tick();
+    // libVLC's own time report, made at the clock time `at` (now when -1).
+    int reported(int ms, qint64 at = -1);
+    // The estimate at the clock time `at` (now when -1): the moment a
+    // picture was shown, say. Nothing unless playing from a report.
+    int tick(qint64 at = -1);
+    // The clock; safe to read from any thread.
+    qint64 now() const { return m_clock(); }
     // Playback started or resumed: interpolation starts at the next report,
     // the first moment libVLC's clock is known to run.
     void started();
