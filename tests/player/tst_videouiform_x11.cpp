@@ -8,6 +8,11 @@
 #include <QSignalSpy>
 #include <QToolTip>
 
+#include "core/global.h"
+#include "editor/editorform.h"
+#include "editor/form.h"
+#include "editor/timelineform.h"
+#include "home/inputautoform.h"
 #include "platform/vlccommon.h"
 #include "platform/vlcmediaplayer.h"
 #include "player/mywidgetvideo.h"
@@ -192,6 +197,35 @@ private slots:
         QTest::qWait(50);
         const QImage stopped = screenOf(surface);
         QVERIFY(near(stopped.pixel(stopped.width() / 2, stopped.height() / 2), Qt::black));
+    }
+
+    // In the editor: a subtitle file loaded over a paused video leaves the
+    // picture on the surface.
+    void pictureAfterLoadingSubtitles()
+    {
+        const QString clip = twoColourClip(m_media.folder());
+        QVERIFY(!clip.isEmpty());
+        const QString srt = m_media.folder() + QStringLiteral("/later.srt");
+        TestSupport::writeBytes(srt, "1\r\n00:00:03,000 --> 00:00:03,500\r\nlater\r\n\r\n");
+        Global::m_currentsrtfile = m_media.folder() + QStringLiteral("/draft.srt");
+
+        EditorForm editor;
+        editor.showMaxLayout();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.openFile(clip);
+        editor.inputAutoForm()->close();
+        VideouiForm *player = editor.player();
+        MyWidgetVideo *surface = player->videoSurface();
+        QTRY_VERIFY_WITH_TIMEOUT(!player->mediaPlayer()->frames()->current().isNull(), 5000);
+        player->setOverlayText(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(checkPicture(surface), QString(), 3000);
+
+        editor.recvsinglesubtitle(srt);
+        QCOMPARE(editor.timeline()->track()->model()->list()->size(), 1);
+        QCOMPARE(player->mediaPlayer()->state(), Vlc::Paused);
+        QCOMPARE(checkSoon(surface), QString());
+        editor.recvclose();
     }
 
     void fullScreenKeepsThePicture()
