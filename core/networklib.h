@@ -18,13 +18,16 @@ class QUrlQuery;
 // The program's one blocking HTTP helper. Every call makes its own
 // QNetworkAccessManager on the calling thread and waits in a nested event
 // loop, so it works the same on the GUI thread and on worker threads.
-// Each request has a time-out that aborts it; redirects are followed; only a
-// 2xx answer counts as success; TLS peer verification is on unless the
-// configuration names the request's host as insecure; Qt's default protocol
-// set is used.
+// Each request has a time-out that aborts it; redirects follow the request's
+// policy; only a 2xx answer counts as success; TLS peer verification is on
+// unless the configuration names the request's host as insecure; Qt's
+// default protocol set is used.
 //
-// Every call may run on any thread: the GUI thread, a QThread's run() or a
-// pool thread. Nothing is shared between calls.
+// Threads: every call (send, get, postJson, postForm, receive, getBatch,
+// download, prepare, verifiesPeer) may run on any thread: the GUI thread, a
+// QThread's run() or a pool thread. Nothing is shared between calls; the
+// callbacks (sink, progress) run on the calling thread. Only the abort flag
+// is meant to be touched from another thread while a call waits.
 class NetworkLib : public QObject
 {
     Q_OBJECT
@@ -37,6 +40,15 @@ public:
         None,       // a 3xx is the answer, hence a failure
     };
 
+    // Called while a transfer runs: bytes moved so far and total (-1 unknown).
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    // Takes each arriving chunk of the body; false stops the transfer.
+    using Sink = std::function<bool(const QByteArray &chunk)>;
+
+    // About the most a reply holds unread (Qt may add what is already in
+    // flight); beyond it the transfer waits for the reader.
+    static constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
+
     struct Request
     {
         QUrl url;
@@ -46,13 +58,27 @@ public:
         int timeoutMs = kDefaultTimeoutMs; // whole request; 0 = no limit
         // Restarts whenever bytes move either way; 0 = no limit.
         int stallMs = 0;
+        // Under every policy a 301, 302 or 303 that would turn any method but
+        // GET or HEAD (PUT, POST, ...) into a GET ends the request as failed,
+        // naming the redirect; 307 and 308 keep method and body. At most 50
+        // hops.
         Redirects redirects = Redirects::Follow;
-        // Another thread may set it; the request then ends at once as aborted.
+        // Another thread may set it; the request then ends at once as aborted
+        // (it is looked at every kAbortPollMs while the call waits).
         const std::atomic_bool *abort = nullptr;
         // Streamed request body (read as it is sent, never held whole); when
         // set, body is ignored. It must be open and stay alive for the call.
+        // Content-Length comes from its size when it is not sequential; a
+        // sequential device needs a Content-Length header, or Qt holds the
+        // whole body in memory before sending. A 307 or 308 sends it again
+        // from its start, which a sequential device cannot: such a redirect
+        // ends the request as failed.
         QIODevice *bodyDevice = nullptr;
+        // Bytes of the request body sent so far and their total.
+        Progress uploadProgress;
     };
+
+    static constexpr int kAbortPollMs = 20;
 
     struct Result
     {
@@ -72,11 +98,6 @@ public:
         }
     };
 
-    // Called while a transfer runs: bytes received and total (-1 unknown).
-    using Progress = std::function<void(qint64 received, qint64 total)>;
-    // Takes each arriving chunk of the body; false stops the transfer.
-    using Sink = std::function<bool(const QByteArray &chunk)>;
-
     explicit NetworkLib(QObject *parent = nullptr);
 
     static Result send(const Request &request);
@@ -84,13 +105,18 @@ public:
     static Result postJson(const QUrl &url, const QByteArray &json, int timeoutMs = kDefaultTimeoutMs);
     static Result postForm(const QUrl &url, const QUrlQuery &fields, int timeoutMs = kDefaultTimeoutMs);
 
-    // Streaming receive: every chunk goes to the sink as it arrives; the
-    // result's body stays empty. The read buffer is capped at a few MiB.
+    // Streaming receive: every chunk of the answer's body goes to the sink as
+    // it arrives (whatever the status: the result tells whether it was a
+    // success); the result's body stays empty. The reply holds about
+    // kReadBufferBytes unread at most. The progress gets bytes received.
     static Result receive(const Request &request, const Sink &sink, const Progress &progress = Progress());
 
     // Runs the requests with at most maxParallel at once, each with its own
-    // limits; results in the order of the requests. Requests not yet started
-    // when the abort flag is set end as aborted without being sent.
+    // limits, on one manager and the calling thread's event loop; results in
+    // the order of the requests. The abort flag (or a request's own) stops
+    // the running ones at once; those not yet started end as aborted without
+    // being sent. (Qt opens at most six connections to one server; more wait
+    // in its queue, their time-outs running.)
     static QList<Result> getBatch(const QList<Request> &requests, int maxParallel,
                                   const std::atomic_bool *abort = nullptr);
 
@@ -100,8 +126,13 @@ public:
     static Result download(const QUrl &url, const QString &path, int timeoutMs = kDefaultTimeoutMs,
                            const Progress &progress = Progress());
 
-    // The request as it goes out: redirect policy and TLS settings applied.
+    // The request as it goes out: Qt's nearest redirect policy, TLS settings
+    // and, for a streamed body, its length applied. The calls above follow
+    // redirects themselves, hop by hop, checking each with redirectRefusal.
     static QNetworkRequest prepare(const Request &request);
+    // Why the request may not follow a redirect with this status from one
+    // address to the next; empty when it may.
+    static QString redirectRefusal(const Request &request, const QUrl &from, const QUrl &to, int status);
     // False only for the host the configuration marks as insecure.
     static bool verifiesPeer(const QUrl &url);
 };

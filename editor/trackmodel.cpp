@@ -10,6 +10,7 @@
 #include "core/subtitleentry.h"
 #include "editor/subtitlecommands.h"
 #include "editor/timelinegeometry.h"
+#include "editor/timelinescale.h"
 
 using namespace TimelineGeometry;
 
@@ -124,6 +125,15 @@ void TrackModel::replaceCues(const QList<SubtitleEntry *> &cues)
 {
     deleteAllSubtitle();
     *m_list = cues;
+    emit changed();
+}
+
+void TrackModel::swapLanguages()
+{
+    if (m_undoStack)
+        m_undoStack->clear();
+    for (SubtitleEntry *cue : *m_list)
+        cue->text = TimelineScale::swapLanguages(cue->text);
     emit changed();
 }
 
@@ -259,9 +269,11 @@ void TrackModel::setSegmentText(const QString &text)
 
 int TrackModel::tidyLoadedCues(QList<SubtitleEntry *> &cues)
 {
-    std::stable_sort(cues.begin(), cues.end(), [](const SubtitleEntry *a, const SubtitleEntry *b) {
-        return a->start < b->start;
-    });
+    const auto byStart = [](const SubtitleEntry *a, const SubtitleEntry *b) { return a->start < b->start; };
+    // Files come sorted as a rule; the sort's buffer and merges cost a
+    // long file more than the rest of this pass.
+    if (!std::is_sorted(cues.begin(), cues.end(), byStart))
+        std::stable_sort(cues.begin(), cues.end(), byStart);
     int maxLines = 0;
     for (int i = 0; i < cues.size(); ++i) {
         SubtitleEntry *c = cues.at(i);

@@ -63,6 +63,10 @@ public:
     void clearSubtitle();
     // Replaces the cues by `cues`, taking ownership of them.
     void replaceCues(const QList<SubtitleEntry *> &cues);
+    // Exchanges the two lines (the two languages) of every two-line cue.
+    // The undo stack is cleared: its commands hold texts in the old order,
+    // and undoing one would put a single cue back in that order.
+    void swapLanguages();
 
     // Runs the command at once; the stack keeps it when there is one.
     void push(QUndoCommand *command);

@@ -15,8 +15,6 @@
 #include "core/uilook.h"
 #include "core/windowdrag.h"
 #include "editor/editorform.h"
-#include "editor/form.h"
-#include "editor/timelineform.h"
 #include "home/historyrecord.h"
 #include "home/homerules.h"
 #include "home/logindialog.h"
@@ -292,8 +290,7 @@ void FirstForm::leaveEditor()
     // Hidden rather than closed: closing would run the editor's own close
     // road a second time.
     m_EditorForm->hide();
-    // The track's one clearing road: undo stack and selection go with the cues.
-    m_EditorForm->timeline()->track()->model()->deleteAllSubtitle();
+    m_EditorForm->deleteAllSubtitle();
 }
 
 void FirstForm::recvmainsignals()

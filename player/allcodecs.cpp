@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include "core/global.h"
+#include "core/mediaprobe.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -265,25 +265,17 @@ bool AllCodecs::runJob(const QString &inputPath, const QString &outputPath)
 
 bool AllCodecs::OpenCaptureVideo(const QString &path)
 {
-    try {
-        cv::VideoCapture capture;
-        if (!capture.open(utf8(path).toStdString(), cv::CAP_FFMPEG) || !capture.isOpened()) {
-            emit sendtext(QStringLiteral("opencv open error"));
-            qDebug("preview_video [%s] - video_capture - open error", utf8(path).constData());
-            return false;
-        }
-        const double count = capture.get(cv::CAP_PROP_FRAME_COUNT);
-        m_frameCount = count > 0 && count < 2e9 ? int(count) : 0;
-        m_fps = capture.get(cv::CAP_PROP_FPS);
-        qDebug() << "fFPS=================" << m_fps;
-        emit sendtext(QString::number(m_frameCount) + QStringLiteral(" video frame count"));
-        capture.release();
-        return true;
-    } catch (const cv::Exception &error) {
+    const MediaProbe probe = probeMedia(path);
+    if (!probe.opened) {
         emit sendtext(QStringLiteral("opencv open error"));
-        qDebug() << "OpenCaptureVideo" << error.what();
         return false;
     }
+    // The progress divides by the count: one out of range counts as unknown.
+    m_frameCount = probe.frameCount > 0 && probe.frameCount < 2000000000 ? int(probe.frameCount) : 0;
+    m_fps = probe.fps;
+    qDebug() << "fFPS=================" << m_fps;
+    emit sendtext(QString::number(m_frameCount) + QStringLiteral(" video frame count"));
+    return true;
 }
 
 bool AllCodecs::init_AV_Format_Content_Input(const QString &path)

@@ -1,5 +1,6 @@
 #include "tests/support/testsupport.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -7,9 +8,13 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QUrlQuery>
 #include <QtConcurrent>
+
+#include <atomic>
+#include <thread>
 
 #include "core/appconfig.h"
 #include "core/networklib.h"
@@ -41,7 +46,86 @@ FakeHttpServer::Reply stalled()
     return r;
 }
 
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char('a' + (i * 7 + i / 251) % 26);
+    return bytes;
+}
+
+// A sequential body whose next piece is ready only every few ms, like a pipe
+// from a slow producer.
+class Trickle : public QIODevice
+{
+public:
+    Trickle(int pieces, int pieceBytes, int everyMs)
+        : m_pieces(pieces)
+        , m_pieceBytes(pieceBytes)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_ready += pattern(m_pieceBytes);
+            if (++m_made == m_pieces)
+                m_timer.stop();
+            Q_EMIT readyRead();
+            if (m_made == m_pieces)
+                Q_EMIT readChannelFinished();
+        });
+        m_timer.start(everyMs);
+    }
+    qint64 total() const { return qint64(m_pieces) * m_pieceBytes; }
+    QByteArray expected() const
+    {
+        QByteArray all;
+        for (int i = 0; i < m_pieces; ++i)
+            all += pattern(m_pieceBytes);
+        return all;
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_ready.size() + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_made == m_pieces && m_ready.isEmpty(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (atEnd())
+            return -1;
+        const int n = int(qMin<qint64>(maxSize, m_ready.size()));
+        memcpy(data, m_ready.constData(), size_t(n));
+        m_ready.remove(0, n);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const int m_pieces;
+    const int m_pieceBytes;
+    int m_made = 0;
+    QByteArray m_ready;
+    QTimer m_timer;
+};
+
+// Sets the flag from another thread after a while.
+class LateSetter
+{
+public:
+    LateSetter(std::atomic_bool &flag, int afterMs)
+        : m_thread([&flag, afterMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+            flag = true;
+        })
+    {
+    }
+    ~LateSetter() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(NetworkLib::Redirects)
 
 class TestNetworkLib : public QObject
 {
@@ -123,21 +207,6 @@ private Q_SLOTS:
         const NetworkLib::Result result = NetworkLib::get(QUrl(server.url("/old")));
         QVERIFY(!result.ok());
         QCOMPARE(result.status, 404);
-    }
-
-    void unreachableServer()
-    {
-        quint16 port;
-        {
-            FakeHttpServer closed;
-            port = closed.port();
-        }
-        const NetworkLib::Result result =
-            NetworkLib::get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)), 2000);
-        QVERIFY(!result.ok());
-        QVERIFY(!result.timedOut);
-        QCOMPARE(result.status, 0);
-        QVERIFY(!result.errorText.isEmpty());
     }
 
     void invalidAddress()
@@ -294,6 +363,611 @@ private Q_SLOTS:
         QCOMPARE(ssl.protocol(), QSslConfiguration::defaultConfiguration().protocol());
         QCOMPARE(prepared.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(),
                  int(QNetworkRequest::NoLessSafeRedirectPolicy));
+    }
+
+    // Every fault the test server can play, met through the client.
+    void serverFaults_data()
+    {
+        QTest::addColumn<FakeHttpServer::Reply>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("stalled");
+
+        const QByteArray body = pattern(4000);
+        QTest::newRow("cut short, then close") << FakeHttpServer::cutShort(body, 2000, false) << false
+                                               << QByteArray() << false;
+        QTest::newRow("cut short, then silence") << FakeHttpServer::cutShort(body, 2000, true) << false
+                                                 << QByteArray() << true;
+        QTest::newRow("no length, ends at close") << FakeHttpServer::withoutLength(body) << true << body << false;
+        QTest::newRow("slow drip") << FakeHttpServer::drip(body, 500, 30) << true << body << false;
+        QTest::newRow("raw, well formed")
+            << FakeHttpServer::rawReply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello") << true
+            << QByteArray("hello") << false;
+        QTest::newRow("raw, not HTTP") << FakeHttpServer::rawReply("hello there\r\n\r\n") << false << QByteArray()
+                                       << false;
+        QTest::newRow("raw, status not a number")
+            << FakeHttpServer::rawReply("HTTP/1.1 two hundred OK\r\nContent-Length: 2\r\n\r\nhi") << false
+            << QByteArray() << false;
+        QTest::newRow("raw, unknown status")
+            << FakeHttpServer::rawReply("HTTP/1.1 999 Odd\r\nContent-Length: 2\r\n\r\nhi") << false
+            << QByteArray() << false;
+        QTest::newRow("raw, length beyond the body")
+            << FakeHttpServer::rawReply("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nhello") << false
+            << QByteArray() << false;
+        QTest::newRow("raw, headers never end") << FakeHttpServer::rawReply("HTTP/1.1 200 OK\r\nContent-Le")
+                                                << false << QByteArray() << false;
+    }
+
+    void serverFaults()
+    {
+        QFETCH(FakeHttpServer::Reply, reply);
+        QFETCH(bool, ok);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, stalled);
+
+        FakeHttpServer server;
+        server.route("/f", reply);
+        NetworkLib::Request request;
+        request.url = QUrl(server.url("/f"));
+        request.timeoutMs = 5000;
+        request.stallMs = 300;
+        QElapsedTimer clock;
+        clock.start();
+        const NetworkLib::Result result = NetworkLib::send(request);
+        QVERIFY2(result.ok() == ok, qPrintable(result.errorText));
+        QCOMPARE(result.errorText.isEmpty(), ok);
+        QCOMPARE(result.stalled, stalled);
+        QVERIFY(!result.timedOut);
+        QVERIFY(!result.aborted);
+        if (ok)
+            QCOMPARE(result.body, body);
+        QVERIFY2(clock.elapsed() < 2500, "a broken answer must end the request well before the time-out");
+    }
+
+    void refusedConnection()
+    {
+        FakeHttpServer server;
+        NetworkLib::Request request;
+        request.url = QUrl(server.refusedUrl("/x"));
+        request.timeoutMs = 3000;
+        QElapsedTimer clock;
+        clock.start();
+        const NetworkLib::Result result = NetworkLib::send(request);
+        QVERIFY(!result.ok());
+        QVERIFY(!result.timedOut);
+        QVERIFY(!result.aborted);
+        QCOMPARE(result.status, 0);
+        QVERIFY(!result.errorText.isEmpty());
+        QVERIFY(clock.elapsed() < 1500);
+    }
+
+    // Another thread sets the flag while the request waits on a silent server.
+    void abortFromAnotherThread_data()
+    {
+        QTest::addColumn<bool>("onPool");
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("request on this thread") << false << 200;
+        QTest::newRow("request on a pool thread") << true << 200;
+        QTest::newRow("set before the start") << false << -1;
+    }
+
+    void abortFromAnotherThread()
+    {
+        QFETCH(bool, onPool);
+        QFETCH(int, afterMs);
+
+        FakeHttpServer server;
+        server.route("/silent", stalled());
+        std::atomic_bool abort(afterMs < 0);
+        NetworkLib::Request request;
+        request.url = QUrl(server.url("/silent"));
+        request.timeoutMs = 5000;
+        request.stallMs = 4000;
+        request.abort = &abort;
+
+        QElapsedTimer clock;
+        clock.start();
+        NetworkLib::Result result;
+        if (onPool) {
+            QThreadPool pool;
+            QFuture<NetworkLib::Result> future = QtConcurrent::run(&pool, [request] { return NetworkLib::send(request); });
+            // The server lives on this thread: keep it turning, then set the flag.
+            while (clock.elapsed() < afterMs)
+                QTest::qWait(10);
+            abort = true;
+            while (!future.isFinished())
+                QTest::qWait(5);
+            result = future.result();
+        } else {
+            std::unique_ptr<LateSetter> setter;
+            if (afterMs >= 0)
+                setter = std::make_unique<LateSetter>(abort, afterMs);
+            result = NetworkLib::send(request);
+        }
+        const qint64 elapsed = clock.elapsed();
+
+        QVERIFY(result.aborted);
+        QVERIFY(!result.timedOut);
+        QVERIFY(!result.stalled);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.errorText, QStringLiteral("aborted"));
+        QVERIFY2(elapsed < qMax(afterMs, 0) + 400, qPrintable(QString::number(elapsed)));
+        if (afterMs < 0)
+            QCOMPARE(server.requests().size(), 0);
+    }
+
+    // The stall limit restarts whenever bytes move; the total limit does not.
+    void limits_data()
+    {
+        QTest::addColumn<FakeHttpServer::Reply>("reply");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("stallMs");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("stalled");
+        QTest::addColumn<bool>("timedOut");
+
+        const QByteArray body = pattern(1000);
+        QTest::newRow("stall after half the body")
+            << FakeHttpServer::cutShort(pattern(200000), 100000, true) << 5000 << 300 << false << true << false;
+        QTest::newRow("drip keeps the stall limit off")
+            << FakeHttpServer::drip(body, 100, 60) << 5000 << 250 << true << false << false;
+        QTest::newRow("drip slower than the stall limit")
+            << FakeHttpServer::drip(body, 100, 500) << 5000 << 200 << false << true << false;
+        QTest::newRow("drip longer than the total limit")
+            << FakeHttpServer::drip(body, 100, 60) << 300 << 250 << false << false << true;
+        QTest::newRow("silence, stall limit") << stalled() << 5000 << 200 << false << true << false;
+        QTest::newRow("silence, no limits but the total") << stalled() << 300 << 0 << false << false << true;
+        QTest::newRow("late answer within both") << delayed(100) << 2000 << 300 << true << false << false;
+    }
+
+    void limits()
+    {
+        QFETCH(FakeHttpServer::Reply, reply);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, stallMs);
+        QFETCH(bool, ok);
+        QFETCH(bool, stalled);
+        QFETCH(bool, timedOut);
+
+        FakeHttpServer server;
+        server.route("/r", reply);
+        NetworkLib::Request request;
+        request.url = QUrl(server.url("/r"));
+        request.timeoutMs = timeoutMs;
+        request.stallMs = stallMs;
+        QElapsedTimer clock;
+        clock.start();
+        const NetworkLib::Result result = NetworkLib::send(request);
+        QVERIFY2(result.ok() == ok, qPrintable(result.errorText));
+        QCOMPARE(result.stalled, stalled);
+        QCOMPARE(result.timedOut, timedOut);
+        if (ok)
+            QCOMPARE(result.body, reply.body);
+        if (stalled || timedOut)
+            QVERIFY2(clock.elapsed() < qMin(timeoutMs, 1500) + 400, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A slow upload moves bytes only outwards: that too keeps the stall limit off.
+    void stallLimitCountsSentBytes()
+    {
+        FakeHttpServer server;
+        server.route("/up", FakeHttpServer::text(200, "stored"));
+        Trickle body(16, 1000, 50);
+        NetworkLib::Request request;
+        request.url = QUrl(server.url("/up"));
+        request.method = "PUT";
+        request.bodyDevice = &body;
+        request.headers.append({"Content-Length", QByteArray::number(body.total())});
+        request.timeoutMs = 5000;
+        request.stallMs = 300;
+        qint64 sent = 0;
+        request.uploadProgress = [&sent](qint64 done, qint64) { sent = done; };
+        const NetworkLib::Result result = NetworkLib::send(request);
+        QVERIFY2(result.ok(), qPrintable(result.errorText));
+        QCOMPARE(sent, body.total());
+        QCOMPARE(server.requests().last().body, body.expected());
+    }
+
+    // Redirect policy against method: 301, 302 and 303 would turn a request
+    // with a body into a GET and end it; 307 and 308 keep method and body.
+    void redirectPolicy_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("otherPort");
+        QTest::addColumn<NetworkLib::Redirects>("policy");
+        QTest::addColumn<QString>("bodyKind");
+        QTest::addColumn<bool>("followed");
+
+        using R = NetworkLib::Redirects;
+        const QString bytes = QStringLiteral("bytes");
+        QTest::newRow("GET 302, follow") << QByteArray("GET") << 302 << false << R::Follow << bytes << true;
+        QTest::newRow("GET 302, same origin") << QByteArray("GET") << 302 << false << R::SameOrigin << bytes << true;
+        QTest::newRow("GET 302, none") << QByteArray("GET") << 302 << false << R::None << bytes << false;
+        QTest::newRow("GET 301 other port, follow") << QByteArray("GET") << 301 << true << R::Follow << bytes << true;
+        QTest::newRow("GET 301 other port, same origin")
+            << QByteArray("GET") << 301 << true << R::SameOrigin << bytes << false;
+        QTest::newRow("GET 308 other port, none") << QByteArray("GET") << 308 << true << R::None << bytes << false;
+        QTest::newRow("HEAD 302, follow") << QByteArray("HEAD") << 302 << false << R::Follow << bytes << true;
+        QTest::newRow("PUT 307, follow") << QByteArray("PUT") << 307 << false << R::Follow << bytes << true;
+        QTest::newRow("PUT 307, same origin") << QByteArray("PUT") << 307 << false << R::SameOrigin << bytes << true;
+        QTest::newRow("PUT 307, none") << QByteArray("PUT") << 307 << false << R::None << bytes << false;
+        QTest::newRow("PUT 302, follow") << QByteArray("PUT") << 302 << false << R::Follow << bytes << false;
+        QTest::newRow("PUT 302, same origin") << QByteArray("PUT") << 302 << false << R::SameOrigin << bytes << false;
+        QTest::newRow("PUT 302, none") << QByteArray("PUT") << 302 << false << R::None << bytes << false;
+        QTest::newRow("PUT 307 other port, follow") << QByteArray("PUT") << 307 << true << R::Follow << bytes << true;
+        QTest::newRow("PUT 307 other port, same origin")
+            << QByteArray("PUT") << 307 << true << R::SameOrigin << bytes << false;
+        QTest::newRow("POST 301, follow") << QByteArray("POST") << 301 << false << R::Follow << bytes << false;
+        QTest::newRow("POST 303, follow") << QByteArray("POST") << 303 << false << R::Follow << bytes << false;
+        QTest::newRow("POST 308, follow") << QByteArray("POST") << 308 << false << R::Follow << bytes << true;
+        QTest::newRow("DELETE 302, follow") << QByteArray("DELETE") << 302 << false << R::Follow << QString()
+                                            << false;
+        QTest::newRow("PUT 307 streamed file, follow")
+            << QByteArray("PUT") << 307 << false << R::Follow << QStringLiteral("file") << true;
+        QTest::newRow("POST 308 streamed file other port, follow")
+            << QByteArray("POST") << 308 << true << R::Follow << QStringLiteral("file") << true;
+        QTest::newRow("PUT 307 streamed pipe, follow")
+            << QByteArray("PUT") << 307 << false << R::Follow << QStringLiteral("pipe") << false;
+    }
+
+    void redirectPolicy()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(bool, otherPort);
+        QFETCH(NetworkLib::Redirects, policy);
+        QFETCH(QString, bodyKind);
+        QFETCH(bool, followed);
+
+        FakeHttpServer server;
+        FakeHttpServer other;
+        FakeHttpServer &target = otherPort ? other : server;
+        server.route("/old", redirectTo(otherPort ? other.url("/new").toUtf8() : QByteArray("/new"), status));
+        target.route("/new", FakeHttpServer::text(200, "arrived"));
+
+        NetworkLib::Request request;
+        request.url = QUrl(server.url("/old"));
+        request.method = method;
+        request.redirects = policy;
+        request.timeoutMs = 5000;
+        QByteArray body;
+        QTemporaryFile file;
+        std::unique_ptr<Trickle> pipe;
+        if (method == "POST")
+            request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+        if (bodyKind == QLatin1String("bytes") && method != "GET" && method != "HEAD") {
+            body = "the body";
+            request.body = body;
+        } else if (bodyKind == QLatin1String("file")) {
+            body = pattern(300000);
+            QVERIFY(file.open());
+            file.write(body);
+            QVERIFY(file.seek(0));
+            request.bodyDevice = &file;
+        } else if (bodyKind == QLatin1String("pipe")) {
+            // Qt tries to rewind the body for a 307 itself.
+            QTest::ignoreMessage(QtWarningMsg, "QIODevice::seek (QIODevice): Cannot call seek on a sequential device");
+            pipe = std::make_unique<Trickle>(2, 500, 10);
+            body = pipe->expected();
+            request.bodyDevice = pipe.get();
+            request.headers.append({"Content-Length", QByteArray::number(pipe->total())});
+        }
+
+        const NetworkLib::Result result = NetworkLib::send(request);
+        QVERIFY2(result.ok() == followed, qPrintable(result.errorText));
+        QList<FakeHttpServer::Request> arrived;
+        for (const FakeHttpServer::Request &r : target.requests()) {
+            if (r.path == "/new")
+                arrived.append(r);
+        }
+        if (followed) {
+            QCOMPARE(result.status, 200);
+            QCOMPARE(result.finalUrl.path(), QStringLiteral("/new"));
+            QCOMPARE(result.finalUrl.port(), int(target.port()));
+            QVERIFY(!arrived.isEmpty());
+            for (const FakeHttpServer::Request &r : arrived) {
+                QCOMPARE(r.method, method);
+                QCOMPARE(r.body, body);
+            }
+            if (method != "HEAD")
+                QCOMPARE(result.body, QByteArray("arrived"));
+        } else {
+            // The redirect is the answer and the error names it.
+            QCOMPARE(result.status, status);
+            QVERIFY2(result.errorText.contains(QString::number(status)), qPrintable(result.errorText));
+            QVERIFY(!result.timedOut && !result.aborted);
+            QVERIFY(arrived.isEmpty());
+        }
+    }
+
+    // The hop rules on their own, for what the plain test server cannot
+    // play (https, other schemes, default ports).
+    void redirectRules_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<NetworkLib::Redirects>("policy");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("allowed");
+
+        using R = NetworkLib::Redirects;
+        const QByteArray get("GET");
+        QTest::newRow("https to http") << get << R::Follow << "https://a.example/x" << "http://a.example/y" << 301
+                                       << false;
+        QTest::newRow("https to https elsewhere") << get << R::Follow << "https://a.example/x"
+                                                  << "https://b.example/y" << 302 << true;
+        QTest::newRow("http to https") << get << R::Follow << "http://a.example/x" << "https://a.example/y" << 301
+                                       << true;
+        QTest::newRow("http to https, same origin") << get << R::SameOrigin << "http://a.example/x"
+                                                    << "https://a.example/y" << 301 << false;
+        QTest::newRow("default port written out, same origin")
+            << get << R::SameOrigin << "http://a.example/x" << "http://a.example:80/y" << 302 << true;
+        QTest::newRow("host case, same origin") << get << R::SameOrigin << "https://a.example/x"
+                                                << "https://A.EXAMPLE/y" << 302 << true;
+        QTest::newRow("other host, same origin") << get << R::SameOrigin << "https://a.example/x"
+                                                 << "https://b.example/y" << 302 << false;
+        QTest::newRow("to ftp") << get << R::Follow << "http://a.example/x" << "ftp://a.example/y" << 302 << false;
+        QTest::newRow("to a file") << get << R::Follow << "http://a.example/x" << "file:///etc/passwd" << 302
+                                   << false;
+        QTest::newRow("POST 302") << QByteArray("POST") << R::Follow << "https://a.example/x"
+                                  << "https://a.example/y" << 302 << false;
+        QTest::newRow("PATCH 301") << QByteArray("PATCH") << R::Follow << "https://a.example/x"
+                                   << "https://a.example/y" << 301 << false;
+        QTest::newRow("PATCH 308") << QByteArray("PATCH") << R::Follow << "https://a.example/x"
+                                   << "https://a.example/y" << 308 << true;
+        QTest::newRow("HEAD 303") << QByteArray("HEAD") << R::Follow << "https://a.example/x"
+                                  << "https://a.example/y" << 303 << true;
+        QTest::newRow("none") << get << R::None << "https://a.example/x" << "https://a.example/y" << 302 << false;
+    }
+
+    void redirectRules()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(NetworkLib::Redirects, policy);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, status);
+        QFETCH(bool, allowed);
+        NetworkLib::Request request;
+        request.url = QUrl(from);
+        request.method = method;
+        request.redirects = policy;
+        const QString refusal = NetworkLib::redirectRefusal(request, QUrl(from), QUrl(to), status);
+        QVERIFY2(refusal.isEmpty() == allowed, qPrintable(refusal));
+    }
+
+    // A 50 MB file goes out as it is read; the server keeps only its length
+    // and digest.
+    void streamedUpload()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("big.bin")));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        const qint64 size = 50 * 1024 * 1024;
+        QByteArray block(1024 * 1024, Qt::Uninitialized);
+        for (qint64 written = 0; written < size; written += block.size()) {
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(block.data()),
+                                                  block.size() / int(sizeof(quint32)));
+            hash.addData(block);
+            QCOMPARE(file.write(block), qint64(block.size()));
+        }
+        QVERIFY(file.seek(0));
+
+        FakeHttpServer server;
+        FakeHttpServer::Reply stored = FakeHttpServer::text(201, "stored");
+        stored.digestOnly = true;
+        server.route("/upload", stored);
+        NetworkLib::Request request;
+        request.url = QUrl(server.url("/upload"));
+        request.method = "PUT";
+        request.bodyDevice = &file;
+        request.timeoutMs = 15000;
+        request.stallMs = 3000;
+        qint64 sent = 0;
+        int reports = 0;
+        request.uploadProgress = [&](qint64 done, qint64) {
+            sent = done;
+            ++reports;
+        };
+        const NetworkLib::Result result = NetworkLib::send(request);
+        QVERIFY2(result.ok(), qPrintable(result.errorText));
+        QCOMPARE(result.status, 201);
+        QCOMPARE(sent, size);
+        QVERIFY(reports > 1);
+        const FakeHttpServer::Request &received = server.requests().last();
+        QCOMPARE(received.header("Content-Length"), QByteArray::number(size));
+        QCOMPARE(received.bodySize, size);
+        QCOMPARE(received.bodySha1, hash.result());
+        QVERIFY(received.body.isEmpty());
+    }
+
+    // Chunks reach the sink while the answer is still coming.
+    void receiveStreams()
+    {
+        FakeHttpServer server;
+        const QByteArray body = pattern(2000);
+        server.route("/drip", FakeHttpServer::drip(body, 200, 50));
+        NetworkLib::Request request;
+        request.url = QUrl(server.url("/drip"));
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray got;
+        QList<qint64> arrivals;
+        qint64 lastReceived = 0;
+        qint64 total = 0;
+        const NetworkLib::Result result = NetworkLib::receive(
+            request,
+            [&](const QByteArray &chunk) {
+                got += chunk;
+                arrivals.append(clock.elapsed());
+                return true;
+            },
+            [&](qint64 received, qint64 all) {
+                lastReceived = received;
+                total = all;
+            });
+        QVERIFY2(result.ok(), qPrintable(result.errorText));
+        QVERIFY(result.body.isEmpty());
+        QCOMPARE(got, body);
+        QVERIFY2(arrivals.size() >= 5, qPrintable(QString::number(arrivals.size())));
+        QVERIFY(arrivals.first() < clock.elapsed() - 250);
+        QCOMPARE(lastReceived, qint64(body.size()));
+        QCOMPARE(total, qint64(body.size()));
+    }
+
+    // A slow reader holds back a large answer: the reply never buffers much
+    // more than its cap (Qt may overshoot by what is already in flight). The
+    // reader runs on a pool thread so the server keeps pushing meanwhile.
+    void receiveCapsTheBuffer()
+    {
+        FakeHttpServer server;
+        const QByteArray body = pattern(32 * 1024 * 1024);
+        server.route("/big", FakeHttpServer::text(200, body));
+        NetworkLib::Request request;
+        request.url = QUrl(server.url("/big"));
+        request.timeoutMs = 15000;
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        qint64 largest = 0;
+        int chunks = 0;
+        QThreadPool pool;
+        QFuture<NetworkLib::Result> future = QtConcurrent::run(&pool, [&] {
+            return NetworkLib::receive(request, [&](const QByteArray &chunk) {
+                hash.addData(chunk);
+                largest = qMax<qint64>(largest, chunk.size());
+                if (++chunks <= 3)
+                    QThread::msleep(300);
+                return true;
+            });
+        });
+        while (!future.isFinished())
+            QTest::qWait(5);
+        const NetworkLib::Result result = future.result();
+        QVERIFY2(result.ok(), qPrintable(result.errorText));
+        QCOMPARE(hash.result(), QCryptographicHash::hash(body, QCryptographicHash::Sha1));
+        QVERIFY2(largest <= 2 * NetworkLib::kReadBufferBytes, qPrintable(QString::number(largest)));
+    }
+
+    void receiveStopsWhenTheSinkRefuses()
+    {
+        FakeHttpServer server;
+        server.route("/drip", FakeHttpServer::drip(pattern(4000), 200, 50));
+        NetworkLib::Request request;
+        request.url = QUrl(server.url("/drip"));
+        QElapsedTimer clock;
+        clock.start();
+        int chunks = 0;
+        const NetworkLib::Result result = NetworkLib::receive(request, [&](const QByteArray &) {
+            return ++chunks < 2;
+        });
+        QVERIFY(result.sinkFailed);
+        QVERIFY(!result.ok());
+        QVERIFY(!result.errorText.isEmpty());
+        QCOMPARE(chunks, 2);
+        QVERIFY(clock.elapsed() < 600);
+    }
+
+    // Twenty slow answers, at most M at once: every one answered, in order,
+    // and the server never sees more than M open.
+    void batch_data()
+    {
+        QTest::addColumn<int>("maxParallel");
+        QTest::newRow("one at a time") << 1;
+        QTest::newRow("three at once") << 3;
+        QTest::newRow("six at once") << 6;
+    }
+
+    void batch()
+    {
+        QFETCH(int, maxParallel);
+        FakeHttpServer server;
+        QList<NetworkLib::Request> requests;
+        for (int i = 0; i < 20; ++i) {
+            const QByteArray path = "/item" + QByteArray::number(i);
+            FakeHttpServer::Reply reply = FakeHttpServer::text(200, "answer " + QByteArray::number(i));
+            reply.delayMs = 60;
+            server.route(path, reply);
+            NetworkLib::Request request;
+            request.url = QUrl(server.url(QString::fromLatin1(path)));
+            requests.append(request);
+        }
+        const QList<NetworkLib::Result> results = NetworkLib::getBatch(requests, maxParallel);
+        QCOMPARE(results.size(), 20);
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY2(results.at(i).ok(), qPrintable(results.at(i).errorText));
+            QCOMPARE(results.at(i).body, "answer " + QByteArray::number(i));
+        }
+        QCOMPARE(server.maxOpenRequests(), maxParallel);
+        QCOMPARE(server.openRequests(), 0);
+    }
+
+    // Each request of a batch keeps its own limits and its own result.
+    void batchKeepsEachResult()
+    {
+        FakeHttpServer server;
+        server.route("/ok", FakeHttpServer::text(200, "fine"));
+        server.route("/missing", FakeHttpServer::text(404, "no"));
+        server.route("/silent", stalled());
+        server.route("/slow", delayed(400));
+        std::atomic_bool ownAbort(true);
+        QList<NetworkLib::Request> requests;
+        for (const char *path : {"/ok", "/missing", "/silent", "/slow", "/ok"}) {
+            NetworkLib::Request request;
+            request.url = QUrl(server.url(QString::fromLatin1(path)));
+            requests.append(request);
+        }
+        requests[2].timeoutMs = 200;
+        requests[4].abort = &ownAbort;
+        NetworkLib::Request invalid;
+        requests.append(invalid);
+
+        QElapsedTimer clock;
+        clock.start();
+        const QList<NetworkLib::Result> results = NetworkLib::getBatch(requests, 3);
+        QCOMPARE(results.size(), 6);
+        QCOMPARE(results.at(0).body, QByteArray("fine"));
+        QCOMPARE(results.at(1).status, 404);
+        QVERIFY(!results.at(1).ok());
+        QVERIFY(results.at(2).timedOut);
+        QCOMPARE(results.at(3).body, QByteArray("late"));
+        QVERIFY(results.at(4).aborted);
+        QVERIFY(!results.at(5).ok());
+        QVERIFY(!results.at(5).errorText.isEmpty());
+        QVERIFY(clock.elapsed() < 1500);
+    }
+
+    void batchAbort()
+    {
+        FakeHttpServer server;
+        server.setDefault(stalled());
+        QList<NetworkLib::Request> requests;
+        for (int i = 0; i < 20; ++i) {
+            NetworkLib::Request request;
+            request.url = QUrl(server.url(QStringLiteral("/wait%1").arg(i)));
+            requests.append(request);
+        }
+        std::atomic_bool abort(false);
+        QElapsedTimer clock;
+        clock.start();
+        QList<NetworkLib::Result> results;
+        {
+            LateSetter setter(abort, 200);
+            results = NetworkLib::getBatch(requests, 4, &abort);
+        }
+        QVERIFY2(clock.elapsed() < 700, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(results.size(), 20);
+        for (const NetworkLib::Result &result : results) {
+            QVERIFY(result.aborted);
+            QVERIFY(!result.timedOut);
+        }
+        // Only the first four ever went out.
+        QCOMPARE(server.maxOpenRequests(), 4);
+        QSet<QByteArray> paths;
+        for (const FakeHttpServer::Request &request : server.requests())
+            paths.insert(request.path);
+        QCOMPARE(paths.size(), 4);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <QUndoStack>
 
+#include <limits>
 #include <memory>
 
 #include "core/combinedialog.h"
@@ -155,12 +156,12 @@ private slots:
 
     void durationAndTimelineRules()
     {
-        QCOMPARE(EditorOpenRules::durationMs(2500, 25.0), 100000);
-        // 30000/1001 fps: rounded, not cut, and never with the rate cut to 29.
-        QCOMPARE(EditorOpenRules::durationMs(60, 30000.0 / 1001.0), 2002);
-        QCOMPARE(EditorOpenRules::durationMs(100, 0.0), 0);
-        QCOMPARE(EditorOpenRules::durationMs(100, 0.5), 200000);
-        QCOMPARE(EditorOpenRules::durationMs(0, 25.0), 0);
+        QCOMPARE(EditorOpenRules::durationMs(2500 * 1000.0 / 25.0), 100000);
+        // 30000/1001 fps: rounded, not cut.
+        QCOMPARE(EditorOpenRules::durationMs(60 * 1000.0 / (30000.0 / 1001.0)), 2002);
+        QCOMPARE(EditorOpenRules::durationMs(0.0), 0);
+        QCOMPARE(EditorOpenRules::durationMs(-40.0), 0);
+        QCOMPARE(EditorOpenRules::durationMs(1e12), std::numeric_limits<int>::max());
         QCOMPARE(EditorOpenRules::timelineLength(0), 7200000);
         QCOMPARE(EditorOpenRules::timelineLength(-40), 7200000);
         QCOMPARE(EditorOpenRules::timelineLength(2002), 2002);
@@ -455,6 +456,31 @@ private slots:
         QVERIFY(Global::Ismorelanguagesub);
         QCOMPARE(cues(editor()).size(), 3);
         QCOMPARE(cues(editor()).at(1)->text, QStringLiteral("bye\n再见"));
+    }
+
+    // With no draft the check sends an empty path; the editor then keeps
+    // its cues, its language mode and the draft's subtitle link.
+    void twoLanguageImportWithoutDraftKeepsTheCues()
+    {
+        ScriptedPrompts &prompts = *m_prompts;
+        editor().recvsinglesubtitle(m_oneSrt);
+        const int before = cues(editor()).size();
+        QVERIFY(before > 0);
+        Global::m_currentsrtfile.clear();
+        QSignalSpy subfile(&editor(), &EditorForm::subfileChanged);
+        QSignalSpy flag(&editor(), &EditorForm::senddoublesqlinfo);
+        prompts.files.enqueue(m_twoSrt);
+        SubtitleDialog *dialog = editor().subtitleDialog();
+        QTimer::singleShot(0, dialog, [dialog] {
+            dialog->findChild<QPushButton *>(QStringLiteral("pushButton_3"))->click();
+        });
+        editor().recvdopensubtitle();
+
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(cues(editor()).size(), before);
+        QCOMPARE(subfile.size(), 0);
+        QCOMPARE(flag.size(), 0);
+        QVERIFY(!Global::Ismorelanguagesub);
     }
 
     void generateSubtitlesNeedsADuration()

@@ -83,6 +83,7 @@ private slots:
     void pressOutsideBlocksMovesPlayTime();
     void twoLanguageRows();
     void clickPushesNothing();
+    void languageSwapTurnsEveryTwoLineCue();
     void blockMovePushesTwoMoves();
     void dragStopsAtNeighboursAndEnds_data();
     void dragStopsAtNeighboursAndEnds();
@@ -348,6 +349,33 @@ void TestTrackModel::clickPushesNothing()
         drag(model, at(ms), at(ms));
         QCOMPARE(stack.count(), 0);
     }
+}
+
+void TestTrackModel::languageSwapTurnsEveryTwoLineCue()
+{
+    QUndoStack stack;
+    TrackModel model;
+    model.setUndoStack(&stack);
+    model.setWidth(kWidth);
+    model.setDuration(kDuration);
+    model.replaceCues({cue(0, 1000, "A\nB"), cue(1000, 2000, "one"), cue(2000, 3000, "x\ny\nz"),
+                       cue(3000, 4000, "\nD")});
+    model.setCurTime(500);
+    model.setSegmentText(QStringLiteral("A\nX"));
+    QCOMPARE(stack.count(), 1);
+    QSignalSpy changed(&model, &TrackModel::changed);
+
+    model.swapLanguages();
+    QStringList texts;
+    for (const SubtitleEntry *c : *model.list())
+        texts << c->text;
+    QCOMPARE(texts, QStringList({"X\nA", "one", "x\ny\nz", "D\n"}));
+    QCOMPARE(stack.count(), 0);
+    QVERIFY(changed.count() >= 1);
+
+    // A second swap brings the first order back.
+    model.swapLanguages();
+    QCOMPARE(model.list()->first()->text, QStringLiteral("A\nX"));
 }
 
 void TestTrackModel::blockMovePushesTwoMoves()

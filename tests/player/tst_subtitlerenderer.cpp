@@ -50,6 +50,24 @@ bool hasColour(const QImage &img, const QRect &area, QColor colour, int toleranc
     return false;
 }
 
+// The smallest rectangle holding every pixel with some opacity, and their count.
+QRect opaqueBounds(const QImage &img, int *count)
+{
+    const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
+    QRect bounds;
+    *count = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            ++*count;
+            bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
 } // namespace
 
 class TestSubtitleRenderer : public QObject
@@ -475,6 +493,49 @@ private slots:
             SubtitleRenderer::renderSubtitleImage(canvas, QStringLiteral("字幕"), ctx);
             QVERIFY(!hasColour(canvas, canvas.rect(), QColor(200, 30, 30), 10));
         }
+    }
+
+    // The two border painters draw their pictures where their steps say and
+    // nothing else: the screen one across the reference width, the subtitle
+    // one over the text box; side pictures left and right of the box.
+    void borderPaintersDraw_data()
+    {
+        QTest::addColumn<bool>("screen");
+        QTest::addColumn<int>("frameNum");
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("screen, one picture") << true << 1 << QRect(0, 892, 1920, 240) << 1920 * 240;
+        QTest::newRow("subtitle, one picture") << false << 1 << QRect(700, 892, 500, 240) << 500 * 240;
+        QTest::newRow("screen, side pictures") << true << 2 << QRect(660, 932, 580, 80) << 2 * 40 * 80;
+        QTest::newRow("subtitle, side pictures") << false << 2 << QRect(660, 932, 580, 80) << 2 * 40 * 80;
+    }
+    void borderPaintersDraw()
+    {
+        QFETCH(bool, screen);
+        QFETCH(int, frameNum);
+        SubtitleRenderContext ctx = plainContext(true);
+        ctx.style.frameNum = frameNum;
+        ctx.style.backimgfile1 = makePicture(m_dir, QStringLiteral("drawn-one.png"), QSize(1920, 30));
+        ctx.style.backimgfileC = makePicture(m_dir, QStringLiteral("drawn-left.png"), QSize(100, 200));
+        ctx.style.backimgfileD = makePicture(m_dir, QStringLiteral("drawn-right.png"), QSize(60, 90));
+        ctx.style.height = 300;
+        ctx.style.subheight = 100;
+        ctx.style.starty = 50;
+        QImage canvas(1920, 1200, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter painter(&canvas);
+            if (screen)
+                SubtitleRenderer::drawScreenBorder(painter, 80, 500, 972, 700, ctx);
+            else
+                SubtitleRenderer::drawSubtitleBorder(painter, 80, 500, 972, 700, ctx);
+        }
+        int pixels = 0;
+        QTEST(opaqueBounds(canvas, &pixels), "bounds");
+        QTEST(pixels, "pixels");
+        QFETCH(QRect, bounds);
+        QCOMPARE(canvas.pixelColor(bounds.topLeft()), QColor(200, 30, 30));
+        QCOMPARE(canvas.pixelColor(bounds.bottomRight()), QColor(200, 30, 30));
     }
 
     void sidePictures_data()
