@@ -77,9 +77,10 @@ unsigned VlcMediaPlayer::setupFrames(void **opaque, char *chroma, unsigned *widt
     auto *self = static_cast<VlcMediaPlayer *>(*opaque);
     // A decoder may hand over its padded size (1088 rows for 1080): the
     // video track names the picture's own size.
-    if (self->m_media && self->m_media->core()) {
+    // Asked of libVLC, not of m_media: this runs on libVLC's video thread.
+    if (libvlc_media_t *media = libvlc_media_player_get_media(self->m_core)) {
         libvlc_media_track_t **tracks = nullptr;
-        const unsigned count = libvlc_media_tracks_get(self->m_media->core(), &tracks);
+        const unsigned count = libvlc_media_tracks_get(media, &tracks);
         for (unsigned i = 0; i < count; ++i) {
             const libvlc_media_track_t *track = tracks[i];
             if (track->i_type != libvlc_track_video || !track->video)
@@ -94,6 +95,7 @@ unsigned VlcMediaPlayer::setupFrames(void **opaque, char *chroma, unsigned *widt
             break;
         }
         libvlc_media_tracks_release(tracks, count);
+        libvlc_media_release(media);
     }
     memcpy(chroma, "RV32", 4);
     pitches[0] = *width * 4;
