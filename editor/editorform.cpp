@@ -376,12 +376,13 @@ void EditorForm::deleteAllSubtitle()
 bool EditorForm::preview_video(const QString &path)
 {
     const MediaProbe probe = probeMedia(path);
+    // A probe that fails changes no field.
+    if (!probe.opened)
+        return false;
     m_videoWidth = probe.width;
     m_videoHeight = probe.height;
     // The editor rounds the probed duration (the player truncates it).
     m_durationMs = EditorOpenRules::durationMs(probe.durationMs);
-    if (!probe.opened)
-        return false;
     m_videoPath = path;
     qDebug() << "======nFrameCount=============" << probe.frameCount << probe.fps << m_durationMs;
     return true;

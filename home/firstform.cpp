@@ -213,9 +213,13 @@ void FirstForm::createDraft(int bilingual)
     m_newRecord = record;
     Global::m_historylist.append(record);
 
+    // One transaction: the file is synced once, not once per row.
+    const bool batched = m_SqliteDBAOperator->beginTransaction();
     m_SqliteDBAOperator->addhistoryrecord(name, QString(), 0, QString(), bilingual);
     m_SqliteDBAOperator->addstylerecord(name);
     m_SqliteDBAOperator->addmobanrecord(name);
+    if (batched)
+        m_SqliteDBAOperator->commitTransaction();
 }
 
 void FirstForm::newDraft()
