@@ -2,12 +2,18 @@
 # Timeline track figures:
 #   timeline-repaint: one repaint of the visible 1920 px of a 2-hour track
 #     with 2,000 cues and a border style (no peer).
+#   timeline-repaint-dense: the same with 1,000,000 cues (5,333 in view);
+#     -plain without the border style.
 #   strips-vs-single-pass: the waveform strips of a 2-hour sound file, made
 #     one 60 s stretch after another, against one ffmpeg showwavespic pass
 #     over the whole file.
 #   strips-vs-plain-loop: the same, against a shell loop that runs the same
 #     ffmpeg command lines with the same 50 ms pauses and nothing else; it
 #     shows what the program adds to the cost of starting ffmpeg per stretch.
+#   autosave-gui-pause-100k: the GUI thread's time inside one timer autosave
+#     of 100,000 cues (the copy handed to the writing thread), against the
+#     same autosave written on the GUI thread as before; 10,000 and
+#     1,000,000 cues beside it. Every file written is read back and checked.
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -26,15 +32,35 @@ trap 'rm -rf "$work"' EXIT
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
 now() { date +%s.%N; }
 
-# Repaint: each round prints the median of 200 repaints across the track.
-paints=()
+# Repaint: each round prints the median of 200 repaints across the track;
+# the dense track has 1,000,000 cues, several per pixel column, with the
+# border style and without it.
+paints=(); dense=(); dense_plain=()
 for ((r = 0; r < rounds; r++)); do
-  if ! value=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" repaint 200 2>/dev/null); then
+  if ! value=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" repaint 200 2>/dev/null) ||
+     ! d=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" repaint 200 1000000 2>/dev/null) ||
+     ! dp=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" repaint 200 1000000 plain 2>/dev/null); then
     echo "bench_timeline repaint failed" >&2
     exit 1
   fi
-  echo "repaint round $((r + 1)): ${value}ms"
-  paints+=("$value")
+  echo "repaint round $((r + 1)): ${value}ms, 1,000,000 cues ${d}ms, without the border ${dp}ms"
+  paints+=("$value"); dense+=("$d"); dense_plain+=("$dp")
+done
+
+# Autosave: each round prints "ours peer", medians of 5 autosaves.
+declare -A save_ours save_peer
+for cues in 10000 100000 1000000; do
+  o=(); p=()
+  for ((r = 0; r < rounds; r++)); do
+    if ! pair=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" autosave "$cues" 5 2>/dev/null); then
+      echo "bench_timeline autosave $cues failed" >&2
+      exit 1
+    fi
+    echo "autosave $cues cues round $((r + 1)): ours=${pair% *}ms gui-thread write=${pair#* }ms"
+    o+=("${pair% *}"); p+=("${pair#* }")
+  done
+  save_ours[$cues]=$(printf '%s\n' "${o[@]}" | median)
+  save_peer[$cues]=$(printf '%s\n' "${p[@]}" | median)
 done
 
 sound="$work/sound.m4a"
@@ -87,6 +113,10 @@ done
 paint=$(printf '%s\n' "${paints[@]}" | median)
 verdict=$(awk -v m="$paint" 'BEGIN {print (m < 4.0) ? "ok" : "short"}')
 printf 'RESULT timeline-repaint ours=%.3fms peer=- ratio=- target=4.00ms %s\n' "$paint" "$verdict"
+d=$(printf '%s\n' "${dense[@]}" | median)
+dp=$(printf '%s\n' "${dense_plain[@]}" | median)
+printf 'RESULT timeline-repaint-dense ours=%.3fms peer=- ratio=- target=4.00ms %s\n' "$d" "$(awk -v m="$d" 'BEGIN {print (m < 4.0) ? "ok" : "short"}')"
+printf 'RESULT timeline-repaint-dense-plain ours=%.3fms peer=- ratio=- target=- (reported: no border, the overlay answers without measuring)\n' "$dp"
 
 o=$(printf '%s\n' "${ours[@]}" | median)
 p=$(printf '%s\n' "${peers[@]}" | median)
@@ -98,3 +128,14 @@ l=$(printf '%s\n' "${loops[@]}" | median)
 awk -v o="$o" -v l="$l" 'BEGIN {
   printf "RESULT strips-vs-plain-loop ours=%.3fs peer=%.3fs ratio=%.2f target=- (reported)\n", o, l, (l > 0) ? o / l : 0
 }'
+for cues in 10000 100000 1000000; do
+  case $cues in
+    10000) name=autosave-gui-pause-10k; target=- ;;
+    100000) name=autosave-gui-pause-100k; target=8.00 ;;
+    1000000) name=autosave-gui-pause-1m; target=- ;;
+  esac
+  awk -v n="$name" -v o="${save_ours[$cues]}" -v p="${save_peer[$cues]}" -v t="$target" 'BEGIN {
+    verdict = (t == "-") ? "(reported)" : ((o <= t) ? "ok" : "short")
+    printf "RESULT %s ours=%.3fms peer=%.3fms ratio=%.3f target=%s%s %s\n", n, o, p, (p > 0) ? o / p : 0, t, (t == "-") ? "" : "ms", verdict
+  }'
+done

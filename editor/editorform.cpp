@@ -386,12 +386,13 @@ void EditorForm::deleteAllSubtitle()
 bool EditorForm::preview_video(const QString &path)
 {
     const MediaProbe probe = probeMedia(path);
+    // A probe that fails changes no field.
+    if (!probe.opened)
+        return false;
     m_videoWidth = probe.width;
     m_videoHeight = probe.height;
     // The editor rounds the probed duration (the player truncates it).
     m_durationMs = EditorOpenRules::durationMs(probe.durationMs);
-    if (!probe.opened)
-        return false;
     m_videoPath = path;
     qDebug() << "======nFrameCount=============" << probe.frameCount << probe.fps << m_durationMs;
     return true;
@@ -552,9 +553,15 @@ void EditorForm::recvdopensubtitle()
     if (path.isEmpty())
         return;
     Global::lastSubtitlePath = absolutePathOf(path);
+    // The dialog writes the draft's file itself: the current cues go there
+    // first, and no autosave may write over the dialog's file meanwhile.
+    Form *track = ui->widget_subtitle->track();
+    track->autosavesrtfile();
+    track->holdAutosave(true);
     m_subtitleDialog->resetDialog();
     m_subtitleDialog->loadSubtitleFile(path);
     m_subtitleDialog->exec();
+    track->holdAutosave(false);
 }
 
 void EditorForm::recvsubfile(QString path)

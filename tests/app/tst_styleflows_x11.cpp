@@ -122,10 +122,10 @@ private slots:
         QTest::mouseClick(child<QPushButton>(child<SpinStyleForm>(width, "widget"), "pushButton"), Qt::LeftButton);
         QCOMPARE(Global::m_config_StyleParam.track2.outlinesize, 7);
 
-        QTimer::singleShot(0, form->tipDialog(), [form] {
-            QTest::mouseClick(child<QPushButton>(form->tipDialog(), "pushButton_ok"), Qt::LeftButton);
-        });
+        int asked = 0;
+        TestSupport::answerTipLater(form->tipDialog(), QStringLiteral("ok"), &asked);
         QTest::mouseClick(child<QCheckBox>(form, "checkBox_moreSet"), Qt::LeftButton);
+        QCOMPARE(asked, 1);
         QCOMPARE(Global::m_config_StyleParam.track1.outlinecolor, QColor(0, 110, 255, 255));
         QTest::mouseClick(child<QPushButton>(child<QWidget>(form, "widget_location"), "pushButton_3"), Qt::LeftButton);
         QVERIFY(!panel->isApplyToAllChecked());

@@ -17,6 +17,7 @@
 #include "style/righteditorform.h"
 #include "style/righteditorstyleform.h"
 #include "style/sliderstyleform.h"
+#include "tests/support/globalguard.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/paintcounter.h"
 
@@ -55,8 +56,7 @@ private slots:
 
     void oneRedrawPerTurn()
     {
-        const StyleParam saved = Global::m_config_StyleParam;
-        const int savedIndex = Global::m_currentSubIndex;
+        GlobalGuard guard(Global::m_config_StyleParam, Global::m_currentSubIndex);
         EditorForm editor;
         editor.showNormalLayout();
         editor.show();
@@ -121,8 +121,6 @@ private slots:
         QCOMPARE(editor.textBox()->toPlainText(), QStringLiteral("上一行\nsecond line"));
 
         editor.player()->slot_stop();
-        Global::m_config_StyleParam = saved;
-        Global::m_currentSubIndex = savedIndex;
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QSlider>
 #include <QStandardPaths>
 
+#include <memory>
+
 #include "core/global.h"
 #include "core/sqlitedbaoperator.h"
 #include "home/tipdialog.h"
@@ -20,24 +22,12 @@
 #include "style/sliderstyleform.h"
 #include "style/spinstyleform.h"
 #include "style/stylerules.h"
+#include "tests/support/globalguard.h"
 #include "tests/support/scriptedprompts.h"
 
 using TestSupport::child;
 
 namespace {
-
-// Answers the apply-to-all question once its loop runs: "ok", "cancel",
-// "tick-ok" or "tick-cancel" (ticks "不再提示" first).
-void answerLater(TipDialog *dialog, const QString &answer, int *asked)
-{
-    QTimer::singleShot(0, dialog, [dialog, answer, asked] {
-        ++*asked;
-        if (answer.startsWith(QLatin1String("tick")))
-            dialog->findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
-        const char *button = answer.endsWith(QLatin1String("ok")) ? "pushButton_ok" : "pushButton_cancel";
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
-    });
-}
 
 // Records the colour the dialog opened on.
 class ColorPrompts : public ScriptedPrompts
@@ -68,8 +58,7 @@ class TestStylePanel : public QObject
     Q_OBJECT
 
 private:
-    StyleParam m_savedStyle;
-    int m_savedIndex = 1;
+    std::unique_ptr<GlobalGuard> m_guard;
 
     static SliderStyleForm *slider(QObject *panel, const char *section, const char *name)
     {
@@ -83,8 +72,8 @@ private:
 private slots:
     void init()
     {
-        m_savedStyle = Global::m_config_StyleParam;
-        m_savedIndex = Global::m_currentSubIndex;
+        m_guard = std::make_unique<GlobalGuard>(Global::m_config_StyleParam, Global::m_currentSubIndex,
+                                                Global::appDataPath, Global::m_scale);
         Global::m_config_StyleParam = StyleParam();
         StyleRules::resetToDefault(Global::m_config_StyleParam);
         Global::m_currentSubIndex = 1;
@@ -92,8 +81,7 @@ private slots:
 
     void cleanup()
     {
-        Global::m_config_StyleParam = m_savedStyle;
-        Global::m_currentSubIndex = m_savedIndex;
+        m_guard.reset();
     }
 
     void sliderKinds_data()
@@ -397,7 +385,7 @@ private slots:
 
         // Cancel: every track as it was, the box unchecked.
         const StyleParam before = style;
-        answerLater(tip, QStringLiteral("cancel"), &asked);
+        TestSupport::answerTipLater(tip, QStringLiteral("cancel"), &asked);
         box->setChecked(true);
         QCOMPARE(asked, 1);
         QCOMPARE(tip->text(), QStringLiteral("确认要把当前配置应用到所有字幕中吗?"));
@@ -405,7 +393,7 @@ private slots:
         QVERIFY(!box->isChecked());
         QCOMPARE(changed.count(), 0);
 
-        answerLater(tip, QStringLiteral("ok"), &asked);
+        TestSupport::answerTipLater(tip, QStringLiteral("ok"), &asked);
         box->setChecked(true);
         QCOMPARE(asked, 2);
         QVERIFY(box->isChecked());
@@ -425,7 +413,7 @@ private slots:
         QCOMPARE(style.track3.font.pixelSize(), 70);
 
         // "不再提示", even on a cancelled question, stops the asking.
-        answerLater(tip, QStringLiteral("tick-cancel"), &asked);
+        TestSupport::answerTipLater(tip, QStringLiteral("tick-cancel"), &asked);
         box->setChecked(true);
         QCOMPARE(asked, 3);
         QVERIFY(!box->isChecked());
@@ -630,10 +618,8 @@ private slots:
     // Every fixed size is the unscaled size times the scale, truncated.
     void sizesFollowTheScale()
     {
-        const float savedScale = Global::m_scale;
         Global::m_scale = 1.5f;
         RightEditorForm panel;
-        Global::m_scale = savedScale;
         QCOMPARE(panel.minimumWidth(), 574);
         QCOMPARE(panel.maximumWidth(), 574);
         RightEditorStyleForm *form = panel.styleForm();
@@ -676,7 +662,7 @@ private slots:
         swatch(&panel, "widget_outline")->chooseColor();
         child<QCheckBox>(panel, "checkBox_outline")->setChecked(true);
         int asked = 0;
-        answerLater(panel.styleForm()->tipDialog(), QStringLiteral("ok"), &asked);
+        TestSupport::answerTipLater(panel.styleForm()->tipDialog(), QStringLiteral("ok"), &asked);
         child<QCheckBox>(panel, "checkBox_moreSet")->setChecked(true);
         QCOMPARE(asked, 1);
         prompts.colors.enqueue(QColor(200, 10, 10));
