@@ -1,14 +1,13 @@
 #include "style/listmobanform.h"
 #include "ui_listmobanform.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QtDebug>
 
 #include "core/global.h"
+#include "core/uilook.h"
 #include "style/custommobanthread.h"
 #include "style/labeltypeform.h"
 #include "style/mobanitem.h"
@@ -177,12 +176,5 @@ void ListMobanForm::wheelEvent(QWheelEvent *event)
 
 void ListMobanForm::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    path.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.setClipPath(path);
-    painter.setPen(Qt::NoPen);
-    painter.fillRect(rect(), QColor(31, 31, 33, 255));
+    UiLook::paintRoundedPanel(this, QColor(31, 31, 33));
 }
