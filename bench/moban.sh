@@ -133,7 +133,8 @@ PY
   results+=("RESULT moban-pictures-$n ours=${ours}s peer=${peer}s ratio=$r target=1.15 $v")
 done
 
-# The one-at-a-time stage, as a reference.
+# The one-at-a-time stage, as a reference (REFERENCE=0 leaves it out).
+[ "${REFERENCE:-1}" = 1 ] || { printf '%s\n' "${results[@]}"; exit 0; }
 rm -rf "$work/ours"; mkdir -p "$work/ours"
 t0=$(now); out=$("$bench" pictures "$work/site/list2000.xml" "$work/ours" serial 2>/dev/null); t1=$(now)
 echo "reference moban-pictures-2000 one at a time: $(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f", (b - a) / 1e9}')s, $(awk '/^written/ {print $2}' <<<"$out") files"

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QUrl>
+#include <QtConcurrent>
 
 #include <functional>
 
@@ -25,7 +26,9 @@ Limits &limits()
 
 QString localPath(const QString &folder, const QString &url)
 {
-    return folder + QStringLiteral("//") + QFileInfo(url).fileName();
+    // The text after the last "/", as QFileInfo::fileName gives it here,
+    // without building a QFileInfo for each of the six addresses of a record.
+    return folder + QStringLiteral("//") + url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 namespace {
@@ -211,7 +214,7 @@ bool fetchable(const QString &url)
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
-    const QString name = QFileInfo(url).fileName();
+    const QString name = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
@@ -249,30 +252,44 @@ PictureCount fetchPictures(const QList<ListJob::Picture> &pictures, int timeoutM
         if (fetchable(picture.url) && needsFetch(picture))
             wanted.append(picture);
     }
-    // In slices, so a long catalogue never holds all its pictures in memory.
+    // In slices, so a long catalogue never holds all its pictures in memory;
+    // a slice is checked and written on a pool thread while the next one
+    // downloads.
     const int slice = kPictureParallel * 8;
+    QFuture<int> writing;
+    bool writes = false;
     for (int from = 0; from < wanted.size(); from += slice) {
         if (abort && abort->load())
             break;
         QList<NetworkLib::Request> requests;
-        const int to = qMin(wanted.size(), from + slice);
-        for (int i = from; i < to; ++i) {
+        const QList<ListJob::Picture> part = wanted.mid(from, slice);
+        for (const ListJob::Picture &picture : part) {
             NetworkLib::Request request;
-            request.url = QUrl(wanted.at(i).url);
+            request.url = QUrl(picture.url);
             request.timeoutMs = timeoutMs;
             requests.append(request);
         }
         count.requested += requests.size();
         const QList<NetworkLib::Result> results = NetworkLib::getBatch(requests, kPictureParallel, abort);
-        for (int i = 0; i < results.size(); ++i) {
-            const NetworkLib::Result &result = results.at(i);
-            if (!result.ok() || !acceptablePicture(result.body))
-                continue;
-            QSaveFile file(wanted.at(from + i).localPath);
-            if (file.open(QIODevice::WriteOnly) && file.write(result.body) == result.body.size() && file.commit())
-                ++count.written;
-        }
+        if (writes)
+            count.written += writing.result();
+        writes = true;
+        writing = QtConcurrent::run([part, results] {
+            int written = 0;
+            for (int i = 0; i < results.size(); ++i) {
+                const NetworkLib::Result &result = results.at(i);
+                if (!result.ok() || !acceptablePicture(result.body))
+                    continue;
+                QSaveFile file(part.at(i).localPath);
+                if (file.open(QIODevice::WriteOnly) && file.write(result.body) == result.body.size()
+                    && file.commit())
+                    ++written;
+            }
+            return written;
+        });
     }
+    if (writes)
+        count.written += writing.result();
     return count;
 }
 

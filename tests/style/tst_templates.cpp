@@ -185,6 +185,8 @@ private slots:
         QCOMPARE(r->thum_loc, QStringLiteral("/data/moban///t.png?x"));
         QCOMPARE(r->left_loc, QStringLiteral("/data/moban///"));
         QCOMPARE(r->center_loc, QStringLiteral("/data/moban///"));
+        for (const QString url : {"http://h", "http://h/", "a/b/c.png", "noslash", "http://h/x/../y.png", ""})
+            QCOMPARE(TemplateRules::localPath(QStringLiteral("/f/"), url), "/f///" + QFileInfo(url).fileName());
         QCOMPARE(r->fontcoloralpha, 255);
         QCOMPARE(r->outlinewidth, 6);
         QCOMPARE(r->yinyingcoloralpha, 205);
@@ -624,6 +626,26 @@ private slots:
         QCOMPARE(names(Global::m_listinfo), (QStringList{"A", "customer", "U"}));
         QCOMPARE(TestSupport::readBytes(cache("moban.xml")), QByteArray("old catalogue"));
         QCOMPARE(TestSupport::readBytes(cache("customermoban.xml")), QByteArray("old user list"));
+    }
+
+    // A good list whose cache file cannot be written is not taken.
+    void unwritableCacheStopsTheParse()
+    {
+        FakeHttpServer server;
+        server.route("/l", FakeHttpServer::text(200, list({item({{"name", "a"}})})));
+        ListJob job;
+        job.url = server.url(QStringLiteral("/l"));
+        job.folder = folder();
+        job.cacheFile = folder() + QStringLiteral("cache-is-a-folder");
+        QVERIFY(QDir().mkpath(job.cacheFile));
+        TemplateBatch batch;
+        TemplateRules::fetchList(job, batch);
+        QVERIFY(!batch.ok);
+        QVERIFY(batch.records.isEmpty());
+        job.cacheFile = folder() + QStringLiteral("list.xml");
+        TemplateRules::fetchList(job, batch);
+        QVERIFY(batch.ok);
+        QCOMPARE(batch.records.size(), 1);
     }
 
     void redirectIsFollowed()
