@@ -98,12 +98,13 @@ private:
     bool downloadResult(const QString &url, const QString &path);
     void parseResultFile(const QString &path);
     void generateSrt(const QJsonObject &result);
-    bool writeAndUploadSrt(const QString &text);
     void translateSrt();
-    bool uploadSrt();
+    bool writeSrt(const QString &path, const QString &text);
+    void uploadSrt();
     void cleanup();
     void fail(const QString &message);
     bool aborted() const { return m_abort.load(); }
+    // Waits between status queries; false when the run was aborted.
     bool sleepPoll(int ms);
 
     // Settings (owner's thread, before start()).
@@ -149,7 +150,8 @@ private:
 
     // Shared with the destructor.
     std::atomic_bool m_abort{false};
-    QMutex m_waitMutex;
+    std::atomic_bool m_cleanupAbort{false};
+    QMutex m_mutex; // guards the wake-up and m_translationThread
     QWaitCondition m_wake;
 };
 
