@@ -2,6 +2,7 @@
 #include "tests/support/testsupport.h"
 
 #include "speech/ossmanager.h"
+#include "speech/recognitionreplies.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -84,11 +85,11 @@ private Q_SLOTS:
 
     void errorXml()
     {
-        QCOMPARE(OssManager::parseError("<Error><Code>NoSuchKey</Code><Message>gone</Message></Error>"),
+        QCOMPARE(storageError("<Error><Code>NoSuchKey</Code><Message>gone</Message></Error>"),
                  qMakePair(QStringLiteral("NoSuchKey"), QStringLiteral("gone")));
-        QCOMPARE(OssManager::parseError("<Error><Code>NoSuchKey</Code>"), (QPair<QString, QString>()));
-        QCOMPARE(OssManager::parseError("not xml"), (QPair<QString, QString>()));
-        QCOMPARE(OssManager::parseError("<Other><Code>X</Code></Other>"), (QPair<QString, QString>()));
+        QCOMPARE(storageError("<Error><Code>NoSuchKey</Code>"), (QPair<QString, QString>()));
+        QCOMPARE(storageError("not xml"), (QPair<QString, QString>()));
+        QCOMPARE(storageError("<Other><Code>X</Code></Other>"), (QPair<QString, QString>()));
     }
 
     // Uploads and deletes against the fake storage, clean and faulty.
