@@ -42,12 +42,23 @@ bool isTight(uint c)
 
 bool startsTight(const QString &text)
 {
-    return !text.isEmpty() && isTight(text.toUcs4().constFirst());
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    if (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+        return isTight(QChar::surrogateToUcs4(c, text.at(1)));
+    return isTight(c.unicode());
 }
 
 bool endsTight(const QString &text)
 {
-    return !text.isEmpty() && isTight(text.toUcs4().constLast());
+    const int n = text.size();
+    if (n == 0)
+        return false;
+    const QChar c = text.at(n - 1);
+    if (c.isLowSurrogate() && n > 1 && text.at(n - 2).isHighSurrogate())
+        return isTight(QChar::surrogateToUcs4(text.at(n - 2), c));
+    return isTight(c.unicode());
 }
 
 int timeOf(const QJsonValue &value)
