@@ -558,6 +558,12 @@ private Q_SLOTS:
         QFETCH(bool, bilingual);
         QFETCH(bool, refused);
         QFETCH(QByteArray, srt);
+        // The configuration goes back as it was, also after a failed check.
+        struct Restore
+        {
+            const AppConfig saved = AppConfig::current();
+            ~Restore() { AppConfig::set(saved); }
+        } restore;
         FakeTranslator translator;
         translator.install();
         Fixture f;
