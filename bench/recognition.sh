@@ -43,19 +43,19 @@ import json, os, random, sys, time
 
 CUT = {",", "，", ";", "；", "。", "!", "！", "?", "？"}
 END = set(",，;；。!！?？:：.")
-INT_MAX = 2147483647
+LATEST = 99 * 3600000 + 59 * 60000 + 59999
 
 def one_line(v):
     if not isinstance(v, str):
         return ""
-    for c in "\n\r\u2028\u2029":
+    for c in "\n\r\t\u2028\u2029":
         v = v.replace(c, " ")
-    return v.strip()
+    return "".join(c for c in v if ord(c) >= 0x20 and ord(c) != 0x7F).strip()
 
 def time_of(v):
     if isinstance(v, bool) or not isinstance(v, (int, float)) or not v > 0:
         return 0
-    return INT_MAX if v >= INT_MAX else int(v)
+    return LATEST if v >= LATEST else int(v)
 
 def has_han(t):
     return any(0x4E00 <= ord(c) <= 0x9FFF for c in t)

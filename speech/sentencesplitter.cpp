@@ -3,7 +3,6 @@
 #include <QJsonArray>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -60,25 +59,38 @@ bool endsTight(const QString &text)
     return isTight(c.unicode());
 }
 
+// SRT readers take two-digit hours: later times stop at 99:59:59,999.
+const int kLatestMs = 99 * 3600000 + 59 * 60000 + 59999;
+
 int timeOf(const QJsonValue &value)
 {
     const double ms = value.toDouble();
     if (!(ms > 0))
         return 0;
-    return ms >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(ms);
+    return ms >= kLatestMs ? kLatestMs : int(ms);
 }
 
-// A line break inside a word would end the cue block early.
+// A line break inside a word would end the cue block early, and other
+// control characters are no text: breaks and tabs become spaces, the rest go.
 QString oneLine(const QJsonValue &value)
 {
     QString text = value.toString();
-    const auto isBreak = [](QChar c) {
-        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+    const auto isControl = [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator
             || c == QChar::ParagraphSeparator;
     };
-    if (std::any_of(text.cbegin(), text.cend(), isBreak))
-        std::replace_if(text.begin(), text.end(), isBreak, QLatin1Char(' '));
-    return text.trimmed();
+    if (std::none_of(text.cbegin(), text.cend(), isControl))
+        return text.trimmed();
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            clean += QLatin1Char(' ');
+        else if (!isControl(c))
+            clean += c;
+    }
+    return clean.trimmed();
 }
 
 struct Word

@@ -75,6 +75,10 @@ private Q_SLOTS:
         QTest::newRow("all trailing marks go") << "wait|...|0|300" << "0-300 wait";
         QTest::newRow("only marks give no cue") << "。|。|0|300" << "";
         QTest::newRow("line breaks inside a word") << "a\n\nb||0|300" << "0-300 a  b";
+        QTest::newRow("control characters are no text") << QString::fromUtf8("a\tb\x01||0|300;\x7f\x02||300|600")
+                                                          << "0-600 a b";
+        QTest::newRow("times past 99 hours stop there") << "late||360000000|400000000" << "359999999-359999999 late";
+        QTest::newRow("negative and odd times read as 0") << "odd||-5|-1" << "0-0 odd";
         QTest::newRow("Hangul keeps spaces") << "안녕||0|300;하세요||300|600" << "0-600 안녕 하세요";
     }
 
