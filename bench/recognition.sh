@@ -147,7 +147,7 @@ if sys.argv[1] == "make":
               "transcripts": [{"channel_id": 0, "content_duration_in_milliseconds": t,
                                "text": "".join(s["text"] for s in sentences), "sentences": sentences}]}
     with open(path, "w", encoding="utf-8") as f:
-        json.dump(result, f, indent=4)
+        json.dump(result, f, indent=2, ensure_ascii=False)
 elif sys.argv[1] == "run":
     start = time.perf_counter()
     with open(sys.argv[2], encoding="utf-8") as f:
