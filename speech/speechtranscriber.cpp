@@ -29,7 +29,8 @@ SpeechTranscriber::SpeechTranscriber(QObject *parent)
 // gets kCleanupLimitMs) and the thread is waited for.
 SpeechTranscriber::~SpeechTranscriber()
 {
-    QObject::disconnect(this, nullptr, nullptr, nullptr);
+    // Our own signals check the abort flag; the thread's finished() does not.
+    QObject::disconnect(this, &QThread::finished, nullptr, nullptr);
     {
         QMutexLocker locker(&m_mutex);
         m_abort = true;
