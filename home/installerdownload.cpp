@@ -138,7 +138,7 @@ InstallerDownload::Result InstallerDownload::run(const Job &job, const std::atom
         result.outcome = Outcome::Cancelled;
     } else if (transfer.sinkFailed || (!written && transfer.ok())) {
         result.outcome = Outcome::WriteFailed;
-        result.detail = file.errorString();
+        result.detail = QStringLiteral("cannot write %1: %2").arg(job.path, file.errorString());
     } else if (transfer.stalled) {
         result.outcome = Outcome::Stalled;
     } else if (!transfer.ok()) {
@@ -148,7 +148,7 @@ InstallerDownload::Result InstallerDownload::run(const Job &job, const std::atom
         result.detail = QStringLiteral("MD5 %1, expected %2").arg(QString::fromLatin1(digest), job.md5);
     } else if (!file.commit()) {
         result.outcome = Outcome::WriteFailed;
-        result.detail = file.errorString();
+        result.detail = QStringLiteral("cannot write %1: %2").arg(job.path, file.errorString());
     } else {
         result.outcome = Outcome::Ok;
     }
