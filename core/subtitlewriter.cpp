@@ -101,8 +101,11 @@ void appendTime(QString &out, const QTime &time)
 
 } // namespace
 
-bool writeTextFile(const QString &path, const QString &text, const QByteArray &codecName, bool withMark)
+bool writeTextFile(const QString &path, const QString &text, const QByteArray &codecName, bool withMark,
+                   LineEnds lineEnds)
 {
+    if (lineEnds == LineEnds::Lf)
+        return writeEncoded(path, text, codecName, withMark);
     QString out;
     out.reserve(text.size() + text.size() / 16);
     appendText(out, text);

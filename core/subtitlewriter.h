@@ -16,9 +16,12 @@ bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteA
 // byte-order mark. Same failure rules as writeSrtFile.
 bool writeTxtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName);
 
-// Writes text whose lines end in "\n" with every line end as CR LF, in the
-// named codec, with its byte-order mark when asked. Same failure rules as
-// writeSrtFile.
-bool writeTextFile(const QString &path, const QString &text, const QByteArray &codecName, bool withMark);
+enum class LineEnds { CrLf, Lf };
+
+// Writes text whose lines end in "\n" with every line end as CR LF (or kept
+// as LF), in the named codec, with its byte-order mark when asked. Same
+// failure rules as writeSrtFile.
+bool writeTextFile(const QString &path, const QString &text, const QByteArray &codecName, bool withMark,
+                   LineEnds lineEnds = LineEnds::CrLf);
 
 #endif // SUBTITLEWRITER_H

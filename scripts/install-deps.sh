@@ -18,6 +18,8 @@ packages=(
   fonts-noto-cjk fonts-wqy-microhei
   # Build, tests and tools
   cmake g++ make pkg-config xvfb xauth clang
+  # Benchmarks: fake services, reference writers and the transfer peer
+  python3 curl
 )
 
 missing=()

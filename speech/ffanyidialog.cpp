@@ -1,71 +1,94 @@
 #include "speech/ffanyidialog.h"
+#include "ui_ffanyidialog.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTextBrowser>
-#include <QVBoxLayout>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QtDebug>
+
+#include <exception>
 
 #include "core/global.h"
+#include "core/helpers.h"
+#include "core/prompts.h"
 #include "core/uilook.h"
 #include "core/windowdrag.h"
 #include "home/logindialog.h"
+#include "speech/subtitletranslationthread.h"
+
+namespace {
+
+const char *const kWhiteLabel = "QLabel{color:#fff}";
+
+} // namespace
 
 FfanyiDialog::FfanyiDialog(QWidget *parent)
-    : QDialog(parent),
-      m_path(new QLineEdit(this)),
-      m_source(new QTextBrowser(this)),
-      m_translation(new QTextBrowser(this)),
-      m_progress(new QProgressBar(this)),
-      m_cancel(new QPushButton(QStringLiteral("取消"), this))
+    : QDialog(parent), ui(new Ui::FfanyiDialog)
 {
-    setWindowTitle(QStringLiteral("字幕翻译"));
+    registerAsrDataType();
+    ui->setupUi(this);
     UiLook::makeFrameless(this);
-    auto *title = new QLabel(QStringLiteral("字幕翻译"), this);
-    title->setStyleSheet(QStringLiteral("color:#fff;"));
-    auto *close = new QPushButton(this);
-    close->setFocusPolicy(Qt::NoFocus);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setFixedSize(scaled(10), scaled(10));
-    close->setStyleSheet(QStringLiteral(
-        "QPushButton{border-image: url(:/about/image/close.png);color:#b2b2b2;}QPushButton:focus{outline: none;}"));
-    m_path->setReadOnly(true);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_cancel->setFixedSize(scaled(111), scaled(25));
-    m_cancel->setCursor(Qt::PointingHandCursor);
-    m_cancel->setEnabled(false);
-
-    auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(title);
-    titleRow->addStretch();
-    titleRow->addWidget(close);
-    auto *panes = new QHBoxLayout;
-    panes->addWidget(m_source);
-    panes->addWidget(m_translation);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_cancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(titleRow);
-    layout->addWidget(m_path);
-    layout->addLayout(panes);
-    layout->addWidget(m_progress);
-    layout->addLayout(buttons);
+    UiLook::styleTitleRow(ui->iconButton, ui->titleLabel, ui->closeButton, nullptr);
+    for (QLabel *label : {ui->titleLabel, ui->statusLabel, ui->targetLabel, ui->layoutLabel})
+        label->setStyleSheet(QString::fromLatin1(kWhiteLabel));
+    UiLook::styleDialogButton(ui->chooseButton, true);
+    UiLook::styleDialogButton(ui->startButton, true);
+    ui->cancelButton->setFixedSize(scaled(111), scaled(25));
+    ui->cancelButton->setCursor(Qt::PointingHandCursor);
+    ui->pathEdit->setReadOnly(true);
+    ui->sourceText->setReadOnly(true);
+    ui->translationText->setReadOnly(true);
+    ui->languageCombo->setFixedHeight(scaled(20));
+    ui->layoutCombo->setFixedHeight(scaled(20));
     resize(scaled(850), scaled(550));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    new WindowDrag(this, WindowDrag::ByPressPosition, title);
+    new WindowDrag(this, WindowDrag::ByPressPosition, ui->titleLabel);
+
+    connect(ui->chooseButton, &QPushButton::clicked, this, &FfanyiDialog::selectSubtitleFile);
+    connect(ui->startButton, &QPushButton::clicked, this, &FfanyiDialog::startTranslation);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &FfanyiDialog::cancelTranslation);
+    connect(ui->saveButton, &QPushButton::clicked, this, &FfanyiDialog::saveTranslation);
+    connect(ui->layoutCombo, &QComboBox::currentTextChanged, this, &FfanyiDialog::updateDisplayMode);
+    connect(ui->closeButton, &QPushButton::clicked, this, &FfanyiDialog::closeTranslation);
+    qDebug() << "===FfanyiDialog end======";
+}
+
+FfanyiDialog::~FfanyiDialog()
+{
+    finishJob();
+    delete ui;
+}
+
+QLineEdit *FfanyiDialog::pathField() const
+{
+    return ui->pathEdit;
+}
+
+QTextBrowser *FfanyiDialog::sourcePane() const
+{
+    return ui->sourceText;
+}
+
+QTextBrowser *FfanyiDialog::translationPane() const
+{
+    return ui->translationText;
+}
+
+QProgressBar *FfanyiDialog::progressBar() const
+{
+    return ui->progressBar;
+}
+
+QPushButton *FfanyiDialog::cancelButton() const
+{
+    return ui->cancelButton;
 }
 
 void FfanyiDialog::resetDialog()
 {
-    m_progress->setValue(0);
-    m_cancel->setEnabled(false);
-    m_path->clear();
-    m_source->clear();
-    m_translation->clear();
+    ui->progressBar->setValue(0);
+    ui->cancelButton->setEnabled(false);
+    ui->pathEdit->clear();
+    ui->sourceText->clear();
+    ui->translationText->clear();
 }
 
 void FfanyiDialog::setLoginDialog(LoginDialog *dialog)
@@ -73,7 +96,174 @@ void FfanyiDialog::setLoginDialog(LoginDialog *dialog)
     m_loginDialog = dialog;
 }
 
+LoginDialog *FfanyiDialog::loginDialog() const
+{
+    return m_loginDialog;
+}
+
 void FfanyiDialog::paintEvent(QPaintEvent *)
 {
-    UiLook::paintRoundedPanel(this, QColor(43, 43, 46));
+    UiLook::paintBackground(this, QStringLiteral(":/output/image/cc.png"));
+}
+
+QString FfanyiDialog::sourceText(const ASRData &data)
+{
+    QString text;
+    int n = 0;
+    for (const ASRDataSeg &seg : data.segments())
+        text += QStringLiteral("%1\n%2\n%3\n\n").arg(++n).arg(seg.srtTimeLine(), seg.original_subtitle);
+    return text;
+}
+
+QString FfanyiDialog::previewText(const ASRData &data, const QString &layout)
+{
+    QString text;
+    int n = 0;
+    for (const ASRDataSeg &seg : data.segments()) {
+        const bool translated = !seg.translated_subtitle.isEmpty();
+        QString shown;
+        if (layout == ASRData::kSourceAbove)
+            shown = translated ? seg.original_subtitle + QLatin1Char('\n') + seg.translated_subtitle
+                               : seg.original_subtitle + QLatin1Char('\n');
+        else if (layout == ASRData::kTranslationAbove)
+            shown = translated ? seg.translated_subtitle + QLatin1Char('\n') + seg.original_subtitle
+                               : seg.original_subtitle;
+        else
+            shown = seg.translated_subtitle;
+        text += QStringLiteral("%1\n%2\n%3\n\n").arg(++n).arg(seg.srtTimeLine(), shown);
+    }
+    return text;
+}
+
+void FfanyiDialog::selectSubtitleFile()
+{
+    const QString path = Prompts::getOpenFileName(this, QStringLiteral("选择字幕文件"), QString(),
+                                                  QStringLiteral("字幕文件 (*.srt *.ass *.vtt *.json)"));
+    if (path.isEmpty())
+        return;
+    ui->pathEdit->setText(path);
+    try {
+        ui->sourceText->setPlainText(sourceText(ASRData::fromFile(path)));
+    } catch (const std::exception &error) {
+        Prompts::warning(this, QStringLiteral("错误"),
+                         QStringLiteral("无法读取字幕文件: %1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void FfanyiDialog::startTranslation()
+{
+    const QString path = ui->pathEdit->text();
+    if (path.isEmpty()) {
+        Prompts::warning(this, QStringLiteral("提示"), QStringLiteral("请选择字幕文件！"));
+        return;
+    }
+    finishJob();
+    const QString target = ui->languageCombo->currentText();
+    m_job = new SubtitleTranslationThread(path, target, QString(), 10, 10, true);
+    qDebug() << "subtitlePath===" << path << target;
+    connect(m_job, &SubtitleTranslationThread::progressUpdated, this, &FfanyiDialog::onProgressUpdated);
+    connect(m_job, &SubtitleTranslationThread::statusUpdated, this, &FfanyiDialog::onStatusUpdated);
+    connect(m_job, &SubtitleTranslationThread::translationCompleted, this, &FfanyiDialog::onTranslationCompleted);
+    connect(m_job, &SubtitleTranslationThread::translationFailed, this, &FfanyiDialog::onTranslationFailed);
+    ui->progressBar->setValue(0);
+    ui->statusLabel->setText(QStringLiteral("状态：开始翻译..."));
+    ui->startButton->setEnabled(false);
+    ui->cancelButton->setEnabled(true);
+    m_job->start();
+}
+
+void FfanyiDialog::cancelTranslation()
+{
+    if (!m_job)
+        return;
+    m_job->cancel();
+    ui->statusLabel->setText(QStringLiteral("状态：已取消"));
+    showIdleButtons();
+}
+
+void FfanyiDialog::saveTranslation()
+{
+    if (m_result.isEmpty())
+        return;
+    const QString field = ui->pathEdit->text();
+    const QString suggested = QFileInfo(field).path() + QStringLiteral("//") + baseNameOf(field)
+        + QStringLiteral("_trans") + QStringLiteral(".srt");
+    QString name = Prompts::getSaveFileName(this, tr("文件另存为"), suggested, tr("Srt (*.srt)"));
+    if (name.isEmpty())
+        return;
+    // Linux file dialogs add no suffix: a bare name is saved as SRT.
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".srt");
+    if (!m_result.save(name, QString(), ui->layoutCombo->currentText()))
+        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("保存失败"));
+}
+
+void FfanyiDialog::updateDisplayMode()
+{
+    if (m_result.isEmpty())
+        return;
+    ui->translationText->setPlainText(previewText(m_result, ui->layoutCombo->currentText()));
+}
+
+void FfanyiDialog::closeTranslation()
+{
+    close();
+}
+
+bool FfanyiDialog::fromCurrentJob() const
+{
+    return m_job && sender() == m_job;
+}
+
+void FfanyiDialog::onProgressUpdated(int value)
+{
+    if (fromCurrentJob())
+        ui->progressBar->setValue(value);
+}
+
+void FfanyiDialog::onStatusUpdated(const QString &status)
+{
+    if (fromCurrentJob())
+        ui->statusLabel->setText(QStringLiteral("状态：") + status);
+}
+
+void FfanyiDialog::onTranslationCompleted(const QString &, const ASRData &result)
+{
+    if (!fromCurrentJob())
+        return;
+    m_result = result;
+    updateDisplayMode();
+    ui->statusLabel->setText(QStringLiteral("状态：翻译完成"));
+    ui->progressBar->setValue(100);
+    showIdleButtons();
+    finishJob();
+}
+
+void FfanyiDialog::onTranslationFailed(const QString &error)
+{
+    if (!fromCurrentJob())
+        return;
+    ui->statusLabel->setText(QStringLiteral("状态：失败 - ") + error);
+    showIdleButtons();
+    finishJob();
+}
+
+void FfanyiDialog::showIdleButtons()
+{
+    ui->startButton->setEnabled(true);
+    ui->cancelButton->setEnabled(false);
+}
+
+void FfanyiDialog::finishJob()
+{
+    if (!m_job)
+        return;
+    SubtitleTranslationThread *job = m_job;
+    m_job = nullptr;
+    job->cancel();
+    job->wait();
+    // Its queued signals now find no current job and are dropped, before
+    // a new job could take the same address.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    delete job;
 }
