@@ -17,64 +17,26 @@
 #include "home/accountrules.h"
 #include "home/bridge.h"
 #include "home/logindialog.h"
+#include "tests/support/fakeaccountsite.h"
 #include "tests/support/fakehttpserver.h"
 #include "tests/support/scriptedprompts.h"
 
 namespace {
 
-const QByteArray kPagePath = "/programapi/applogin/";
-
-int pageRequests(const FakeHttpServer &server)
-{
-    int count = 0;
-    for (const FakeHttpServer::Request &request : server.requests())
-        count += request.path == kPagePath ? 1 : 0;
-    return count;
-}
+using FakeAccountSite::kPagePath;
+using FakeAccountSite::lastPageCookie;
+using FakeAccountSite::pageCalls;
+using FakeAccountSite::pageRequests;
+using FakeAccountSite::waitForReadyPage;
 
 bool waitForPageRequests(FakeHttpServer &server, int n)
 {
     return QTest::qWaitFor([&] { return pageRequests(server) >= n; }, 20000);
 }
 
-// The account page as the site would serve it: it reaches the program's
-// object over the web channel and shows what the program sends it.
-const QByteArray kAccountPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>loading</title>
-<script src="/qwebchannel.js"></script>
-<script>
-new QWebChannel(qt.webChannelTransport, function (channel) {
-  window.bridge = channel.objects.bridge_name;
-  bridge.sigYourName.connect(function (text) {
-    document.title = text;
-    navigator.sendBeacon('/heard', text);
-  });
-  document.title = 'ready';
-});
-</script></head><body>account</body></html>)";
-
-bool waitForReadyPage(LoginDialog &dialog)
-{
-    return QTest::qWaitFor([&] { return dialog.view()->title() == QLatin1String("ready"); }, 20000);
-}
-
-// Runs a script in the page, as the site's own script would.
-void pageCalls(LoginDialog &dialog, const QString &script)
-{
-    dialog.view()->page()->runJavaScript(script);
-}
-
 QPushButton *button(LoginDialog &dialog, const char *name)
 {
     return TestSupport::child<QPushButton>(dialog, name);
-}
-
-QByteArray lastPageCookie(const FakeHttpServer &server)
-{
-    for (int i = server.requests().size() - 1; i >= 0; --i) {
-        if (server.requests().at(i).path == kPagePath)
-            return server.requests().at(i).header("Cookie");
-    }
-    return "<no page request>";
 }
 
 // Files beside the target: none may be left by a failed download.
@@ -106,13 +68,7 @@ private slots:
     {
         QVERIFY(m_server.isListening());
         QVERIFY(m_dir.isValid());
-        FakeHttpServer::Reply page = FakeHttpServer::text(200, kAccountPage, "text/html; charset=utf-8");
-        page.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("sid=abc123; Path=/")));
-        m_server.route(kPagePath, page);
-        QFile script(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        QVERIFY(script.open(QIODevice::ReadOnly));
-        m_server.route("/qwebchannel.js", FakeHttpServer::text(200, script.readAll(), "application/javascript"));
-        m_server.route("/heard", FakeHttpServer::text(200, QByteArray()));
+        FakeAccountSite::install(m_server);
         m_lastOpen = Global::lastOpenPath;
         m_lastSubtitle = Global::lastSubtitlePath;
         m_desktop = Global::desktopPath;
@@ -337,17 +293,10 @@ private slots:
         QVERIFY(waitForReadyPage(dialog));
 
         pages = pageRequests(m_server);
-        const int heardBefore = int(std::count_if(m_server.requests().cbegin(), m_server.requests().cend(),
-                                                  [](const FakeHttpServer::Request &r) { return r.path == "/heard"; }));
+        const int heardBefore = FakeAccountSite::heard(m_server, "hello, world!");
         QTest::mouseClick(button(dialog, "pushButton_2"), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                int heard = 0;
-                for (const FakeHttpServer::Request &r : m_server.requests())
-                    heard += r.path == "/heard" && r.body == "hello, world!" ? 1 : 0;
-                return heard > heardBefore;
-            },
-            10000));
+        QVERIFY(QTest::qWaitFor([&] { return FakeAccountSite::heard(m_server, "hello, world!") > heardBefore; },
+                                10000));
         QVERIFY(waitForPageRequests(m_server, pages + 1));
         QVERIFY(waitForReadyPage(dialog));
 
