@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <condition_variable>
 #include <deque>
@@ -18,7 +18,7 @@ namespace {
 class ChunkWriter
 {
 public:
-    explicit ChunkWriter(QSaveFile &file)
+    explicit ChunkWriter(QFile &file)
         : m_file(file), m_hash(QCryptographicHash::Md5), m_thread([this] { loop(); })
     {
     }
@@ -82,7 +82,7 @@ private:
         }
     }
 
-    QSaveFile &m_file;
+    QFile &m_file;
     QCryptographicHash m_hash;
     std::mutex m_mutex;
     std::condition_variable m_work;
@@ -111,8 +111,11 @@ InstallerDownload::Result InstallerDownload::run(const Job &job, const std::atom
     // An earlier installer goes first: what stays is this attempt's or nothing.
     if (QFileInfo::exists(job.path) && !QFile::remove(job.path))
         return failed(Outcome::WriteFailed, QStringLiteral("cannot remove %1").arg(job.path));
-    QSaveFile file(job.path);
-    if (!file.open(QIODevice::WriteOnly))
+    // A temporary file beside the installer, renamed only once verified; it
+    // goes with this function otherwise. Unlike QSaveFile it is not synced
+    // to disk: the installer is a cache the next attempt fetches anew.
+    QTemporaryFile file(job.path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         return failed(Outcome::WriteFailed, QStringLiteral("cannot create %1: %2").arg(job.path, file.errorString()));
 
     NetworkLib::Request request;
@@ -146,13 +149,13 @@ InstallerDownload::Result InstallerDownload::run(const Job &job, const std::atom
     } else if (digest != job.md5.toLatin1().toLower()) {
         result.outcome = Outcome::DigestMismatch;
         result.detail = QStringLiteral("MD5 %1, expected %2").arg(QString::fromLatin1(digest), job.md5);
-    } else if (!file.commit()) {
+    } else if (!file.flush() || !file.rename(job.path)) {
         result.outcome = Outcome::WriteFailed;
         result.detail = QStringLiteral("cannot write %1: %2").arg(job.path, file.errorString());
     } else {
         result.outcome = Outcome::Ok;
     }
-    if (result.outcome != Outcome::Ok)
-        file.cancelWriting();
+    if (result.outcome == Outcome::Ok)
+        file.setAutoRemove(false);
     return result;
 }

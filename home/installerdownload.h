@@ -44,7 +44,7 @@ public:
     static Result run(const Job &job, const std::atomic_bool *abort, const NetworkLib::Progress &progress);
 
     // Most bytes waiting for the writer before the transfer is held up.
-    static constexpr qint64 kQueuedBytes = 8 * 1024 * 1024;
+    static constexpr qint64 kQueuedBytes = 4 * 1024 * 1024;
 };
 
 #endif // INSTALLERDOWNLOAD_H

@@ -63,6 +63,7 @@ LoginDialog::LoginDialog(QWidget *parent)
     ui->pushButton_2->hide();
     setTitle(QStringLiteral("登录"));
     new WindowDrag(this, WindowDrag::ByPressPosition);
+    qDebug() << "zoomFactor" << ui->widget->zoomFactor();
     qDebug() << "LoginDialog ui end";
 }
 
