@@ -9,7 +9,6 @@
 #include "tests/support/fakehttpserver.h"
 #include "tests/support/scriptedprompts.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QProgressBar>
@@ -35,17 +34,6 @@ using FakeAccountSite::waitForReadyPage;
 
 namespace {
 
-QByteArray avatarPng()
-{
-    QImage image(48, 48, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QString md5(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
@@ -65,7 +53,6 @@ private slots:
         QVERIFY(dir.isValid());
         FakeHttpServer server;
         FakeAccountSite::install(server);
-        server.route("/me.png", FakeHttpServer::text(200, avatarPng(), "image/png"));
         const QByteArray subtitle = "1\r\n00:00:01,000 --> 00:00:02,000\r\n每周一课\r\n\r\n";
         server.route("/files/weekly.srt", FakeHttpServer::text(200, subtitle, "application/x-subrip"));
         QByteArray installer(3 * 1024 * 1024, Qt::Uninitialized);

@@ -1,6 +1,8 @@
 #include "tests/support/fakeaccountsite.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QtTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -28,6 +30,17 @@ new QWebChannel(qt.webChannelTransport, function (channel) {
 });
 </script></head><body>account</body></html>)";
 
+QByteArray avatarPng()
+{
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 } // namespace
 
 void install(FakeHttpServer &server)
@@ -40,6 +53,7 @@ void install(FakeHttpServer &server)
         qFatal("the web channel's script is missing");
     server.route("/qwebchannel.js", FakeHttpServer::text(200, script.readAll(), "application/javascript"));
     server.route(kHeardPath, FakeHttpServer::text(200, QByteArray()));
+    server.route("/me.png", FakeHttpServer::text(200, avatarPng(), "image/png"));
 }
 
 int pageRequests(const FakeHttpServer &server)

@@ -10,13 +10,14 @@ class LoginDialog;
 // session cookie and loads qwebchannel.js (served from the web channel
 // module's resource), reaches the program's "bridge_name" object as
 // `window.bridge`, puts what sigYourName brings into its title and posts it
-// to "/heard"; its title reads "ready" once the channel is up.
+// to "/heard"; its title reads "ready" once the channel is up. "/me.png" is
+// the user's avatar picture.
 namespace FakeAccountSite {
 
 extern const QByteArray kPagePath; // "/programapi/applogin/"
 extern const QByteArray kHeardPath;
 
-// Routes the page, the script and "/heard" on the server.
+// Routes the page, the script, "/heard" and the avatar on the server.
 void install(FakeHttpServer &server);
 
 // Requests of the account page so far, and the Cookie header of the last.
