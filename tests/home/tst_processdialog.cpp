@@ -95,7 +95,7 @@ struct FileSizeLimit
     void (*previous)(int) = nullptr;
 };
 
-enum class Serve { Whole, Unsized, Status500, CutShort, StallMidway, Redirect, RedirectTo404, Refused, HtmlPage, WrongDigest };
+enum class Serve { Whole, Unsized, SlowSteady, Status500, CutShort, StallMidway, Redirect, RedirectTo404, Refused, HtmlPage, WrongDigest };
 
 } // namespace
 
@@ -162,6 +162,8 @@ private slots:
 
         QTest::newRow("success") << Serve::Whole << true << 1;
         QTest::newRow("no length") << Serve::Unsized << true << 1;
+        // Longer than the stall limit in all, never silent that long.
+        QTest::newRow("slow but steady") << Serve::SlowSteady << true << 1;
         QTest::newRow("redirect followed") << Serve::Redirect << true << 1;
         QTest::newRow("500 twice") << Serve::Status500 << false << 2;
         QTest::newRow("cut short") << Serve::CutShort << false << 2;
@@ -185,6 +187,9 @@ private slots:
             break;
         case Serve::Unsized:
             m_server.route(path, FakeHttpServer::withoutLength(m_installer));
+            break;
+        case Serve::SlowSteady:
+            m_server.route(path, FakeHttpServer::drip(m_installer, 64 * 1024, 150));
             break;
         case Serve::Status500:
             m_server.route(path, FakeHttpServer::text(500, "broken"));
@@ -411,6 +416,18 @@ private slots:
         emit hint(dialog)->linkActivated(QString());
         QCOMPARE(m_links.opened, QList<QUrl>{QUrl(QStringLiteral("http://maker.example/download/"))});
         QVERIFY(waitUntilDone(dialog));
+    }
+
+    void downloadPageFromConfiguration()
+    {
+        const AppConfig before = AppConfig::current();
+        const QString ini = QDir(TestSupport::homeFolder()).filePath(QStringLiteral("config.ini"));
+        TestSupport::writeBytes(ini, "[servers]\ndownload=https://maker.example/get/\n");
+        AppConfig::load(ini);
+        QCOMPARE(AppConfig::current().downloadPage, QStringLiteral("https://maker.example/get/"));
+        AppConfig::load(QDir(TestSupport::homeFolder()).filePath(QStringLiteral("missing.ini")));
+        QCOMPARE(AppConfig::current().downloadPage, AppConfig().downloadPage);
+        AppConfig::set(before);
     }
 
     void looksAsTheOtherBoxes()
