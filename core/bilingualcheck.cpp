@@ -1,28 +1,13 @@
 #include "core/bilingualcheck.h"
 
-#include "core/subtitlewriter.h"
-
 #include "core/srtreader.h"
-
-#include <QFile>
-#include <QStringList>
+#include "core/subtitlewriter.h"
 
 namespace BilingualCheck {
 
 namespace {
 
-bool isDigitsOnly(const QString &piece)
-{
-    if (piece.isEmpty())
-        return false;
-    for (const QChar c : piece) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
-const QString kArrow = QStringLiteral("-->");
+const QLatin1String kArrow("-->");
 
 } // namespace
 
@@ -33,48 +18,24 @@ QString collapseBlankLines(QString text)
     return text;
 }
 
-QString readFile(const QString &path, bool *ok)
+QString readFile(const QString &path, SubtitleFileStatus *status)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (ok)
-            *ok = false;
-        return QString();
-    }
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-
-    QString text;
-    text.reserve(bytes.size());
-    int from = 0;
-    while (from < bytes.size()) {
-        int end = bytes.indexOf('\n', from);
-        const bool hasBreak = end >= 0;
-        if (!hasBreak)
-            end = bytes.size();
-        int length = end - from;
-        if (length > 0 && bytes.at(from + length - 1) == '\r')
-            --length;
-        text += decodeSubtitleLine(QByteArray::fromRawData(bytes.constData() + from, length));
-        if (hasBreak)
-            text += QLatin1Char('\n');
-        from = end + 1;
-    }
-    if (ok)
-        *ok = true;
-    return collapseBlankLines(text);
+    return collapseBlankLines(readSubtitleText(path, status));
 }
 
 SubtitleBlock buildBlock(const QString &lines)
 {
     SubtitleBlock block;
     bool timeSeen = false;
-    const QStringList pieces = lines.split(QLatin1Char('\n'));
-    for (const QString &piece : pieces) {
-        if (!timeSeen && isDigitsOnly(piece)) {
+    int lineCount = 0;
+    int from = 0;
+    for (;;) {
+        const int at = lines.indexOf(QLatin1Char('\n'), from);
+        const int end = at < 0 ? lines.size() : at;
+        const QString piece = lines.mid(from, end - from);
+        if (!timeSeen && isNumberLine(piece)) {
             bool fits = false;
-            const uint value = piece.toUInt(&fits, 10);
+            const uint value = piece.trimmed().toUInt(&fits, 10);
             block.index = fits ? value : 0;
         } else if (piece.contains(kArrow)) {
             block.timeLine = piece;
@@ -82,36 +43,48 @@ SubtitleBlock buildBlock(const QString &lines)
         } else {
             block.text += piece;
             block.text += QLatin1Char('\n');
+            if (!piece.isEmpty())
+                ++lineCount;
         }
+        if (at < 0)
+            break;
+        from = at + 1;
     }
 
-    int lineCount = 0;
-    for (const QString &line : block.text.split(QLatin1Char('\n'))) {
-        if (!line.isEmpty())
-            ++lineCount;
-    }
     block.valid = lineCount == 2;
-    const QString escaped = block.text.toHtmlEscaped();
-    block.display = block.valid ? escaped
-                                : QStringLiteral("<font color=\"#FF0000\">") + escaped + QStringLiteral("</font>");
+    block.display = block.valid ? block.text
+                                : QStringLiteral("<font color=\"#FF0000\">") + block.text + QStringLiteral("</font>");
     return block;
 }
 
 QList<SubtitleBlock> parseBlocks(const QString &text)
 {
     QList<SubtitleBlock> blocks;
+    // The lines of the block being collected, each followed by "\n"; whether
+    // one of them holds "-->" is kept as they come, so an empty line costs
+    // nothing however long a block without time line grows.
     QString accumulator;
-    for (const QString &piece : text.split(QLatin1Char('\n'))) {
-        if (!piece.isEmpty()) {
+    bool hasArrow = false;
+    int from = 0;
+    const int size = text.size();
+    while (from <= size) {
+        int at = text.indexOf(QLatin1Char('\n'), from);
+        if (at < 0)
+            at = size;
+        if (at > from) {
+            const QStringRef piece = text.midRef(from, at - from);
             accumulator += piece;
             accumulator += QLatin1Char('\n');
-        } else if (accumulator.contains(kArrow)) {
+            hasArrow = hasArrow || piece.contains(kArrow);
+        } else if (hasArrow) {
             blocks.append(buildBlock(accumulator));
             accumulator.clear();
+            hasArrow = false;
         }
+        from = at + 1;
     }
     // The last block may lack the line break after it.
-    if (accumulator.contains(kArrow))
+    if (hasArrow)
         blocks.append(buildBlock(accumulator));
     return blocks;
 }
@@ -128,15 +101,22 @@ int countFaults(const QList<SubtitleBlock> &blocks)
 
 QString previewHtml(const QList<SubtitleBlock> &blocks)
 {
-    QString html;
-    for (const SubtitleBlock &block : blocks) {
-        html += QString::number(block.index);
-        html += QLatin1Char('\n');
-        html += block.timeLine.toHtmlEscaped();
-        html += QLatin1Char('\n');
-        html += block.display;
+    // Each block is a paragraph of its own, its lines broken by line
+    // separators: Qt lays a paragraph out as a whole, and one paragraph for
+    // a whole file of <br> lines takes seconds to show.
+    QString html = QStringLiteral("<p style=\"margin:0; white-space:pre-wrap\">");
+    for (int i = 0; i < blocks.size(); ++i) {
+        const SubtitleBlock &block = blocks.at(i);
+        QString lines = QString::number(block.index) + QLatin1Char('\n') + block.timeLine + QLatin1Char('\n')
+            + block.display;
+        // The block's last line break is the paragraph's end.
+        lines.remove(lines.lastIndexOf(QLatin1Char('\n')), 1);
+        lines.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+        if (i > 0)
+            html += QLatin1Char('\n');
+        html += lines;
     }
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    html += QStringLiteral("</p>");
     return html;
 }
 
@@ -165,6 +145,4 @@ bool writeBlocks(const QString &path, const QList<SubtitleBlock> &blocks)
 {
     return writeTextFile(path, blocksText(blocks), QByteArrayLiteral("UTF-8"), false);
 }
-
-
 } // namespace BilingualCheck

@@ -4,10 +4,13 @@
 #include <QList>
 #include <QString>
 
+#include "core/srtreader.h"
+
 // One block of a two-language SRT text under check.
 struct SubtitleBlock
 {
-    // What the preview shows for the text: escaped HTML, red when faulty.
+    // What the preview shows for the text: the text itself, wrapped in red
+    // when faulty.
     QString display;
     // The text lines, each followed by "\n", then one more "\n" for the
     // block's end, so lines A and B give "A\nB\n\n".
@@ -24,10 +27,10 @@ struct SubtitleBlock
 // exactly two non-empty text lines.
 namespace BilingualCheck {
 
-// The file's text: CR LF read as LF, a leading byte-order mark dropped, each
-// line decoded on its own (UTF-8, else GBK), then runs of blank lines
-// shortened. ok is false when the file cannot be read.
-QString readFile(const QString &path, bool *ok = nullptr);
+// The file's text as the shared line reader gives it (every line end as
+// "\n", each line decoded on its own), then runs of blank lines shortened.
+// Empty unless the status is Read.
+QString readFile(const QString &path, SubtitleFileStatus *status = nullptr);
 
 // Shortens blank-line runs: "\n\n\n\n" to "\n\n", then "\n\n\n" to "\n\n".
 QString collapseBlankLines(QString text);
@@ -37,14 +40,14 @@ QString collapseBlankLines(QString text);
 // without a time line are carried into the next block.
 QList<SubtitleBlock> parseBlocks(const QString &text);
 
-// Builds one block from its lines (each followed by "\n"). A digits-only
-// line before the time line is the number; after it, it is text.
+// Builds one block from its lines (each followed by "\n"). A number line
+// before the time line is the number; after it, it is text.
 SubtitleBlock buildBlock(const QString &lines);
 
 int countFaults(const QList<SubtitleBlock> &blocks);
 
-// The preview as HTML: number, time line and text of every block, with the
-// subtitle text escaped so that markup in it shows literally.
+// The preview as HTML: number, time line and text of every block, a line
+// each, an empty line after each block; markup in the text takes effect.
 QString previewHtml(const QList<SubtitleBlock> &blocks);
 
 // "发现N处错误，请修正."; empty for no fault.
@@ -56,8 +59,6 @@ QString blocksText(const QList<SubtitleBlock> &blocks);
 // Writes the blocks as UTF-8 without byte-order mark, every line end CR LF,
 // through a save file; false when the file cannot be written completely.
 bool writeBlocks(const QString &path, const QList<SubtitleBlock> &blocks);
-
-
 } // namespace BilingualCheck
 
 #endif // BILINGUALCHECK_H

@@ -6,6 +6,7 @@
 #include "core/global.h"
 #include "core/helpers.h"
 #include "core/prompts.h"
+#include "core/srtreader.h"
 #include "core/subtitlemerge.h"
 #include "core/uilook.h"
 #include "core/windowdrag.h"
@@ -56,8 +57,11 @@ void CombineDialog::resetDialog()
 
 void CombineDialog::mergeFiles(const QString &file1, const QString &file2)
 {
-    mergedText = SubtitleMerge::mergeFiles(file1, file2);
+    QStringList refused;
+    mergedText = SubtitleMerge::mergeFiles(file1, file2, &refused);
     ui->textEdit->setPlainText(mergedText);
+    for (const QString &path : qAsConst(refused))
+        Prompts::information(this, QStringLiteral("提示"), unknownEncodingMessage(path));
 }
 
 QString CombineDialog::chooseFile(const QString &startFolder)

@@ -538,14 +538,26 @@ bool SqliteDBAOperator::commitTransaction()
     return database.commit();
 }
 
-qint64 SqliteDBAOperator::firstRowId(const QString &table, const QString &key)
+QVariant SqliteDBAOperator::keyedValue(const QString &statement, const QString &key)
 {
     QSqlQuery query(database);
-    query.prepare(QStringLiteral("select rowid from %1 where filename = ? order by rowid limit 1").arg(table));
+    query.prepare(statement);
     query.addBindValue(key);
     if (query.exec() && query.next())
-        return query.value(0).toLongLong();
-    return -1;
+        return query.value(0);
+    return QVariant();
+}
+
+qint64 SqliteDBAOperator::firstRowId(const QString &table, const QString &key)
+{
+    const QVariant id =
+        keyedValue(QStringLiteral("select rowid from %1 where filename = ? order by rowid limit 1").arg(table), key);
+    return id.isValid() ? id.toLongLong() : -1;
+}
+
+int SqliteDBAOperator::rowsWithKey(const QString &table, const QString &key)
+{
+    return keyedValue(QStringLiteral("select count(*) from %1 where filename = ?").arg(table), key).toInt();
 }
 
 qint64 SqliteDBAOperator::rowIdAddingWhenMissing(QSqlTableModel *model, const QString &table, const QString &key)
@@ -638,7 +650,7 @@ void SqliteDBAOperator::readGeneralmobanrecord(StyleParam *style, const QString 
     qDebug() << "==================start readGeneralmobanrecord=======================";
     qDebug() << "aa================" << QStringLiteral(" filename = '%1'").arg(key);
     readHeader(modelGeneralmoban, kGeneralTable, style, key);
-    qDebug() << "modelGeneralmoban======" << modelGeneralmoban->rowCount();
+    qDebug() << "modelGeneralmoban======" << rowsWithKey(kGeneralTable, key);
     qDebug() << "==================END readGeneralmobanrecord=======================";
 }
 

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QSqlTableModel;
 class StyleParam;
@@ -77,7 +78,10 @@ private:
     bool createTable(const QString &statement);
     void selectModel(QSqlTableModel *model, const QString &table);
     void addRecord(QSqlTableModel *model, const QString &table, const QString &key);
+    // The first column of the first row of a statement with one key bound.
+    QVariant keyedValue(const QString &statement, const QString &key);
     qint64 firstRowId(const QString &table, const QString &key);
+    int rowsWithKey(const QString &table, const QString &key);
     qint64 rowIdAddingWhenMissing(QSqlTableModel *model, const QString &table, const QString &key);
     void updateHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);
     void readHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);

@@ -2,22 +2,13 @@
 
 #include "core/subtitleentry.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTextCodec>
 
-namespace {
+#include <cstring>
 
-bool isDigitsOnly(const QString &line)
-{
-    if (line.isEmpty())
-        return false;
-    for (const QChar c : line) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
+namespace {
 
 // A whole decimal number; anything else reads as 0.
 int toNumber(const QString &piece)
@@ -33,46 +24,18 @@ QTextCodec *gbkCodec()
     return codec;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no
-// sequence cut short.
-bool isValidUtf8(const char *data, int size)
+bool isAscii(const char *data, int size)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
-    const auto *end = p + size;
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        if (word & Q_UINT64_C(0x8080808080808080))
             return false;
-        }
-        if (end - p < length)
+    }
+    for (; i < size; ++i) {
+        if (data[i] & 0x80)
             return false;
-        if (p[1] < low || p[1] > high)
-            return false;
-        for (int i = 2; i < length; ++i) {
-            if (p[i] < 0x80 || p[i] > 0xBF)
-                return false;
-        }
-        p += length;
     }
     return true;
 }
@@ -81,11 +44,226 @@ bool isValidUtf8(const char *data, int size)
 
 QString decodeSubtitleLine(const QByteArray &line)
 {
-    if (isValidUtf8(line.constData(), line.size()))
-        return QString::fromUtf8(line);
+    if (isAscii(line.constData(), line.size()))
+        return QString::fromLatin1(line);
+    // One pass of Qt's UTF-8 decoder tells valid from invalid as it decodes.
+    static QTextCodec *const utf8 = QTextCodec::codecForMib(106);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    QString text = utf8->toUnicode(line.constData(), line.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0) {
+        // As QString::fromUtf8 of the line, which drops a leading mark and
+        // ends at a NUL.
+        const int nul = text.indexOf(QChar(0));
+        if (nul >= 0)
+            text.truncate(nul);
+        if (line.startsWith("\xEF\xBB\xBF"))
+            text.remove(0, 1);
+        return text;
+    }
     if (QTextCodec *gbk = gbkCodec())
         return gbk->toUnicode(line);
     return QString::fromUtf8(line);
+}
+
+namespace {
+
+const int kChunk = 1 << 18;
+
+QTextCodec *wideCodec(const QByteArray &head, int *markSize)
+{
+    struct Mark
+    {
+        const char *bytes;
+        int size;
+        const char *codec;
+    };
+    // UTF-32 LE before UTF-16 LE: its mark begins with the other's.
+    static const Mark marks[] = {{"\x00\x00\xFE\xFF", 4, "UTF-32BE"},
+                                 {"\xFF\xFE\x00\x00", 4, "UTF-32LE"},
+                                 {"\xFE\xFF", 2, "UTF-16BE"},
+                                 {"\xFF\xFE", 2, "UTF-16LE"}};
+    for (const Mark &mark : marks) {
+        if (head.size() >= mark.size && std::memcmp(head.constData(), mark.bytes, size_t(mark.size)) == 0) {
+            *markSize = mark.size;
+            return QTextCodec::codecForName(mark.codec);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SubtitleLineReader::SubtitleLineReader(const QString &path)
+    : m_file(path), m_fromFile(true)
+{
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        m_status = SubtitleFileStatus::CannotOpen;
+        return;
+    }
+    start();
+}
+
+SubtitleLineReader::SubtitleLineReader(const QByteArray &data)
+    : m_atEnd(true)
+{
+    m_buffer = data;
+    start();
+}
+
+SubtitleLineReader::~SubtitleLineReader() = default;
+
+// Looks at the byte-order mark. Without a wide one, NUL bytes refuse the
+// content; in a file they are looked for chunk by chunk as it is read.
+void SubtitleLineReader::start()
+{
+    const QByteArray head = m_fromFile ? m_file.peek(4) : m_buffer.left(4);
+    int markSize = 0;
+    if (QTextCodec *codec = wideCodec(head, &markSize)) {
+        m_wide.reset(codec->makeDecoder(QTextCodec::IgnoreHeader));
+        if (m_fromFile) {
+            m_file.read(markSize);
+        } else {
+            const QByteArray raw = m_buffer;
+            m_buffer.clear();
+            append(raw.constData() + markSize, raw.size() - markSize);
+        }
+        return;
+    }
+    if (!m_fromFile && std::memchr(m_buffer.constData(), 0, size_t(m_buffer.size()))) {
+        m_status = SubtitleFileStatus::UnknownEncoding;
+        return;
+    }
+    if (head.startsWith("\xEF\xBB\xBF")) {
+        if (m_fromFile)
+            m_file.read(3);
+        else
+            m_pos = m_scanned = 3;
+    }
+}
+
+void SubtitleLineReader::append(const char *data, int size)
+{
+    if (m_wide)
+        m_buffer += m_wide->toUnicode(data, size).toUtf8();
+    else
+        m_buffer.append(data, size);
+}
+
+// Reads the next chunk behind what is left of the buffer; false at the end
+// of the file.
+bool SubtitleLineReader::fill()
+{
+    if (m_atEnd)
+        return false;
+    m_buffer.remove(0, m_pos);
+    m_scanned -= m_pos;
+    m_pos = 0;
+    m_lf = -1;
+    const int old = m_buffer.size();
+    m_buffer.resize(old + kChunk);
+    const qint64 got = m_file.read(m_buffer.data() + old, kChunk);
+    m_buffer.resize(old + int(qMax<qint64>(got, 0)));
+    if (!m_wide && got > 0 && std::memchr(m_buffer.constData() + old, 0, size_t(got))) {
+        m_status = SubtitleFileStatus::UnknownEncoding;
+        m_atEnd = true;
+        return false;
+    }
+    if (m_wide && got > 0) {
+        const QByteArray raw = m_buffer.mid(old);
+        m_buffer.truncate(old);
+        append(raw.constData(), raw.size());
+    }
+    if (got <= 0) {
+        m_atEnd = true;
+        if (m_wide)
+            m_wide.reset();
+    }
+    return true;
+}
+
+bool SubtitleLineReader::next(QByteArray *line, bool *hasBreak)
+{
+    for (;;) {
+        if (m_status != SubtitleFileStatus::Read)
+            return false;
+        const char *data = m_buffer.constData();
+        const int size = m_buffer.size();
+        // The next LF, kept until it is passed (a file of lone CRs has none),
+        // then a CR before it, looked for over one line only.
+        if (m_lf < m_scanned) {
+            const void *lf = std::memchr(data + m_scanned, '\n', size_t(size - m_scanned));
+            m_lf = lf ? int(static_cast<const char *>(lf) - data) : size;
+        }
+        const int limit = m_lf;
+        const void *cr = std::memchr(data + m_scanned, '\r', size_t(limit - m_scanned));
+        const int at = cr ? int(static_cast<const char *>(cr) - data) : limit;
+        m_scanned = at;
+        if (at == size) {
+            if (fill())
+                continue;
+            if (m_pos >= size)
+                return false;
+            *line = QByteArray::fromRawData(data + m_pos, size - m_pos);
+            m_pos = m_scanned = size;
+            if (hasBreak)
+                *hasBreak = false;
+            return true;
+        }
+        int next = at + 1;
+        if (data[at] == '\r') {
+            // CR LF or CR CR LF; a lone CR (also at the end) ends the line by
+            // itself. Look far enough ahead before deciding.
+            if (size - at < 3 && !m_atEnd) {
+                fill();
+                continue;
+            }
+            if (next < size && data[next] == '\n')
+                next += 1;
+            else if (next + 1 < size && data[next] == '\r' && data[next + 1] == '\n')
+                next += 2;
+        }
+        *line = QByteArray::fromRawData(data + m_pos, at - m_pos);
+        m_pos = m_scanned = next;
+        if (hasBreak)
+            *hasBreak = true;
+        return true;
+    }
+}
+
+namespace {
+
+QString joinLines(SubtitleLineReader &reader, SubtitleFileStatus *status)
+{
+    QString text;
+    QByteArray line;
+    bool hasBreak = false;
+    while (reader.next(&line, &hasBreak)) {
+        text += decodeSubtitleLine(line);
+        if (hasBreak)
+            text += QLatin1Char('\n');
+    }
+    if (status)
+        *status = reader.status();
+    return reader.status() == SubtitleFileStatus::Read ? text : QString();
+}
+
+} // namespace
+
+QString readSubtitleText(const QString &path, SubtitleFileStatus *status)
+{
+    SubtitleLineReader reader(path);
+    return joinLines(reader, status);
+}
+
+QString subtitleText(const QByteArray &data, SubtitleFileStatus *status)
+{
+    SubtitleLineReader reader(data);
+    return joinLines(reader, status);
+}
+
+QString unknownEncodingMessage(const QString &path)
+{
+    return QStringLiteral("无法识别字幕文件的编码。") + QLatin1Char('\n') + QFileInfo(path).fileName();
 }
 
 namespace {
@@ -95,14 +273,19 @@ bool isDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
 // The common exact form "hh:mm:ss,zzz" (or "." or no milliseconds, one to
 // three millisecond digits), read without splitting. False for anything else.
-bool parseCommonTimeCode(const QString &text, QTime *time)
+bool parseCommonTimeCode(QStringView text, QTime *time)
 {
-    const int n = text.size();
+    const int n = int(text.size());
     if (n != 8 && (n < 10 || n > 12))
         return false;
-    const QChar *c = text.constData();
+    const QChar *c = text.data();
     if (c[2] != QLatin1Char(':') || c[5] != QLatin1Char(':'))
         return false;
     for (int i : {0, 1, 3, 4, 6, 7}) {
@@ -116,32 +299,30 @@ bool parseCommonTimeCode(const QString &text, QTime *time)
         for (int i = 9; i < n; ++i) {
             if (!isDigit(c[i]))
                 return false;
-            ms = ms * 10 + c[i].digitValue();
+            ms = ms * 10 + (c[i].unicode() - '0');
         }
     }
-    const int h = c[0].digitValue() * 10 + c[1].digitValue();
-    const int m = c[3].digitValue() * 10 + c[4].digitValue();
-    const int s = c[6].digitValue() * 10 + c[7].digitValue();
+    const auto two = [c](int i) { return (c[i].unicode() - '0') * 10 + (c[i + 1].unicode() - '0'); };
+    const int h = two(0), m = two(3), s = two(6);
     *time = QTime::isValid(h, m, s, ms) ? QTime(h, m, s, ms) : QTime();
     return true;
 }
 
-} // namespace
-
-QTime parseTimeCode(const QString &text)
+QTime parseTimeCodeView(QStringView view)
 {
     QTime common;
-    if (parseCommonTimeCode(text, &common))
+    if (parseCommonTimeCode(view, &common))
         return common;
+    const QString text = view.toString();
     QStringList pieces = text.split(QLatin1Char(':'));
     QString hours, minutes, seconds, millis;
     const QString last = pieces.last();
     const QChar separator = last.contains(QLatin1Char(','))   ? QLatin1Char(',')
                             : last.contains(QLatin1Char('.')) ? QLatin1Char('.')
                                                               : QChar();
+    if (pieces.size() < 3)
+        return QTime();
     if (!separator.isNull()) {
-        if (pieces.size() < 3)
-            return QTime();
         const QStringList sub = last.split(separator);
         millis = sub.last();
         seconds = sub.first();
@@ -149,8 +330,6 @@ QTime parseTimeCode(const QString &text)
         minutes = pieces.last();
         hours = pieces.first();
     } else {
-        if (pieces.size() < 3)
-            return QTime();
         hours = pieces.at(0);
         minutes = pieces.at(1);
         seconds = pieces.at(2);
@@ -162,18 +341,57 @@ QTime parseTimeCode(const QString &text)
     return QTime(h, m, s, ms);
 }
 
+} // namespace
+
+QTime parseTimeCode(const QString &text)
+{
+    return parseTimeCodeView(QStringView(text));
+}
+
 bool parseTimeLine(const QString &line, QTime *start, QTime *end)
 {
-    const QStringList sides = line.split(QStringLiteral("-->"));
-    if (sides.size() < 2)
+    const QLatin1String arrow("-->");
+    const int at = line.indexOf(arrow);
+    if (at < 0)
         return false;
-    const QTime from = parseTimeCode(sides.at(0).trimmed());
-    const QTime to = parseTimeCode(sides.at(1).trimmed());
+    const QStringView whole(line);
+    QStringView right = whole.mid(at + 3);
+    const int further = int(right.indexOf(arrow));
+    if (further >= 0)
+        right = right.left(further);
+    right = right.trimmed();
+    // The end time is the characters that form it; what follows (cue
+    // settings, coordinates) is not part of it.
+    for (int i = 0; i < right.size(); ++i) {
+        if (right.at(i).isSpace()) {
+            right = right.left(i);
+            break;
+        }
+    }
+    const QTime from = parseTimeCodeView(whole.left(at).trimmed());
+    const QTime to = parseTimeCodeView(right);
     if (start)
         *start = from;
     if (end)
         *end = to;
     return from.isValid() && to.isValid();
+}
+
+bool isNumberLine(const QString &line)
+{
+    const QChar *c = line.constData();
+    int from = 0, to = line.size();
+    while (from < to && isBlank(c[from]))
+        ++from;
+    while (to > from && isBlank(c[to - 1]))
+        --to;
+    if (from == to)
+        return false;
+    for (int i = from; i < to; ++i) {
+        if (!isDigit(c[i]))
+            return false;
+    }
+    return true;
 }
 
 namespace {
@@ -195,7 +413,7 @@ public:
             // number line just before it belongs to that cue, and lines of
             // spaces before that only separated the two.
             QString number;
-            if (!m_lines.isEmpty() && isDigitsOnly(m_lines.last()) && m_lines.size() > m_timeLineAt + 1)
+            if (!m_lines.isEmpty() && isNumberLine(m_lines.last()) && m_lines.size() > m_timeLineAt + 1)
                 number = m_lines.takeLast();
             while (m_lines.size() > m_timeLineAt + 1 && m_lines.last().trimmed().isEmpty())
                 m_lines.removeLast();
@@ -220,7 +438,7 @@ public:
 private:
     void flush()
     {
-        SubtitleEntry *entry = SubtitleEntry::fromLines(m_lines);
+        SubtitleEntry *entry = SubtitleEntry::fromLines(m_lines, m_timeLineAt);
         m_lines.clear();
         m_timeLineSeen = false;
         m_timeLineAt = -1;
@@ -235,33 +453,22 @@ private:
 
     QList<SubtitleEntry *> *m_list;
     SrtReadResult *m_result;
-    QStringList m_lines;
+    QVector<QString> m_lines;
     bool m_timeLineSeen = false;
     int m_timeLineAt = -1;
 };
 
-} // namespace
-
-SrtReadResult readSrtData(const QByteArray &data, QList<SubtitleEntry *> *list)
+SrtReadResult readSrtLines(SubtitleLineReader &reader, QList<SubtitleEntry *> *list)
 {
     SrtReadResult result;
-    result.opened = true;
-    if (!list)
+    result.opened = reader.status() != SubtitleFileStatus::CannotOpen;
+    result.unknownEncoding = reader.status() == SubtitleFileStatus::UnknownEncoding;
+    if (!list || reader.status() != SubtitleFileStatus::Read)
         return result;
     BlockCollector collector(list, &result);
     bool started = false;
-    int pos = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const int size = data.size();
-    while (pos < size) {
-        int newline = data.indexOf('\n', pos);
-        const int next = newline < 0 ? size : newline + 1;
-        if (newline < 0)
-            newline = size;
-        int lineEnd = newline;
-        if (lineEnd > pos && data.at(lineEnd - 1) == '\r' && newline < size)
-            --lineEnd;
-        const QByteArray bytes = QByteArray::fromRawData(data.constData() + pos, lineEnd - pos);
-        pos = next;
+    QByteArray bytes;
+    while (reader.next(&bytes)) {
         if (bytes.isEmpty()) {
             if (started)
                 collector.endOfBlock();
@@ -274,15 +481,31 @@ SrtReadResult readSrtData(const QByteArray &data, QList<SubtitleEntry *> *list)
         started = true;
         collector.addLine(decodeSubtitleLine(bytes), hasArrow);
     }
+    if (reader.status() != SubtitleFileStatus::Read) {
+        // Refused part way through: none of its cues stays.
+        while (result.added > 0) {
+            delete list->takeLast();
+            --result.added;
+        }
+        result.skipped = 0;
+        result.unknownEncoding = true;
+        return result;
+    }
     // The last block may lack the empty line after it.
     collector.endOfBlock();
     return result;
 }
 
+} // namespace
+
+SrtReadResult readSrtData(const QByteArray &data, QList<SubtitleEntry *> *list)
+{
+    SubtitleLineReader reader(data);
+    return readSrtLines(reader, list);
+}
+
 SrtReadResult readSrtFile(const QString &path, QList<SubtitleEntry *> *list)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return SrtReadResult();
-    return readSrtData(file.readAll(), list);
+    SubtitleLineReader reader(path);
+    return readSrtLines(reader, list);
 }

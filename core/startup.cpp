@@ -9,9 +9,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <QWidget>
 
 #include "core/appconfig.h"
-#include "home/firstform.h"
 #include "platform/vlccommon.h"
 
 namespace Startup {
@@ -82,7 +82,7 @@ void chooseWindowSystem()
 
 } // namespace
 
-int run(int &argc, char **argv)
+int run(int &argc, char **argv, const std::function<QWidget *()> &makeHome)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("tarnwick"));
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
@@ -116,7 +116,7 @@ QT_WARNING_POP
     AppConfig::load(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                     + QStringLiteral("/config.ini"));
 
-    auto *home = new FirstForm;
+    QWidget *home = makeHome();
     home->show();
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     home->move((desktop.width() - home->width()) / 2, (desktop.height() - home->height()) / 2);

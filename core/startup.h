@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class QFileInfo;
+class QWidget;
 
 namespace Startup {
 
@@ -29,7 +32,9 @@ bool pruneLogFile(const QString &path, const QDateTime &now);
 QString installApplicationFont(const QString &fontFile);
 
 // The whole start of the program, from the log rule to the event loop's end.
-int run(int &argc, char **argv);
+// makeHome builds the home window once the application exists; the program
+// hands it in, so core needs nothing of the windows built on it.
+int run(int &argc, char **argv, const std::function<QWidget *()> &makeHome);
 
 } // namespace Startup
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-const int kCheckDelayMs = 300;
-
 void styleActionButton(QPushButton *button)
 {
     button->setCursor(Qt::PointingHandCursor);
@@ -36,10 +34,9 @@ SubtitleDialog::SubtitleDialog(QWidget *parent)
     resize(scaled(850), scaled(550));
     new WindowDrag(this, WindowDrag::ByPressPosition);
 
-    m_checkTimer.setSingleShot(true);
-    m_checkTimer.setInterval(kCheckDelayMs);
-    connect(&m_checkTimer, &QTimer::timeout, this, &SubtitleDialog::checkEditBox);
     connect(ui->textEdit->verticalScrollBar(), &QScrollBar::valueChanged, this, &SubtitleDialog::slot_textedit);
+    connect(ui->textBrowser->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &SubtitleDialog::slot_textBrowser);
 }
 
 SubtitleDialog::~SubtitleDialog()
@@ -53,22 +50,34 @@ void SubtitleDialog::resetDialog()
     ui->textEdit->clear();
     ui->textBrowser->clear();
     checkSubtitles(QString());
+    ui->label_subtitle_tip->clear();
+    ui->label_subtitle_tip->hide();
+    ui->pushButton_refresh->hide();
 }
 
 void SubtitleDialog::loadSubtitleFile(const QString &path)
 {
     filePath = path;
-    bool readable = false;
-    const QString text = BilingualCheck::readFile(path, &readable);
+    SubtitleFileStatus status = SubtitleFileStatus::Read;
+    const QString text = BilingualCheck::readFile(path, &status);
+    // The check runs once, on the loaded text, not also on the edit box's
+    // copy of it.
+    m_loading = true;
     ui->textEdit->setPlainText(text);
+    m_loading = false;
     checkSubtitles(text);
-    if (!readable)
-        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("无法读取字幕文件：") + path);
+    if (status == SubtitleFileStatus::UnknownEncoding) {
+        ui->label_subtitle_tip->setText(unknownEncodingMessage(path));
+        ui->label_subtitle_tip->show();
+    }
 }
 
 void SubtitleDialog::checkSubtitles(const QString &text)
 {
-    m_checkTimer.stop();
+    if (m_checked && text == m_checkedText)
+        return;
+    m_checkedText = text;
+    m_checked = true;
     blocks = BilingualCheck::parseBlocks(text);
     errorCount = BilingualCheck::countFaults(blocks);
     ui->textBrowser->setHtml(BilingualCheck::previewHtml(blocks));
@@ -87,13 +96,10 @@ void SubtitleDialog::checkEditBox()
 
 void SubtitleDialog::on_pushButton_3_clicked()
 {
-    // What is written must be what the edit box holds now.
-    if (m_checkTimer.isActive())
-        checkEditBox();
-
     const QString draftFile = Global::m_currentsrtfile;
     if (draftFile.isEmpty()) {
-        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("当前没有草稿，无法导入双语字幕"));
+        emit sendsubfile(QString());
+        accept();
         return;
     }
     if (blocks.isEmpty()) {
@@ -120,7 +126,8 @@ void SubtitleDialog::on_pushButton_close_2_clicked()
 
 void SubtitleDialog::on_textEdit_textChanged()
 {
-    m_checkTimer.start();
+    if (!m_loading)
+        checkEditBox();
 }
 
 void SubtitleDialog::on_pushButton_refresh_clicked()
@@ -128,19 +135,13 @@ void SubtitleDialog::on_pushButton_refresh_clicked()
     checkEditBox();
 }
 
-// The two boxes lay their text out differently (lines against pixels), so
-// the preview follows the edit box proportionally.
 void SubtitleDialog::slot_textedit(int value)
 {
-    const QScrollBar *edit = ui->textEdit->verticalScrollBar();
-    QScrollBar *preview = ui->textBrowser->verticalScrollBar();
-    const int editRange = edit->maximum() - edit->minimum();
-    if (editRange <= 0) {
-        preview->setValue(preview->minimum());
-        return;
-    }
-    const qint64 offset = qint64(value - edit->minimum()) * (preview->maximum() - preview->minimum()) / editRange;
-    preview->setValue(preview->minimum() + int(offset));
+    ui->textBrowser->verticalScrollBar()->setValue(value);
+}
+
+void SubtitleDialog::slot_textBrowser(int)
+{
 }
 
 void SubtitleDialog::paintEvent(QPaintEvent *)

@@ -3,7 +3,6 @@
 
 #include <QDialog>
 #include <QList>
-#include <QTimer>
 
 #include "core/bilingualcheck.h"
 
@@ -24,8 +23,8 @@ public:
 
     // Empties the path and both boxes and hides the fault tip.
     void resetDialog();
-    // Reads the file into both boxes and checks it; tells the user when the
-    // file cannot be read.
+    // Reads the file into both boxes and checks it. A file refused for its
+    // encoding leaves both boxes empty and says so in the tip row.
     void loadSubtitleFile(const QString &path);
     // Builds the blocks from the text, renders the preview, updates the tip.
     void checkSubtitles(const QString &text);
@@ -36,7 +35,7 @@ public:
 
 signals:
     // The draft subtitle file the editor is to open as two-language
-    // subtitles; sent only after it was written.
+    // subtitles, sent after it was written; empty when no draft is open.
     void sendsubfile(QString path);
 
 protected:
@@ -49,6 +48,7 @@ private slots:
     void on_textEdit_textChanged();
     void on_pushButton_refresh_clicked();
     void slot_textedit(int value);
+    void slot_textBrowser(int value);
 
 private:
     void checkEditBox();
@@ -57,9 +57,11 @@ private:
     QString filePath;
     QList<SubtitleBlock> blocks;
     int errorCount = 0;
-    // Re-checks a moment after the last keystroke, so typing in a long file
-    // stays smooth.
-    QTimer m_checkTimer;
+    // The text the blocks, the preview and the tip were made from; the same
+    // text is not checked twice.
+    QString m_checkedText;
+    bool m_checked = false;
+    bool m_loading = false;
 };
 
 #endif // SUBTITLEDIALOG_H

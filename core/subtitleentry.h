@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QVector>
 
 // One timed subtitle line (cue). Held by pointer; the list that holds it
 // owns it. start/end (ms) and starttime/endtime always name the same
@@ -15,8 +16,9 @@ public:
     // Parses one SRT block: a number line before the time line, the first
     // line holding "-->" as the time line, every other line as text.
     explicit SubtitleEntry(const QString &block);
-    // The same from the block's lines, without their line breaks.
-    static SubtitleEntry *fromLines(const QStringList &lines);
+    // The same from the block's lines, without their line breaks; timeLine
+    // is the index of the first line holding "-->" when the caller knows it.
+    static SubtitleEntry *fromLines(const QVector<QString> &lines, int timeLine = -1);
 
     int oldstart = 0;
     int oldend = 0;
@@ -43,6 +45,7 @@ public:
 
 private:
     void parseParts(const QStringList &parts);
+    void setTimes(const QString &timeLine);
 };
 
 #endif // SUBTITLEENTRY_H

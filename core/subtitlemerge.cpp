@@ -4,10 +4,11 @@
 #include "core/srtreader.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QVector>
+
+#include <utility>
 
 namespace SubtitleMerge {
 
@@ -128,22 +129,17 @@ QString joinLines(const QStringList &lines)
     return joined;
 }
 
-QList<MergeCue> readSubtitleData(const QByteArray &data)
+namespace {
+
+QList<MergeCue> readCues(SubtitleLineReader &reader)
 {
     QList<MergeCue> cues;
     QList<QStringList> lines;
     bool current = false;
     QString previous;
-
-    int from = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    while (from <= data.size()) {
-        int end = data.indexOf('\n', from);
-        if (end < 0)
-            end = data.size();
-        const QString line =
-            decodeSubtitleLine(QByteArray::fromRawData(data.constData() + from, end - from)).trimmed();
-        from = end + 1;
-
+    QByteArray bytes;
+    while (reader.next(&bytes)) {
+        const QString line = decodeSubtitleLine(bytes).trimmed();
         if (line.startsWith(QLatin1String("NOTE ")))
             continue;
         QTime start, stop;
@@ -167,12 +163,23 @@ QList<MergeCue> readSubtitleData(const QByteArray &data)
     return cues;
 }
 
-bool readSubtitleFile(QList<MergeCue> *list, const QString &path)
+} // namespace
+
+QList<MergeCue> readSubtitleData(const QByteArray &data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    SubtitleLineReader reader(data);
+    return readCues(reader);
+}
+
+bool readSubtitleFile(QList<MergeCue> *list, const QString &path, SubtitleFileStatus *status)
+{
+    SubtitleLineReader reader(path);
+    const QList<MergeCue> cues = readCues(reader);
+    if (status)
+        *status = reader.status();
+    if (reader.status() != SubtitleFileStatus::Read)
         return false;
-    list->append(readSubtitleData(file.readAll()));
+    list->append(cues);
     return true;
 }
 
@@ -218,12 +225,16 @@ QString mergeCues(const QList<MergeCue> &first, QList<MergeCue> second)
     return text;
 }
 
-QString mergeFiles(const QString &file1, const QString &file2)
+QString mergeFiles(const QString &file1, const QString &file2, QStringList *refused)
 {
     QList<MergeCue> first;
     QList<MergeCue> second;
-    readSubtitleFile(&first, file1);
-    readSubtitleFile(&second, file2);
+    for (const auto &file : {std::make_pair(file1, &first), std::make_pair(file2, &second)}) {
+        SubtitleFileStatus status = SubtitleFileStatus::Read;
+        readSubtitleFile(file.second, file.first, &status);
+        if (status == SubtitleFileStatus::UnknownEncoding && refused)
+            refused->append(file.first);
+    }
     return mergeCues(first, second);
 }
 

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTime>
 
+#include "core/srtreader.h"
+
 // One cue read for merging: its text as one line followed by "\n".
 struct MergeCue
 {
@@ -26,15 +28,17 @@ constexpr int kToleranceMs = 1000;
 // and 17 after trimming; anything after the end time is ignored.
 bool parseTimeLine(const QString &line, QTime *start, QTime *end);
 
-// The cues of a file's content, each line decoded on its own (UTF-8, else
-// GBK). NOTE lines are skipped; a number line of at most six characters after
+// The cues of a file's content, its lines as the shared line reader gives
+// them (each decoded on its own, UTF-8 else GBK; content refused for its
+// encoding gives no cue). NOTE lines are skipped; a number line of at most six characters after
 // an empty line ends the current cue; other lines, their tags stripped, join
 // the current cue's text.
 QList<MergeCue> readSubtitleData(const QByteArray &data);
 
 // Appends the cues of a file to the list; false, list unchanged, when the
-// file cannot be opened.
-bool readSubtitleFile(QList<MergeCue> *list, const QString &path);
+// file cannot be opened or its encoding is not recognised (status tells
+// which).
+bool readSubtitleFile(QList<MergeCue> *list, const QString &path, SubtitleFileStatus *status = nullptr);
 
 // Removes WebVTT and HTML styling tags; "&nbsp;" becomes a space.
 QString stripTags(QString text);
@@ -50,7 +54,8 @@ QString joinLines(const QStringList &lines);
 QString mergeCues(const QList<MergeCue> &first, QList<MergeCue> second);
 
 // mergeCues of two files; a file that cannot be read contributes no cues.
-QString mergeFiles(const QString &file1, const QString &file2);
+// The files refused for their encoding are added to refused.
+QString mergeFiles(const QString &file1, const QString &file2, QStringList *refused = nullptr);
 
 // The suggested export name: file 1's folder, its name up to the first dot,
 // "_merge.srt".

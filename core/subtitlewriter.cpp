@@ -61,23 +61,68 @@ void appendSrtText(QString &out, const QString &text)
     }
 }
 
-// The text (line ends already CR LF) encoded and written through a save file
-// so that a failed write leaves the previous file untouched.
+// Text (line ends already CR LF) encoded piece by piece into a save file,
+// so that a failed write leaves the previous file untouched and a long list
+// never needs its whole text and its whole encoding in memory at once.
+class EncodedFile
+{
+public:
+    EncodedFile(const QString &path, const QByteArray &codecName, bool withMark)
+        : m_file(path), m_codec(codecFor(codecName)), m_state(QTextCodec::IgnoreHeader)
+    {
+        m_ok = m_file.open(QIODevice::WriteOnly);
+        if (withMark)
+            put(byteOrderMark(m_codec));
+    }
+
+    void write(const QString &text)
+    {
+        // Qt's own UTF-8 encoder gives the same bytes at a fraction of the cost.
+        put(m_codec->mibEnum() == 106 ? text.toUtf8()
+                                      : m_codec->fromUnicode(text.constData(), text.size(), &m_state));
+    }
+
+    bool commit()
+    {
+        if (!m_ok) {
+            m_file.cancelWriting();
+            return false;
+        }
+        return m_file.commit();
+    }
+
+private:
+    void put(const QByteArray &bytes)
+    {
+        if (m_ok && m_file.write(bytes) != bytes.size())
+            m_ok = false;
+    }
+
+    QSaveFile m_file;
+    QTextCodec *m_codec;
+    QTextCodec::ConverterState m_state;
+    bool m_ok = false;
+};
+
 bool writeEncoded(const QString &path, const QString &text, const QByteArray &codecName, bool withMark)
 {
-    QTextCodec *codec = codecFor(codecName);
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QByteArray bytes = withMark ? byteOrderMark(codec) : QByteArray();
-    bytes += codec->fromUnicode(text.constData(), text.size(), &state);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
+    EncodedFile file(path, codecName, withMark);
+    file.write(text);
     return file.commit();
+}
+
+// Cues are encoded and written in pieces of about this many characters.
+const int kPiece = 1 << 18;
+
+void appendNumber(QString &out, int n)
+{
+    QChar digits[12];
+    int at = 12;
+    do {
+        digits[--at] = QLatin1Char(char('0' + n % 10));
+        n /= 10;
+    } while (n > 0);
+    out.append(digits + at, 12 - at);
 }
 
 // "hh:mm:ss,zzz"; nothing for a null time.
@@ -114,11 +159,16 @@ bool writeTextFile(const QString &path, const QString &text, const QByteArray &c
 
 bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName)
 {
+    EncodedFile file(path, codecName, true);
     QString text;
-    text.reserve(list.size() * 64);
+    text.reserve(kPiece + kPiece / 4);
     int number = 0;
     for (const SubtitleEntry *entry : qAsConst(list)) {
-        text += QString::number(number++);
+        if (text.size() >= kPiece) {
+            file.write(text);
+            text.resize(0);
+        }
+        appendNumber(text, number++);
         text += kLineEnd;
         appendTime(text, entry->starttime);
         text += QLatin1String(" --> ");
@@ -128,7 +178,8 @@ bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteA
         text += kLineEnd;
         text += kLineEnd;
     }
-    return writeEncoded(path, text, codecName, true);
+    file.write(text);
+    return file.commit();
 }
 
 bool writeTxtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName)

@@ -16,7 +16,7 @@ bool WindowDrag::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *e = static_cast<QMouseEvent *>(event);
-        if (e->button() != Qt::LeftButton)
+        if (e->button() != Qt::LeftButton || (m_enabled && !m_enabled()))
             break;
         if (m_handle && !m_handle->geometry().contains(m_handle->parentWidget()->mapFrom(m_window, e->pos())))
             break;
@@ -27,7 +27,7 @@ bool WindowDrag::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::MouseMove: {
-        if (!m_pressed)
+        if (!m_pressed || (m_enabled && !m_enabled()))
             break;
         auto *e = static_cast<QMouseEvent *>(event);
         if (m_mode == ByPressPosition)

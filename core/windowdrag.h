@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 
 // Lets the left mouse button drag a frameless window and swallows wheel
@@ -27,6 +29,10 @@ public:
 
     bool isPressed() const { return m_pressed; }
 
+    // Asked on every press and move: while it answers false no drag starts
+    // and a started one does not move the window.
+    void setEnabledCheck(std::function<bool()> check) { m_enabled = std::move(check); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -34,6 +40,7 @@ private:
     QWidget *m_window;
     Mode m_mode;
     QPointer<QWidget> m_handle;
+    std::function<bool()> m_enabled;
     bool m_pressed = false;
     QPoint m_pressPos;
     QPoint m_windowStart;

@@ -3,10 +3,8 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -16,14 +14,13 @@
 #include <QUndoStack>
 #include <QtDebug>
 
-#include <cmath>
-#include <limits>
-
 #include "core/combinedialog.h"
 #include "core/global.h"
 #include "core/helpers.h"
+#include "core/mediaprobe.h"
 #include "core/prompts.h"
 #include "core/subtitledialog.h"
+#include "core/windowdrag.h"
 #include "editor/editorlayout.h"
 #include "editor/editoropenrules.h"
 #include "editor/editortextrules.h"
@@ -70,6 +67,9 @@ EditorForm::EditorForm(QWidget *parent)
 
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
     resize(scaled(1100), scaled(677));
+    // Only a press on the title bar drags, and a maximised editor stays put.
+    m_drag = new WindowDrag(this, WindowDrag::ByPressPosition, ui->widget_top);
+    m_drag->setEnabledCheck([this] { return !m_isMaximized && !isMaximized(); });
 
     ui->widget_top->setFixedHeight(scaled(38));
     ui->horizontalLayout_3->setContentsMargins(scaled(12), scaled(12), scaled(12), scaled(12));
@@ -368,24 +368,23 @@ void EditorForm::setLanguageMode(bool twoLanguages)
         ui->widget_right->hideTrackControls();
 }
 
+void EditorForm::deleteAllSubtitle()
+{
+    ui->widget_subtitle->track()->model()->deleteAllSubtitle();
+}
+
 bool EditorForm::preview_video(const QString &path)
 {
-    m_videoCapture.release();
-    if (path.isEmpty() || !m_videoCapture.open(QFile::encodeName(path).toStdString(), cv::CAP_FFMPEG)) {
-        qDebug("preview_video [%s] - video_capture - open error", path.toUtf8().constData());
-        m_durationMs = 0;
-        m_videoWidth = 0;
-        m_videoHeight = 0;
+    const MediaProbe probe = probeMedia(path);
+    // A probe that fails changes no field.
+    if (!probe.opened)
         return false;
-    }
+    m_videoWidth = probe.width;
+    m_videoHeight = probe.height;
+    // The editor rounds the probed duration (the player truncates it).
+    m_durationMs = EditorOpenRules::durationMs(probe.durationMs);
     m_videoPath = path;
-    const qint64 frameCount = qint64(m_videoCapture.get(cv::CAP_PROP_FRAME_COUNT));
-    const double fps = m_videoCapture.get(cv::CAP_PROP_FPS);
-    m_videoWidth = int(m_videoCapture.get(cv::CAP_PROP_FRAME_WIDTH));
-    m_videoHeight = int(m_videoCapture.get(cv::CAP_PROP_FRAME_HEIGHT));
-    m_durationMs = EditorOpenRules::durationMs(frameCount, fps);
-    qDebug() << "======nFrameCount=============" << frameCount << fps << m_durationMs;
-    m_videoCapture.release();
+    qDebug() << "======nFrameCount=============" << probe.frameCount << probe.fps << m_durationMs;
     return true;
 }
 
@@ -551,6 +550,10 @@ void EditorForm::recvdopensubtitle()
 
 void EditorForm::recvsubfile(QString path)
 {
+    // The import check sends an empty path when no draft is open: opening
+    // it would empty the track and unlink the draft's subtitle file.
+    if (path.isEmpty())
+        return;
     ui->widget_top->showAutosaveState();
     setLanguageMode(true);
     ui->widget_subtitle->setsubtitlefile(path);
@@ -824,24 +827,9 @@ bool EditorForm::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void EditorForm::mousePressEvent(QMouseEvent *event)
+bool EditorForm::isDragging() const
 {
-    if (!m_isMaximized && event->button() == Qt::LeftButton
-        && ui->widget_top->geometry().contains(event->pos())) {
-        m_mousePressed = true;
-        m_dragOffset = event->pos();
-    }
-}
-
-void EditorForm::mouseReleaseEvent(QMouseEvent *)
-{
-    m_mousePressed = false;
-}
-
-void EditorForm::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!isMaximized() && m_mousePressed)
-        move(event->globalPos() - m_dragOffset);
+    return m_drag->isPressed();
 }
 
 void EditorForm::wheelEvent(QWheelEvent *)

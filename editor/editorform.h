@@ -5,8 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <opencv2/videoio.hpp>
-
 class AboutForm;
 struct EditorLayout;
 class ButtonsForm;
@@ -26,6 +24,7 @@ class TimelineForm;
 class TopEditorForm;
 class UpgradeDialog;
 class VideouiForm;
+class WindowDrag;
 
 namespace Ui {
 class EditorForm;
@@ -57,6 +56,9 @@ public:
     // The home window's two roads into the editor.
     void openFile(const QString &path);
     void openProject(const QString &srtPath, const QString &videoPath, int bilingual);
+    // Empties the cue list by the track's one clearing road: the undo stack
+    // and the selection go with the cues.
+    void deleteAllSubtitle();
     // Probes the video with OpenCV; a file that does not open leaves no
     // duration and no size (0), so nothing later uses a stale probe.
     bool preview_video(const QString &path);
@@ -67,7 +69,7 @@ public:
     int videoHeight() const { return m_videoHeight; }
 
     bool isMaxLayout() const { return m_isMaximized; }
-    bool isDragging() const { return m_mousePressed; }
+    bool isDragging() const;
     TopEditorForm *topBar() const;
     RightEditorForm *stylePanel() const;
     VideouiForm *player() const;
@@ -142,9 +144,6 @@ public Q_SLOTS:
 
 protected:
     bool event(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -175,9 +174,7 @@ private:
 
     bool m_isMaximized = false;
     Ui::EditorForm *ui = nullptr;
-    QPoint m_dragOffset;
-    bool m_mousePressed = false;
-    cv::VideoCapture m_videoCapture;
+    WindowDrag *m_drag;
     QString m_videoPath;
     int m_durationMs = 0;
     int m_videoWidth = 0;

@@ -25,11 +25,11 @@ int timelineLength(int durationMs)
     return durationMs > 0 ? durationMs : kEmptyTimelineMs;
 }
 
-int durationMs(qint64 frameCount, double fps)
+int durationMs(double probedMs)
 {
-    if (frameCount <= 0 || !(fps > 0.0))
+    if (!(probedMs > 0.0))
         return 0;
-    const double ms = std::round(double(frameCount) * 1000.0 / fps);
+    const double ms = std::round(probedMs);
     return ms >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(ms);
 }
 

@@ -1,8 +1,6 @@
 #ifndef EDITOROPENRULES_H
 #define EDITOROPENRULES_H
 
-#include <QtGlobal>
-
 // Rules of the open roads that need no widget.
 namespace EditorOpenRules {
 // Length of an empty timeline for subtitles without a video: two hours.
@@ -12,8 +10,9 @@ int defaultFontPixelSize(int frameHeight);
 // The timeline's length for a probed duration: a video without a usable
 // duration gets the empty timeline, never a length of 0 or below.
 int timelineLength(int durationMs);
-// frames x 1000 / fps, rounded; 0 for a rate or count of 0 or below.
-int durationMs(qint64 frameCount, double fps);
+// The editor's duration of a probed video: the probe's milliseconds rounded;
+// 0 for 0 or below.
+int durationMs(double probedMs);
 } // namespace EditorOpenRules
 
 #endif // EDITOROPENRULES_H

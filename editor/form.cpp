@@ -15,6 +15,7 @@
 
 #include "core/global.h"
 #include "core/helpers.h"
+#include "core/mediaprobe.h"
 #include "core/prompts.h"
 #include "core/srtreader.h"
 #include "core/subtitleentry.h"
@@ -252,6 +253,8 @@ void Form::setsubtitlefile(const QString &path)
     Global::m_maxLineCount = TrackModel::tidyLoadedCues(cues);
     // Clears the undo stack and the selection with the old cues.
     m_model.replaceCues(cues);
+    if (read.unknownEncoding)
+        tell(unknownEncodingMessage(path));
     if (read.skipped > 0)
         tell(QStringLiteral("有%1个字幕块的时间无法识别，已跳过。").arg(read.skipped));
 
@@ -353,21 +356,13 @@ void Form::removedircontents(const QString &dir)
 
 bool Form::preview_video(const QString &path)
 {
-    m_capture.release();
-    if (!m_capture.open(QFile::encodeName(path).toStdString(), cv::CAP_FFMPEG)) {
-        qDebug("preview_video [%s] - video_capture - open error", path.toUtf8().constData());
-        m_frameCount = 0;
-        m_fps = 0;
-        m_mediaSeconds = 0;
-        return false;
-    }
-    m_frameCount = qint64(m_capture.get(cv::CAP_PROP_FRAME_COUNT));
-    m_fps = m_capture.get(cv::CAP_PROP_FPS);
-    // A rate of 0 would give an endless length: no strips then.
-    m_mediaSeconds = m_fps > 0 ? double(m_frameCount) / m_fps : 0;
+    const MediaProbe probe = probeMedia(path);
+    // The track keeps the length unrounded, in seconds; a rate of 0 gives
+    // 0 (no strips), never an endless length.
+    m_mediaSeconds = probe.durationMs / 1000.0;
     if (!std::isfinite(m_mediaSeconds))
         m_mediaSeconds = 0;
-    return true;
+    return probe.opened;
 }
 
 bool Form::textExceedsBorder(const QString &text)
@@ -393,6 +388,7 @@ void Form::paintEvent(QPaintEvent *event)
     state.twoLanguage = Global::Ismorelanguagesub;
     state.allMoveMode = Global::m_allMoveMode;
     state.cues = m_model.list();
+    state.timeShift = m_model.pendingShift();
     state.strips = &m_strips->pictures();
     state.hasMedia = !m_videoFile.isEmpty();
     state.mediaSeconds = m_mediaSeconds;

@@ -4,8 +4,6 @@
 #include <QByteArray>
 #include <QWidget>
 
-#include <opencv2/videoio.hpp>
-
 #include "editor/trackmodel.h"
 #include "editor/trackpainter.h"
 
@@ -118,9 +116,6 @@ private:
     QByteArray m_codecName;
     QString m_subFile;
     QString m_videoFile;
-    cv::VideoCapture m_capture;
-    qint64 m_frameCount = 0;
-    double m_fps = 0;
     double m_mediaSeconds = 0;
     QString m_stripDir;
     WaveformStrips *m_strips;

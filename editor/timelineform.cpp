@@ -278,18 +278,11 @@ void TimelineForm::slot_adddel(bool hasCues)
 void TimelineForm::recvswitchsubinfo()
 {
     qDebug() << "Global::Ismorelanguagesub===" << Global::Ismorelanguagesub;
-    if (Global::Ismorelanguagesub) {
-        if (Global::p_videolist) {
-            for (SubtitleEntry *cue : *Global::p_videolist)
-                cue->text = TimelineScale::swapLanguages(cue->text);
-        }
-        Global::m_config_StyleParam.swapTracks12();
-        // Commands on the stack hold texts in the old language order: undoing
-        // one now would put a single cue back in that order.
-        if (QUndoStack *stack = ui->widget_2->model()->undoStack())
-            stack->clear();
-    }
     Form *form = ui->widget_2;
+    if (Global::Ismorelanguagesub) {
+        form->model()->swapLanguages();
+        Global::m_config_StyleParam.swapTracks12();
+    }
     const int row = form->model()->track();
     if (row == 1)
         emit sendselecttrack1();

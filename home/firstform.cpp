@@ -15,8 +15,6 @@
 #include "core/uilook.h"
 #include "core/windowdrag.h"
 #include "editor/editorform.h"
-#include "editor/form.h"
-#include "editor/timelineform.h"
 #include "home/historyrecord.h"
 #include "home/homerules.h"
 #include "home/logindialog.h"
@@ -215,9 +213,13 @@ void FirstForm::createDraft(int bilingual)
     m_newRecord = record;
     Global::m_historylist.append(record);
 
+    // One transaction: the file is synced once, not once per row.
+    const bool batched = m_SqliteDBAOperator->beginTransaction();
     m_SqliteDBAOperator->addhistoryrecord(name, QString(), 0, QString(), bilingual);
     m_SqliteDBAOperator->addstylerecord(name);
     m_SqliteDBAOperator->addmobanrecord(name);
+    if (batched)
+        m_SqliteDBAOperator->commitTransaction();
 }
 
 void FirstForm::newDraft()
@@ -292,8 +294,7 @@ void FirstForm::leaveEditor()
     // Hidden rather than closed: closing would run the editor's own close
     // road a second time.
     m_EditorForm->hide();
-    // The track's one clearing road: undo stack and selection go with the cues.
-    m_EditorForm->timeline()->track()->model()->deleteAllSubtitle();
+    m_EditorForm->deleteAllSubtitle();
 }
 
 void FirstForm::recvmainsignals()

@@ -4,6 +4,9 @@
 #include <QRandomGenerator>
 #include <QTime>
 
+#include <cmath>
+#include <limits>
+
 #include "core/subtitleentry.h"
 
 namespace PlayerRules {
@@ -39,11 +42,12 @@ int cueIndexAtTimeOfDay(const QList<SubtitleEntry *> *list, int ms)
     return -1;
 }
 
-int durationMs(int frameCount, double fps)
+int durationMs(double probedMs)
 {
-    if (fps <= 0.0)
+    if (!std::isfinite(probedMs))
         return 0;
-    return int(frameCount * 1000.0 / fps);
+    return int(qBound(double(std::numeric_limits<int>::min()), probedMs,
+                      double(std::numeric_limits<int>::max())));
 }
 
 int frameAt(int ms, double fps)

@@ -13,8 +13,9 @@ namespace PlayerRules {
 int cueIndexAt(const QList<SubtitleEntry *> *list, int ms);
 // The same over the cues' time-of-day fields.
 int cueIndexAtTimeOfDay(const QList<SubtitleEntry *> *list, int ms);
-// truncate(frames × 1000 ÷ fps); 0 for a rate of 0 or below.
-int durationMs(int frameCount, double fps);
+// The player's duration of a probed video: the probe's milliseconds
+// truncated (the editor rounds them).
+int durationMs(double probedMs);
 // truncate(ms × fps ÷ 1000).
 int frameAt(int ms, double fps);
 // The burn-in's default output: folder/base_export.mp4; when taken,

@@ -19,6 +19,7 @@
 
 #include "core/global.h"
 #include "core/helpers.h"
+#include "core/mediaprobe.h"
 #include "core/prompts.h"
 #include "core/subtitleentry.h"
 #include "home/savedialog.h"
@@ -120,17 +121,15 @@ VideoProbe VideouiForm::probe() const
 QImage VideouiForm::probeVideo(const QString &path, VideoProbe *probe, cv::VideoCapture *capture)
 {
     *probe = VideoProbe();
-    capture->release();
-    if (path.isEmpty()
-        || !capture->open(QFile::encodeName(path).toStdString(), cv::CAP_FFMPEG)) {
-        qDebug("preview_video [%s] - video_capture - open error", qPrintable(path));
+    const MediaProbe media = probeMedia(path, capture);
+    if (!media.opened)
         return QImage();
-    }
-    probe->frameCount = int(capture->get(cv::CAP_PROP_FRAME_COUNT));
-    probe->fps = capture->get(cv::CAP_PROP_FPS);
-    probe->width = int(capture->get(cv::CAP_PROP_FRAME_WIDTH));
-    probe->height = int(capture->get(cv::CAP_PROP_FRAME_HEIGHT));
-    probe->durationMs = PlayerRules::durationMs(probe->frameCount, probe->fps);
+    probe->frameCount = int(media.frameCount);
+    probe->fps = media.fps;
+    probe->width = media.width;
+    probe->height = media.height;
+    // The player truncates the probed duration (the editor rounds it).
+    probe->durationMs = PlayerRules::durationMs(media.durationMs);
     qDebug() << "curVideoWidth===============fFPS===" << probe->width << probe->height << probe->fps;
 
     capture->set(cv::CAP_PROP_POS_FRAMES, 10.0);

@@ -13,7 +13,7 @@
 #include <climits>
 #include <cmath>
 
-#include "core/bilingualcheck.h"
+#include "core/srtreader.h"
 #include "core/subtitlewriter.h"
 
 const QString ASRData::kSourceAbove = QStringLiteral("原文在上");
@@ -254,21 +254,25 @@ bool mayBeUtf8(const QByteArray &bytes)
 // The file's text as the program's line decoder gives it (CR LF read as LF).
 // A file that is valid UTF-8 throughout is decoded at once, which gives the
 // same text as decoding each of its lines.
-bool readSubtitleText(const QString &path, const QByteArray &bytes, QString *text)
+bool decodeSegmentFile(const QByteArray &bytes, QString *text)
 {
     if (mayBeUtf8(bytes)) {
         QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
         QString decoded = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
         if (state.invalidChars == 0 && state.remainingChars == 0) {
-            if (decoded.contains(QLatin1Char('\r')))
+            // Every line end the line reader knows (CR CR LF, CR LF, CR) as LF.
+            if (decoded.contains(QLatin1Char('\r'))) {
+                decoded.replace(QLatin1String("\r\r\n"), QLatin1String("\n"));
                 decoded.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                decoded.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            }
             *text = decoded;
             return true;
         }
     }
-    bool ok = false;
-    *text = BilingualCheck::readFile(path, &ok);
-    return ok;
+    SubtitleFileStatus status = SubtitleFileStatus::Read;
+    *text = subtitleText(bytes, &status);
+    return status == SubtitleFileStatus::Read;
 }
 
 } // namespace
@@ -327,7 +331,7 @@ ASRData ASRData::fromFile(const QString &path)
             return fromJsonObject(document.object());
     }
     QString text;
-    if (!readSubtitleText(path, bytes, &text))
+    if (!decodeSegmentFile(bytes, &text))
         return ASRData();
     return srt ? fromSrtText(text) : fromJsonBytes(text.toUtf8());
 }

@@ -212,7 +212,8 @@ void FfanyiDialog::closeTranslation()
 
 bool FfanyiDialog::fromCurrentJob() const
 {
-    return m_job && sender() == m_job;
+    // A cancelled job's signals still queued behind the cancel are stale too.
+    return m_job && sender() == m_job && !m_job->isCancelled();
 }
 
 void FfanyiDialog::onProgressUpdated(int value)

@@ -9,6 +9,7 @@
 
 #include "core/global.h"
 #include "core/startup.h"
+#include "home/firstform.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -58,7 +59,7 @@ int main(int argc, char *argv[])
 {
     TestSupport::prepareEnvironment();
     qAddPreRoutine(scheduleInspection);
-    const int result = Startup::run(argc, argv);
+    const int result = Startup::run(argc, argv, [] { return new FirstForm; });
     expect(checked, "the event loop ran");
     expect(result == 0, "the program returned 0");
     std::printf("%d passed, %d failed\n", failures == 0 ? 1 : 0, failures == 0 ? 0 : 1);

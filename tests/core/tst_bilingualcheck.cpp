@@ -3,6 +3,8 @@
 #include "core/bilingualcheck.h"
 
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextCodec>
 
 namespace {
@@ -28,7 +30,7 @@ private slots:
     void collapse_data();
     void collapse();
     void readMixedEncodings();
-    void previewEscapesText();
+    void previewKeepsMarkup();
     void writeCrLfNumberedFromZero();
     void writeFailure();
 };
@@ -53,6 +55,10 @@ void TestBilingualCheck::blocks_data()
         << withTime("1\nA\nB\n\n2\nT\nC\nD\n\n") << 1 << 1 << 2u << "A\nB\nC\nD\n\n";
     QTest::newRow("last block without line break") << withTime("1\nT\nA\nB\n\n2\nT\nC\nD") << 2 << 0 << 1u
                                                     << "A\nB\n\n";
+    QTest::newRow("number line with spaces and tabs") << withTime(" 7 \t\nT\nA\nB\n\n") << 1 << 0 << 7u
+                                                      << "A\nB\n\n";
+    QTest::newRow("one language, \"N \" number lines")
+        << withTime("1\nT\nA\n\n2 \nT\nB\n\n3 \nT\nC\n\n") << 3 << 3 << 1u << "A\n\n";
     QTest::newRow("no number line") << withTime("T\nA\nB\n\n") << 1 << 0 << 0u << "A\nB\n\n";
     QTest::newRow("number beyond 32 bits") << withTime("4294967296\nT\nA\nB\n\n") << 1 << 0 << 0u << "A\nB\n\n";
     QTest::newRow("trailing lines without time line") << withTime("1\nT\nA\nB\n\nstray\n") << 1 << 0 << 1u
@@ -111,25 +117,28 @@ void TestBilingualCheck::readMixedEncodings()
     file.write(bytes);
     file.close();
 
-    bool ok = false;
-    QCOMPARE(BilingualCheck::readFile(path, &ok),
+    SubtitleFileStatus status = SubtitleFileStatus::CannotOpen;
+    QCOMPARE(BilingualCheck::readFile(path, &status),
              QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n你好\n世界\n\n2"));
-    QVERIFY(ok);
+    QCOMPARE(status, SubtitleFileStatus::Read);
 
-    BilingualCheck::readFile(dir.filePath(QStringLiteral("missing.srt")), &ok);
-    QVERIFY(!ok);
+    BilingualCheck::readFile(dir.filePath(QStringLiteral("missing.srt")), &status);
+    QCOMPARE(status, SubtitleFileStatus::CannotOpen);
 }
 
-void TestBilingualCheck::previewEscapesText()
+// The preview is HTML made of the file's own lines: markup in them takes
+// effect, faulty blocks are red.
+void TestBilingualCheck::previewKeepsMarkup()
 {
-    const QList<SubtitleBlock> blocks = BilingualCheck::parseBlocks(
-        withTime("3\nT\n<img src=\"/etc/passwd\">\n<i>B</i>\n\n4\nT\nonly one & line\n\n"));
-    const QString html = BilingualCheck::previewHtml(blocks);
-    QVERIFY(!html.contains(QStringLiteral("<img")));
-    QVERIFY(!html.contains(QStringLiteral("<i>")));
-    QVERIFY(html.startsWith(QStringLiteral("3<br>00:00:01,000 --&gt; 00:00:02,000<br>&lt;img src=&quot;/etc/passwd&quot;&gt;"
-                                           "<br>&lt;i&gt;B&lt;/i&gt;<br><br>4")));
-    QVERIFY(html.endsWith(QStringLiteral("<font color=\"#FF0000\">only one &amp; line<br><br></font>")));
+    const QList<SubtitleBlock> blocks =
+        BilingualCheck::parseBlocks(withTime("3\nT\n<i>A</i>\n<b>B</b>\n\n4\nT\nonly one line\n\n"));
+    QTextDocument preview;
+    preview.setHtml(BilingualCheck::previewHtml(blocks));
+    QCOMPARE(preview.toPlainText(), withTime("3\nT\nA\nB\n\n4\nT\nonly one line\n"));
+    QVERIFY(preview.find(QStringLiteral("A")).charFormat().fontItalic());
+    QCOMPARE(preview.find(QStringLiteral("B")).charFormat().fontWeight(), int(QFont::Bold));
+    QCOMPARE(preview.find(QStringLiteral("only")).charFormat().foreground().color(), QColor(0xFF, 0, 0));
+    QVERIFY(preview.find(QStringLiteral("00:00")).charFormat().foreground().style() == Qt::NoBrush);
     QCOMPARE(BilingualCheck::faultTip(1), QStringLiteral("发现1处错误，请修正."));
     QCOMPARE(BilingualCheck::faultTip(0), QString());
 }

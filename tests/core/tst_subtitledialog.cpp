@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -32,10 +33,13 @@ private slots:
     void init();
     void cleanup();
     void continueWritesDraftCrLf();
+    void continueWithoutDraftSendsEmptyPath();
     void continueRefused_data();
     void continueRefused();
-    void continueUsesLatestTyping();
+    void everyChangeIsChecked();
     void tipPreviewAndReset();
+    void unknownEncodingShownInPlace();
+    void scrollFollowsEditBox();
     void windowLook();
 
 private:
@@ -84,10 +88,30 @@ void TestSubtitleDialog::continueWritesDraftCrLf()
     QVERIFY(prompts.asked.isEmpty());
 }
 
+void TestSubtitleDialog::continueWithoutDraftSendsEmptyPath()
+{
+    const QString source = m_dir->filePath(QStringLiteral("source.srt"));
+    writeBytes(source, "1\n00:00:01,000 --> 00:00:02,000\nA\nB\n\n");
+    Global::m_currentsrtfile.clear();
+
+    ScriptedPrompts prompts;
+    SubtitleDialog dialog;
+    QSignalSpy sent(&dialog, &SubtitleDialog::sendsubfile);
+    dialog.resetDialog();
+    dialog.loadSubtitleFile(source);
+    child<QPushButton>(dialog, "pushButton_3")->click();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().first().toString(), QString());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(readBytes(m_draft), kOldDraft);
+    QVERIFY(prompts.asked.isEmpty());
+}
+
+// Nothing to import, or a draft that cannot be written: the user is told and
+// the draft keeps its bytes.
 void TestSubtitleDialog::continueRefused_data()
 {
     QTest::addColumn<QString>("situation");
-    QTest::newRow("no current draft") << "noDraft";
     QTest::newRow("unreadable file") << "unreadable";
     QTest::newRow("draft cannot be written") << "unwritable";
 }
@@ -104,16 +128,13 @@ void TestSubtitleDialog::continueRefused()
     dialog.resetDialog();
     if (situation == QLatin1String("unreadable")) {
         dialog.loadSubtitleFile(m_dir->filePath(QStringLiteral("missing.srt")));
-        QCOMPARE(prompts.asked.size(), 1);
-        QCOMPARE(prompts.asked.first().title, QStringLiteral("提示"));
+        // An unreadable file just gives empty boxes.
+        QVERIFY(prompts.asked.isEmpty());
+        QVERIFY(child<QPlainTextEdit>(dialog, "textEdit")->toPlainText().isEmpty());
     } else {
         dialog.loadSubtitleFile(source);
-    }
-    if (situation == QLatin1String("noDraft"))
-        Global::m_currentsrtfile.clear();
-    if (situation == QLatin1String("unwritable"))
         Global::m_currentsrtfile = m_dir->path();
-    prompts.asked.clear();
+    }
 
     child<QPushButton>(dialog, "pushButton_3")->click();
     QCOMPARE(sent.size(), 0);
@@ -123,31 +144,37 @@ void TestSubtitleDialog::continueRefused()
     QCOMPARE(dialog.result(), 0);
 }
 
-void TestSubtitleDialog::continueUsesLatestTyping()
+// Every change is checked before control returns: the tip, the preview and
+// "继续" all see the latest text.
+void TestSubtitleDialog::everyChangeIsChecked()
 {
     ScriptedPrompts prompts;
     SubtitleDialog dialog;
     QSignalSpy sent(&dialog, &SubtitleDialog::sendsubfile);
     dialog.resetDialog();
     auto *edit = child<QPlainTextEdit>(dialog, "textEdit");
+    auto *tip = child<QLabel>(dialog, "label_subtitle_tip");
     edit->setPlainText(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA\n\n"));
-    // The check waits for a pause in typing...
-    QCOMPARE(dialog.currentBlocks().size(), 0);
-    QTRY_COMPARE(dialog.faultCount(), 1);
-
-    edit->setPlainText(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA\nB\n\n"));
     QCOMPARE(dialog.faultCount(), 1);
-    // ...but "继续" runs a pending check first, so the latest text is written.
+    QCOMPARE(tip->text(), QStringLiteral("发现1处错误，请修正."));
+
+    edit->moveCursor(QTextCursor::End);
+    edit->moveCursor(QTextCursor::Up);
+    QTest::keyClicks(edit, QStringLiteral("B"));
+    QCOMPARE(edit->toPlainText(), QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA\nB\n"));
+    QCOMPARE(dialog.faultCount(), 0);
+    QVERIFY(tip->isHidden());
+    QVERIFY(child<QTextBrowser>(dialog, "textBrowser")->toPlainText().contains(QLatin1Char('B')));
+
     child<QPushButton>(dialog, "pushButton_3")->click();
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(dialog.faultCount(), 0);
     QCOMPARE(readBytes(m_draft), QByteArray("0\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\nB\r\n\r\n"));
 }
 
 void TestSubtitleDialog::tipPreviewAndReset()
 {
     const QString source = m_dir->filePath(QStringLiteral("source.srt"));
-    writeBytes(source, "1\n00:00:01,000 --> 00:00:02,000\n<img src=\"/etc/passwd\">\n<i>B</i>\n\n"
+    writeBytes(source, "1\n00:00:01,000 --> 00:00:02,000\n<i>A</i>\n<b>B</b>\n\n"
                        "2\n00:00:03,000 --> 00:00:04,000\nalone\n\n"
                        "3\n00:00:05,000 --> 00:00:06,000\nA\nB\nC\n\n");
     SubtitleDialog dialog;
@@ -159,11 +186,16 @@ void TestSubtitleDialog::tipPreviewAndReset()
     QCOMPARE(tip->text(), QStringLiteral("发现2处错误，请修正."));
     QVERIFY(!tip->isHidden());
     QVERIFY(!refresh->isHidden());
-    const QString shown = child<QTextBrowser>(dialog, "textBrowser")->toPlainText();
-    QVERIFY2(shown.contains(QStringLiteral("<img src=\"/etc/passwd\">")), qPrintable(shown));
-    QVERIFY(shown.contains(QStringLiteral("<i>B</i>")));
+    // Markup in the text takes effect in the preview.
+    auto *preview = child<QTextBrowser>(dialog, "textBrowser");
+    const QString shown = preview->toPlainText();
+    QVERIFY2(shown.startsWith(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA\nB\n")),
+             qPrintable(shown));
+    QTextCursor cursor = preview->document()->find(QStringLiteral("A"));
+    QVERIFY(cursor.charFormat().fontItalic());
+    cursor = preview->document()->find(QStringLiteral("alone"));
+    QCOMPARE(cursor.charFormat().foreground().color(), QColor(QStringLiteral("#FF0000")));
 
-    // Mending the faults and pressing "重新检查" checks at once.
     child<QPlainTextEdit>(dialog, "textEdit")
         ->setPlainText(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA\nB\n\n"));
     refresh->click();
@@ -178,7 +210,51 @@ void TestSubtitleDialog::tipPreviewAndReset()
     QVERIFY(tip->text().isEmpty());
     QVERIFY(tip->isHidden());
     QVERIFY(child<QPlainTextEdit>(dialog, "textEdit")->toPlainText().isEmpty());
-    QVERIFY(child<QTextBrowser>(dialog, "textBrowser")->toPlainText().isEmpty());
+    QVERIFY(preview->toPlainText().isEmpty());
+}
+
+// A file refused for its encoding: the dialog says so in its tip row, with no
+// message box, and both boxes stay empty.
+void TestSubtitleDialog::unknownEncodingShownInPlace()
+{
+    const QString source = m_dir->filePath(QStringLiteral("wide.srt"));
+    writeBytes(source, QByteArray("1\0\n\0", 4));
+    ScriptedPrompts prompts;
+    SubtitleDialog dialog;
+    dialog.resetDialog();
+    dialog.loadSubtitleFile(source);
+    auto *tip = child<QLabel>(dialog, "label_subtitle_tip");
+    QVERIFY(!tip->isHidden());
+    QCOMPARE(tip->text(), QStringLiteral("无法识别字幕文件的编码。\nwide.srt"));
+    QVERIFY(prompts.asked.isEmpty());
+    QVERIFY(child<QPlainTextEdit>(dialog, "textEdit")->toPlainText().isEmpty());
+    QVERIFY(dialog.currentBlocks().isEmpty());
+
+    dialog.resetDialog();
+    QVERIFY(tip->isHidden());
+    QVERIFY(tip->text().isEmpty());
+}
+
+// The preview follows the edit box to the same scroll value; scrolling the
+// preview moves nothing.
+void TestSubtitleDialog::scrollFollowsEditBox()
+{
+    SubtitleDialog dialog;
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("%1\n00:00:01,000 --> 00:00:02,000\nA\nB\n\n").arg(i);
+    dialog.resize(850, 550);
+    dialog.show();
+    auto *edit = child<QPlainTextEdit>(dialog, "textEdit");
+    edit->setPlainText(text);
+    QScrollBar *editBar = edit->verticalScrollBar();
+    QScrollBar *previewBar = child<QTextBrowser>(dialog, "textBrowser")->verticalScrollBar();
+    QVERIFY(editBar->maximum() > 10);
+    editBar->setValue(7);
+    QCOMPARE(previewBar->value(), 7);
+    previewBar->setValue(3);
+    QCOMPARE(editBar->value(), 7);
+    QVERIFY(dialog.metaObject()->indexOfSlot("slot_textBrowser(int)") >= 0);
 }
 
 void TestSubtitleDialog::windowLook()

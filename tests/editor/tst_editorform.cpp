@@ -586,6 +586,25 @@ private slots:
         sendMouse(editor.get(), QEvent::MouseButtonRelease, QPoint(), global);
         QVERIFY(!editor->isDragging());
     }
+
+    // A drag under way stops moving the window once the editor is maximised.
+    void maximisingStopsADrag()
+    {
+        auto editor = makeEditor();
+        editor->showNormalLayout();
+        QWidget *top = editor->topBar();
+        const QPoint local(top->width() / 2, 1);
+        const QPoint inEditor = top->mapTo(editor.get(), local);
+        const QPoint global = editor->pos() + inEditor;
+        sendMouse(top, QEvent::MouseButtonPress, local, global);
+        QVERIFY(editor->isDragging());
+        editor->showMaxLayout();
+        const QPoint start = editor->pos();
+        sendMouse(editor.get(), QEvent::MouseMove, inEditor + QPoint(30, 20), global + QPoint(30, 20));
+        QCOMPARE(editor->pos(), start);
+        sendMouse(editor.get(), QEvent::MouseButtonRelease, QPoint(), global);
+        QVERIFY(!editor->isDragging());
+    }
 };
 
 CAPLUME_TEST_MAIN(TestEditorForm)

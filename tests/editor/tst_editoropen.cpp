@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <QUndoStack>
 
+#include <limits>
 #include <memory>
 
 #include "core/combinedialog.h"
@@ -155,15 +156,29 @@ private slots:
 
     void durationAndTimelineRules()
     {
-        QCOMPARE(EditorOpenRules::durationMs(2500, 25.0), 100000);
-        // 30000/1001 fps: rounded, not cut, and never with the rate cut to 29.
-        QCOMPARE(EditorOpenRules::durationMs(60, 30000.0 / 1001.0), 2002);
-        QCOMPARE(EditorOpenRules::durationMs(100, 0.0), 0);
-        QCOMPARE(EditorOpenRules::durationMs(100, 0.5), 200000);
-        QCOMPARE(EditorOpenRules::durationMs(0, 25.0), 0);
+        QCOMPARE(EditorOpenRules::durationMs(2500 * 1000.0 / 25.0), 100000);
+        // 30000/1001 fps: rounded, not cut.
+        QCOMPARE(EditorOpenRules::durationMs(60 * 1000.0 / (30000.0 / 1001.0)), 2002);
+        QCOMPARE(EditorOpenRules::durationMs(0.0), 0);
+        QCOMPARE(EditorOpenRules::durationMs(-40.0), 0);
+        QCOMPARE(EditorOpenRules::durationMs(1e12), std::numeric_limits<int>::max());
         QCOMPARE(EditorOpenRules::timelineLength(0), 7200000);
         QCOMPARE(EditorOpenRules::timelineLength(-40), 7200000);
         QCOMPARE(EditorOpenRules::timelineLength(2002), 2002);
+    }
+
+    // Before any probe succeeded there is no length: a failed probe leaves
+    // it so, and generating subtitles is refused. (Runs before any probe.)
+    void generateSubtitlesNeedsADuration()
+    {
+        ScriptedPrompts &prompts = *m_prompts;
+        QVERIFY(!editor().preview_video(m_dir.filePath(QStringLiteral("nothing.mp4"))));
+        QCOMPARE(editor().durationMs(), 0);
+        editor().inputAutoForm()->show();
+        editor().recvautosub();
+        QVERIFY(!editor().inputAutoForm()->isVisible());
+        QCOMPARE(prompts.messages(), QStringList{QStringLiteral("分析文件出错，请联系客服,会尽快给您解决.")});
+        QVERIFY(!editor().shibieForm()->isVisible());
     }
 
     void probeOfAnNtscClip()
@@ -185,13 +200,14 @@ private slots:
         // 60 frames at 29.97 fps last 2002 ms; an integer rate would give 2068.
         QCOMPARE(editor().durationMs(), 2002);
 
-        // A failed probe leaves nothing of the previous one behind.
+        // A failed probe changes no field: the previous probe's stay.
         const QString notVideo = m_dir.filePath(QStringLiteral("broken.mp4"));
         TestSupport::writeBytes(notVideo, "not a video");
         QVERIFY(!editor().preview_video(notVideo));
-        QCOMPARE(editor().durationMs(), 0);
-        QCOMPARE(editor().videoWidth(), 0);
-        QCOMPARE(editor().videoHeight(), 0);
+        QCOMPARE(editor().durationMs(), 2002);
+        QCOMPARE(editor().videoWidth(), 160);
+        QCOMPARE(editor().videoHeight(), 90);
+        QCOMPARE(editor().videoPath(), clip);
     }
 
     void openFileRoads_data()
@@ -220,7 +236,9 @@ private slots:
             TestSupport::writeBytes(path, bytes);
         QVERIFY(!path.isEmpty());
 
-        // Two-language cues from before, a stale header and an old length.
+        // Two-language cues from before, a stale header and an old length;
+        // the last probe found a 2 s clip of 320 x 240.
+        QVERIFY(editor().preview_video(m_clip));
         editor().recvsubfile(m_twoSrt);
         editor().timeline()->settimeline(123456);
         setAllFonts(77);
@@ -232,7 +250,8 @@ private slots:
         QVERIFY(Global::Isonelanguagesub);
         QVERIFY(!headerIsDouble(editor()));
         QVERIFY(!editor().stylePanel()->trackControlsShown());
-        QCOMPARE(timelineLength(editor()), 7200000);
+        // A probe that fails keeps the last one's length.
+        QCOMPARE(timelineLength(editor()), subtitleMode ? 7200000 : 2000);
         QTEST(cues(editor()).size(), "cueCount");
         QCOMPARE(editor().inputVideoForm()->isVisible(), subtitleMode);
         QCOMPARE(editor().inputAutoForm()->isVisible(), !subtitleMode);
@@ -457,25 +476,43 @@ private slots:
         QCOMPARE(cues(editor()).at(1)->text, QStringLiteral("bye\n再见"));
     }
 
-    void generateSubtitlesNeedsADuration()
+    // With no draft the check sends an empty path; the editor then keeps
+    // its cues, its language mode and the draft's subtitle link.
+    void twoLanguageImportWithoutDraftKeepsTheCues()
     {
         ScriptedPrompts &prompts = *m_prompts;
-        editor().preview_video(m_dir.filePath(QStringLiteral("nothing.mp4")));
-        editor().inputAutoForm()->show();
-        editor().recvautosub();
-        QVERIFY(!editor().inputAutoForm()->isVisible());
-        QCOMPARE(prompts.messages(), QStringList{QStringLiteral("分析文件出错，请联系客服,会尽快给您解决.")});
-        QVERIFY(!editor().shibieForm()->isVisible());
+        editor().recvsinglesubtitle(m_oneSrt);
+        const int before = cues(editor()).size();
+        QVERIFY(before > 0);
+        Global::m_currentsrtfile.clear();
+        QSignalSpy subfile(&editor(), &EditorForm::subfileChanged);
+        QSignalSpy flag(&editor(), &EditorForm::senddoublesqlinfo);
+        prompts.files.enqueue(m_twoSrt);
+        SubtitleDialog *dialog = editor().subtitleDialog();
+        QTimer::singleShot(0, dialog, [dialog] {
+            dialog->findChild<QPushButton *>(QStringLiteral("pushButton_3"))->click();
+        });
+        editor().recvdopensubtitle();
 
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(cues(editor()).size(), before);
+        QCOMPARE(subfile.size(), 0);
+        QCOMPARE(flag.size(), 0);
+        QVERIFY(!Global::Ismorelanguagesub);
+    }
+
+    void generateSubtitlesWithADuration()
+    {
+        ScriptedPrompts &prompts = *m_prompts;
         QVERIFY(editor().preview_video(m_clip));
         editor().recvautosub();
-        QCOMPARE(prompts.messages().size(), 1);
+        QCOMPARE(prompts.messages().size(), 0);
         QVERIFY(editor().shibieForm()->isVisible());
         QCOMPARE(editor().shibieForm()->videoPath(), m_clip);
         QCOMPARE(editor().shibieForm()->durationSeconds(), 2);
         QVERIFY(editor().shibieForm()->extraction()->waitForFinished(20000));
         QTRY_VERIFY(QFile::exists(editor().shibieForm()->mp3Path()));
-        QCOMPARE(prompts.messages().size(), 1);
+        QCOMPARE(prompts.messages().size(), 0);
         editor().shibieForm()->hide();
     }
 

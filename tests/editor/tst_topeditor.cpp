@@ -22,6 +22,7 @@
 #include "home/pushbutton.h"
 #include "home/tip2dialog.h"
 #include "tests/support/fakehttpserver.h"
+#include "tests/support/globalguard.h"
 #include "tests/support/scriptedprompts.h"
 
 Q_DECLARE_METATYPE(FakeHttpServer::Reply)
@@ -347,6 +348,7 @@ private Q_SLOTS:
         QVERIFY(style.contains(itemRule));
         QVERIFY(QFile::exists(QStringLiteral(":/editor/subtitle/img/") + arrow));
 
+        GlobalGuard guard(Global::m_scale);
         Global::m_scale = scale;
         TopEditorForm top;
         QCOMPARE(mainMenu(top)->styleSheet(), style);

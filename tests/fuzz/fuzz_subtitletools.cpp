@@ -23,9 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!cues.isEmpty() && merged.isEmpty())
         __builtin_trap();
 
-    QString text;
-    for (const QByteArray &line : bytes.split('\n'))
-        text += decodeSubtitleLine(line) + QLatin1Char('\n');
+    const QString text = subtitleText(bytes);
     const QList<SubtitleBlock> blocks = BilingualCheck::parseBlocks(BilingualCheck::collapseBlankLines(text));
     if (BilingualCheck::countFaults(blocks) > blocks.size())
         __builtin_trap();

@@ -6,6 +6,7 @@
 #include "core/global.h"
 #include "home/pushbutton.h"
 #include "tests/support/fakehttpserver.h"
+#include "tests/support/globalguard.h"
 
 Q_DECLARE_METATYPE(FakeHttpServer::Reply)
 
@@ -34,7 +35,6 @@ class TestPushButton : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void init() { Global::m_scale = 1.0f; }
-    void cleanup() { Global::m_scale = 1.0f; }
 
     void roundPixmapIsACircleOnTransparency()
     {
@@ -64,6 +64,7 @@ private Q_SLOTS:
         QFETCH(float, scale);
         QFETCH(bool, large);
         QFETCH(int, side);
+        GlobalGuard guard(Global::m_scale);
         Global::m_scale = scale;
         PushButton button;
         if (large)

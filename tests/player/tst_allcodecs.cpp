@@ -14,6 +14,7 @@
 #include "core/subtitleentry.h"
 #include "player/allcodecs.h"
 #include "player/burninrules.h"
+#include "tests/support/globalguard.h"
 #include "tests/support/mediafixture.h"
 
 extern "C" {
@@ -318,19 +319,17 @@ private Q_SLOTS:
         entry->endframe = 49;
         entry->text = QString::fromUtf8("字幕 Subtitle");
         list.append(entry);
-        QList<SubtitleEntry *> *previous = Global::p_videolist;
-        Global::p_videolist = &list;
-        const bool previousLanguage = Global::Isonelanguagesub;
-        Global::Isonelanguagesub = true;
-        Global::m_config_StyleParam.track1.font.setPixelSize(28);
-        Global::m_config_StyleParam.track1.outlineswitch = true;
-
         AllCodecs job;
-        job.setCodecChoice(0, 0);
-        job.takeSnapshot();
+        {
+            GlobalGuard guard(Global::p_videolist, Global::Isonelanguagesub);
+            Global::p_videolist = &list;
+            Global::Isonelanguagesub = true;
+            Global::m_config_StyleParam.track1.font.setPixelSize(28);
+            Global::m_config_StyleParam.track1.outlineswitch = true;
+            job.setCodecChoice(0, 0);
+            job.takeSnapshot();
+        }
         // The job paints what was taken, whatever Global holds afterwards.
-        Global::p_videolist = previous;
-        Global::Isonelanguagesub = previousLanguage;
         qDeleteAll(list);
 
         const Outcome first = runExport(job, m_clip, painted);

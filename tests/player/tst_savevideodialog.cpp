@@ -13,6 +13,7 @@
 
 #include "core/global.h"
 #include "player/savevideodialog.h"
+#include "tests/support/globalguard.h"
 #include "tests/support/scriptedprompts.h"
 
 namespace {
@@ -204,10 +205,9 @@ private Q_SLOTS:
     // Sizes, margins and spacings follow the screen's scale, truncated.
     void sizesFollowScale()
     {
-        const double previous = Global::m_scale;
+        GlobalGuard guard(Global::m_scale);
         Global::m_scale = 1.5;
         SaveVideoDialog dialog;
-        Global::m_scale = previous;
         QCOMPARE(dialog.size(), QSize(810, 540));
         QCOMPARE(child<QPushButton>(&dialog, "pushButton_tubiao_2")->size(), QSize(36, 36));
         QCOMPARE(child<QPushButton>(&dialog, "pushButton_close_2")->size(), QSize(15, 15));

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <limits>
+
 #include "core/global.h"
 #include "core/subtitleentry.h"
 #include "platform/vlccommon.h"
@@ -89,22 +91,20 @@ private slots:
         QCOMPARE(PlayerRules::cueIndexAtTimeOfDay(&m_cues, ms), index);
     }
 
-    void durationNeverDividesByZero_data()
+    void durationIsTruncated_data()
     {
-        QTest::addColumn<int>("frames");
-        QTest::addColumn<double>("fps");
+        QTest::addColumn<double>("probedMs");
         QTest::addColumn<int>("ms");
-        QTest::newRow("25 fps") << 75 << 25.0 << 3000;
-        QTest::newRow("NTSC truncated") << 100 << 29.97 << 3336;
-        QTest::newRow("rate 0") << 75 << 0.0 << 0;
-        QTest::newRow("negative rate") << 75 << -1.0 << 0;
+        QTest::newRow("25 fps") << 75 * 1000.0 / 25.0 << 3000;
+        QTest::newRow("NTSC truncated") << 100 * 1000.0 / 29.97 << 3336;
+        QTest::newRow("no rate") << 0.0 << 0;
+        QTest::newRow("past the int range") << 1e12 << std::numeric_limits<int>::max();
     }
-    void durationNeverDividesByZero()
+    void durationIsTruncated()
     {
-        QFETCH(int, frames);
-        QFETCH(double, fps);
+        QFETCH(double, probedMs);
         QFETCH(int, ms);
-        QCOMPARE(PlayerRules::durationMs(frames, fps), ms);
+        QCOMPARE(PlayerRules::durationMs(probedMs), ms);
     }
 
     void exportNameNeverReplacesAFile()

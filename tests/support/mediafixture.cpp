@@ -52,3 +52,8 @@ QString MediaFixture::audio(const QString &name, double seconds, int frequency)
                 QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(seconds)},
                m_dir.filePath(name));
 }
+
+QString MediaFixture::make(const QString &name, const QStringList &arguments)
+{
+    return run(arguments, m_dir.filePath(name));
+}

@@ -20,6 +20,10 @@ public:
     // A sine tone; the format follows the file suffix (.wav, .mp3, ...).
     QString audio(const QString &name, double seconds = 2.0, int frequency = 440);
 
+    // Any file ffmpeg makes from these arguments (inputs, filters, codecs;
+    // "-y" and the output name are added); empty on failure.
+    QString make(const QString &name, const QStringList &arguments);
+
     // The ffmpeg program, or empty when it is not installed.
     static QString ffmpeg();
     // The last ffmpeg run's error output, for failure messages.

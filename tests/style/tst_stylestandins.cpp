@@ -1,28 +1,20 @@
 #include "tests/support/testsupport.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 
 #include "core/global.h"
-#include "speech/shibieform.h"
 #include "style/mobandialog.h"
 #include "style/righteditorform.h"
-#include "tests/support/mediafixture.h"
-#include "tests/support/scriptedprompts.h"
+#include "tests/support/globalguard.h"
 
-// The panels and dialogs around the editor window, as far as the editor
-// relies on them.
-class TestEditorNeighbours : public QObject
+// The style panel and the template dialog, as far as the editor relies on
+// them.
+class TestStyleStandIns : public QObject
 {
     Q_OBJECT
-
-private:
-    MediaFixture m_media;
 
 private slots:
     void init()
@@ -100,12 +92,12 @@ private slots:
         panel.findChild<QPushButton *>(QStringLiteral("pushButton_moban"))->click();
         QCOMPARE(moban.count(), 1);
 
+        GlobalGuard guard(Global::m_recent_StyleParam1);
         Global::m_recent_StyleParam1.baoliutext1 = QStringLiteral("/tmp/thumb one.png");
         panel.setPresetIcons();
         QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("pushButton_recent1"))
                     ->styleSheet()
                     .contains(QStringLiteral("border-image: url(/tmp/thumb one.png)")));
-        Global::m_recent_StyleParam1 = StyleParam();
     }
 
     void templateDialogListsTheKinds()
@@ -118,54 +110,7 @@ private slots:
             shown << dialog.list()->item(i)->text();
         QCOMPARE(shown, (QStringList{"简约", "风景", "美食", "交通", "其它", "自定义"}));
     }
-
-    void wizardExtractsTheSound()
-    {
-        ScriptedPrompts prompts;
-        const QString clip = m_media.video(QStringLiteral("my clip 片段.mp4"), 2.0, 160, 120, 25, true);
-        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
-        ShibieForm wizard;
-        wizard.setVideoFile(clip, 2);
-        QCOMPARE(wizard.currentPage(), 0);
-        QVERIFY(!wizard.startButton()->isEnabled());
-        QCOMPARE(wizard.startButton()->text(), QStringLiteral("计算中"));
-        QVERIFY(wizard.summaryLabel()->text().contains(QStringLiteral("my clip 片段.mp4")));
-
-        QSignalSpy done(&wizard, &ShibieForm::extractionFinished);
-        wizard.startAudioExtraction();
-        QCOMPARE(wizard.jobId().size(), 21);
-        QVERIFY(done.wait(20000));
-        QCOMPARE(done.at(0).at(0).toBool(), true);
-        QVERIFY(QFileInfo(wizard.mp3Path()).size() > 0);
-        QVERIFY(wizard.startButton()->isEnabled());
-        QVERIFY(prompts.messages().isEmpty());
-
-        // Closing hands back the job's SRT path; nothing was recognised.
-        QSignalSpy edit(&wizard, &ShibieForm::sendeditsrt);
-        wizard.findChild<QPushButton *>(QStringLiteral("pushButton_close"))->click();
-        QCOMPARE(edit.count(), 1);
-        QCOMPARE(edit.at(0).at(0).toString(), Global::appDataPath + QStringLiteral("//") + wizard.jobId() + ".srt");
-        QCOMPARE(edit.at(0).at(1).toInt(), 0);
-    }
-
-    void wizardReportsAFailedExtraction()
-    {
-        ScriptedPrompts prompts;
-        const QString notVideo = m_media.folder() + QStringLiteral("/notes.mp4");
-        QFile file(notVideo);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(2048, 'x'));
-        file.close();
-        ShibieForm wizard;
-        wizard.setVideoFile(notVideo, 0);
-        QSignalSpy done(&wizard, &ShibieForm::extractionFinished);
-        wizard.startAudioExtraction();
-        QVERIFY(done.wait(20000));
-        QCOMPARE(done.at(0).at(0).toBool(), false);
-        QVERIFY(!wizard.startButton()->isEnabled());
-        QCOMPARE(prompts.messages(), QStringList{QStringLiteral("分析文件出错，请联系客服.")});
-    }
 };
 
-CAPLUME_TEST_MAIN(TestEditorNeighbours)
-#include "tst_editorform_standins.moc"
+CAPLUME_TEST_MAIN(TestStyleStandIns)
+#include "tst_stylestandins.moc"
