@@ -7,6 +7,7 @@
 #include "tests/support/testsupport.h"
 #include "tests/support/fakeaccountsite.h"
 #include "tests/support/fakehttpserver.h"
+#include "tests/support/globalguard.h"
 #include "tests/support/scriptedprompts.h"
 
 #include <QCryptographicHash>
@@ -81,6 +82,7 @@ private slots:
             return true;
         });
         ScriptedPrompts prompts;
+        GlobalGuard guard(Global::m_openid, Global::m_userphoto, Global::m_username);
 
         FirstForm home;
         home.show();

@@ -12,6 +12,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <memory>
+
 #include "core/appconfig.h"
 #include "core/global.h"
 #include "home/accountrules.h"
@@ -19,6 +21,7 @@
 #include "home/logindialog.h"
 #include "tests/support/fakeaccountsite.h"
 #include "tests/support/fakehttpserver.h"
+#include "tests/support/globalguard.h"
 #include "tests/support/scriptedprompts.h"
 
 namespace {
@@ -59,9 +62,8 @@ private:
     FakeHttpServer m_server;
     AppConfig m_saved;
     QTemporaryDir m_dir;
-    QString m_lastOpen;
-    QString m_lastSubtitle;
-    QString m_desktop;
+    // Puts back the Global fields each test changes.
+    std::unique_ptr<GlobalGuard> m_guard;
 
 private slots:
     void initTestCase()
@@ -69,9 +71,7 @@ private slots:
         QVERIFY(m_server.isListening());
         QVERIFY(m_dir.isValid());
         FakeAccountSite::install(m_server);
-        m_lastOpen = Global::lastOpenPath;
-        m_lastSubtitle = Global::lastSubtitlePath;
-        m_desktop = Global::desktopPath;
+
         m_saved = AppConfig::current();
         AppConfig config = m_saved;
         // A trailing slash on the configured site must not double the separator.
@@ -82,19 +82,20 @@ private slots:
     void cleanupTestCase()
     {
         AppConfig::set(m_saved);
-        Global::lastOpenPath = m_lastOpen;
-        Global::lastSubtitlePath = m_lastSubtitle;
-        Global::desktopPath = m_desktop;
+    }
+
+    void init()
+    {
+        m_guard = std::make_unique<GlobalGuard>(Global::m_openid, Global::m_userphoto, Global::m_username,
+                                                Global::lastOpenPath, Global::lastSubtitlePath);
         Global::m_openid.clear();
         Global::m_userphoto.clear();
         Global::m_username.clear();
     }
 
-    void init()
+    void cleanup()
     {
-        Global::m_openid.clear();
-        Global::m_userphoto.clear();
-        Global::m_username.clear();
+        m_guard.reset();
     }
 
     // The page's bridge is the one road into the login fields; the dialog
@@ -459,6 +460,7 @@ private slots:
         const QByteArray path = served ? "/files/order.srt" : "/files/order-missing.srt";
         m_server.route("/files/order.srt", FakeHttpServer::text(200, "order body"));
         Global::lastOpenPath = m_dir.path();
+        Global::lastSubtitlePath = QStringLiteral("/elsewhere");
         ScriptedPrompts prompts;
         const QString chosen = m_dir.filePath(QStringLiteral("picked"));
         QFile::remove(chosen + QStringLiteral(".srt"));
@@ -466,7 +468,6 @@ private slots:
         LoginDialog dialog;
         dialog.pageBridge()->getaction(QStringLiteral("download"), m_server.url(QString::fromLatin1(path)),
                                        QStringLiteral("订单名称： weekly.part1.srt"));
-        Global::lastOpenPath.clear();
         QCOMPARE(prompts.asked.size(), 2);
         QCOMPARE(prompts.asked.at(0).what, QStringLiteral("save"));
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("保存字幕"));

@@ -3,6 +3,7 @@
 // a verified file and the program is asked to close only when it started.
 #include "tests/support/testsupport.h"
 #include "tests/support/fakehttpserver.h"
+#include "tests/support/globalguard.h"
 #include "tests/support/urlcatcher.h"
 
 #include <QCryptographicHash>
@@ -432,9 +433,9 @@ private slots:
 
     void looksAsTheOtherBoxes()
     {
+        GlobalGuard guard(Global::m_scale);
         Global::m_scale = 1.5f;
         processDialog dialog;
-        Global::m_scale = 1.0f;
         QCOMPARE(dialog.size(), QSize(810, 552));
         QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(TestSupport::child<QPushButton>(dialog, "pushButton_close_2")->size(), QSize(15, 15));

@@ -4,6 +4,7 @@
 // used (embedded and shown, or run modally).
 #include "tests/support/testsupport.h"
 #include "tests/support/fakehttpserver.h"
+#include "tests/support/globalguard.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -224,9 +225,9 @@ private slots:
         FakeHttpServer server;
         useHosts(server);
         serve(server, kFirst, Host::Newer);
+        GlobalGuard guard(Global::m_scale);
         Global::m_scale = 1.5f;
         UpgradeDialog dialog;
-        Global::m_scale = 1.0f;
         QCOMPARE(dialog.size(), QSize(810, 552));
         QCOMPARE(TestSupport::child<QLabel>(dialog, "label_version")->text(), QStringLiteral("当前版本号: 3.5.38"));
         QCOMPARE(TestSupport::child<QLabel>(dialog, "label_2")->text(), QStringLiteral("关于升级"));
