@@ -1,9 +1,10 @@
 // The account and update roads on a real X display, against a fake account
-// site and fake update hosts: the page logs in (the avatar shows in the
-// editor's title bar), downloads a subtitle file, offers "后退" after its
-// history, logs out (the title bar resets); then About, "检查更新" shows the
-// notes of 3.5.40, "立即升级" fetches the installer with progress, passes its
-// digest and the started installer closes the home window.
+// site and fake update hosts: the page logs in (the avatar shows in the home
+// window's and the editor's title bars), downloads a subtitle file, offers
+// "后退" after its history, logs out (both title bars reset); then the home
+// window's About box, "检查更新" shows the notes of 3.5.40, "立即升级"
+// fetches the installer with progress, passes its digest, and the started
+// installer closes the home window.
 #include "tests/support/testsupport.h"
 #include "tests/support/fakeaccountsite.h"
 #include "tests/support/fakehttpserver.h"
@@ -20,12 +21,12 @@
 #include "core/appconfig.h"
 #include "core/global.h"
 #include "editor/editorform.h"
-#include "editor/topeditorform.h"
 #include "home/aboutform.h"
 #include "home/firstform.h"
 #include "home/logindialog.h"
 #include "home/processdialog.h"
 #include "home/pushbutton.h"
+#include "home/titleform.h"
 #include "home/upgradedialog.h"
 #include "platform/installer.h"
 #include "platform/vlccommon.h"
@@ -89,7 +90,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&home));
         EditorForm *editor = home.editor();
         auto *avatar = editor->findChild<PushButton *>(QStringLiteral("pushButton_login"));
-        QVERIFY(avatar);
+        auto *homeAvatar = home.titleBar()->findChild<PushButton *>(QStringLiteral("pushButton_login"));
+        QVERIFY(avatar && homeAvatar);
 
         // The account page logs the user in; the dialog stays open as the
         // login button asks.
@@ -100,7 +102,7 @@ private slots:
         QVERIFY(waitForReadyPage(*login));
         pageCalls(*login, QStringLiteral("bridge.getuserinfo('%1', 'a@b', '', '', 'user-1', '')")
                               .arg(server.url(QStringLiteral("/me.png"))));
-        QTRY_VERIFY_WITH_TIMEOUT(!avatar->photo().isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!avatar->photo().isNull() && !homeAvatar->photo().isNull(), 10000);
         QCOMPARE(Global::m_openid, QStringLiteral("user-1"));
         QVERIFY(login->isVisible());
 
@@ -124,28 +126,24 @@ private slots:
 
         // The logout resets the title bar.
         pageCalls(*login, QStringLiteral("bridge.getlogout()"));
-        QTRY_VERIFY_WITH_TIMEOUT(avatar->photo().isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(avatar->photo().isNull() && homeAvatar->photo().isNull(), 10000);
         QVERIFY(avatar->styleSheet().contains(QStringLiteral("login.png")));
+        QVERIFY(homeAvatar->styleSheet().contains(QStringLiteral("login")));
         QVERIFY(Global::m_openid.isEmpty());
         QCOMPARE(login->windowTitle(), QStringLiteral("登录"));
         login->close();
 
-        // About, "检查更新": the editor's update dialog runs modally with
-        // the notes; "立即升级" downloads and starts the installer.
-        UpgradeDialog *upgrade = editor->upgradeDialog();
+        // About, "检查更新": the home window's update dialog shows the notes;
+        // "立即升级" downloads and starts the installer, which ends the program.
+        UpgradeDialog *upgrade = home.upgradeDialog();
         QTRY_VERIFY_WITH_TIMEOUT(upgrade->hasNewVersion(), 10000);
-        QSignalSpy ended(editor, &EditorForm::sendmainsignals2);
-        QString notes;
+        QSignalSpy ended(upgrade, &UpgradeDialog::sendclose);
         QList<int> progress;
         QString hint;
         auto *bar = upgrade->downloadDialog()->findChild<QProgressBar *>(QStringLiteral("progressBar"));
         connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
             progress << value;
             hint = upgrade->downloadDialog()->findChild<QLabel *>(QStringLiteral("label_3"))->text();
-        });
-        QTimer::singleShot(300, upgrade, [&] {
-            notes = upgrade->findChild<QLabel *>(QStringLiteral("label"))->text();
-            QTest::mouseClick(upgrade->findChild<QPushButton *>(QStringLiteral("pushButton_update_2")), Qt::LeftButton);
         });
         // Whatever breaks, no modal box may hang the test.
         QTimer watchdog;
@@ -154,11 +152,14 @@ private slots:
                 modal->close();
         });
         watchdog.start(30000);
-        emit editor->topBar()->sendabout();
-        QTest::mouseClick(editor->aboutForm()->findChild<QPushButton *>(QStringLiteral("pushButton_update")),
+        home.recvdisplayAbout();
+        QTest::mouseClick(home.aboutForm()->findChild<QPushButton *>(QStringLiteral("pushButton_update")),
                           Qt::LeftButton);
+        QVERIFY(upgrade->isVisible());
+        QVERIFY(upgrade->findChild<QLabel *>(QStringLiteral("label"))->text().startsWith(
+            QStringLiteral("最新版本信息:\n\nVer: 3.5.40 (Build: 2026-12-01)\n字幕导出更快\n")));
+        QTest::mouseClick(upgrade->findChild<QPushButton *>(QStringLiteral("pushButton_update_2")), Qt::LeftButton);
 
-        QVERIFY(notes.startsWith(QStringLiteral("最新版本信息:\n\nVer: 3.5.40 (Build: 2026-12-01)\n字幕导出更快\n")));
         QVERIFY(progress.size() > 2);
         QVERIFY(hint.contains(server.url(QStringLiteral("/download"))));
         QCOMPARE(started, QStringList{md5(installer)});
