@@ -47,6 +47,7 @@ void AppConfig::load(const QString &iniPath)
     read(ini, "servers/maker2", config.makerSecondSite);
     read(ini, "servers/product", config.productSite);
     read(ini, "servers/account", config.accountSite);
+    read(ini, "servers/download", config.downloadPage);
     read(ini, "speech/service", config.speechService);
     read(ini, "speech/apiKey", config.speechApiKey);
     read(ini, "speech/vocabularyId", config.speechVocabularyId);
