@@ -13,24 +13,12 @@
 #include <QSaveFile>
 
 #include <cstdio>
-#include <cstring>
 
+#include "bench/procstatus.h"
 #include "speech/ossmanager.h"
 #include "speech/sentencesplitter.h"
 
 namespace {
-
-long statusKib(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 int cues(const QString &in, const QString &out)
 {
@@ -63,12 +51,12 @@ int upload(const QString &path, const QString &base, const QString &bucket, cons
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
     clear.close();
-    const long before = statusKib("VmRSS:");
+    const long before = statusKb("VmRSS:");
     QElapsedTimer clock;
     clock.start();
     const bool ok = oss.uploadFile(path, QString());
     const double ms = clock.nsecsElapsed() / 1e6;
-    const long peak = statusKib("VmHWM:");
+    const long peak = statusKb("VmHWM:");
     if (!ok)
         std::fprintf(stderr, "%s\n", oss.lastError().c_str());
     std::printf("%d %.1f %ld\n", ok ? 1 : 0, ms, peak - before);
