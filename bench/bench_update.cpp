@@ -13,25 +13,13 @@
 
 #include <cstdio>
 
+#include "bench/procstatus.h"
 #include "core/appconfig.h"
 #include "core/global.h"
 #include "home/upgradedialog.h"
 #include "platform/installer.h"
 
 namespace {
-
-// A field of /proc/self/status in kB.
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 QByteArray fileMd5(const QString &path)
 {
