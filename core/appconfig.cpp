@@ -59,6 +59,7 @@ void AppConfig::load(const QString &iniPath)
     read(ini, "storage/accessKeyId", config.ossAccessKeyId);
     read(ini, "storage/accessKeySecret", config.ossAccessKeySecret);
     read(ini, "storage/bucket", config.ossBucketName);
+    read(ini, "storage/baseUrl", config.ossBaseUrl);
     read(ini, "network/insecureHost", config.insecureHost);
     set(config);
 }

@@ -25,6 +25,8 @@ struct AppConfig
     QString ossAccessKeyId;
     QString ossAccessKeySecret;
     QString ossBucketName = QStringLiteral("caplume-bucket");
+    // Where stored objects live; empty: "https://" bucket "." endpoint.
+    QString ossBaseUrl;
     // A host for which TLS peer verification is switched off; empty: none.
     QString insecureHost;
 
