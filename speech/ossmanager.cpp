@@ -6,10 +6,10 @@
 #include <QLocale>
 #include <QMessageAuthenticationCode>
 #include <QUrl>
-#include <QXmlStreamReader>
 #include <QtDebug>
 
 #include "core/networklib.h"
+#include "speech/recognitionreplies.h"
 
 OssManager::OssManager(const std::string &endpoint, const std::string &accessKeyId,
                        const std::string &accessKeySecret, const std::string &bucket)
@@ -103,28 +103,6 @@ QByteArray OssManager::signature(const QByteArray &secret, const QByteArray &met
     return QMessageAuthenticationCode::hash(text, secret, QCryptographicHash::Sha1).toBase64();
 }
 
-QPair<QString, QString> OssManager::parseError(const QByteArray &xml)
-{
-    QXmlStreamReader reader(xml);
-    QString code;
-    QString message;
-    bool inError = false;
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (reader.name() == QLatin1String("Error")) {
-            inError = true;
-        } else if (inError && reader.name() == QLatin1String("Code")) {
-            code = reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-        } else if (inError && reader.name() == QLatin1String("Message")) {
-            message = reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-        }
-    }
-    if (reader.hasError() || code.isEmpty())
-        return {};
-    return {code, message};
-}
-
 namespace {
 
 // "Code, Message" of a failed reply.
@@ -134,7 +112,7 @@ std::string failureText(const NetworkLib::Result &result)
         const QString reason = result.errorText.isEmpty() ? QStringLiteral("no reply") : result.errorText;
         return "NetworkError, " + reason.toStdString();
     }
-    const QPair<QString, QString> error = OssManager::parseError(result.body);
+    const QPair<QString, QString> error = storageError(result.body);
     if (!error.first.isEmpty())
         return error.first.toStdString() + ", " + error.second.toStdString();
     return "HTTP " + std::to_string(result.status) + ", "

@@ -47,8 +47,6 @@ public:
     static QByteArray signature(const QByteArray &secret, const QByteArray &method, const QByteArray &contentType,
                                 const QByteArray &date, const QString &bucket, const QString &objectKey);
     static QString encodeKeyPath(const QString &objectKey);
-    // Code and Message of the service's XML error body; empty when absent.
-    static QPair<QString, QString> parseError(const QByteArray &xml);
 
 private:
     void recordError(const std::string &text);

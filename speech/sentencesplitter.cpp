@@ -58,6 +58,18 @@ int timeOf(const QJsonValue &value)
     return ms >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(ms);
 }
 
+// A line break inside a word would end the cue block early.
+QString oneLine(const QJsonValue &value)
+{
+    QString text = value.toString();
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text.trimmed();
+}
+
 struct Word
 {
     QString text;
@@ -75,8 +87,8 @@ QList<ASRDataSeg> sentenceCues(const QJsonObject &sentence)
     words.reserve(array.size());
     for (const QJsonValue &value : array) {
         const QJsonObject object = value.toObject();
-        words.append({object.value(QLatin1String("text")).toString().trimmed(),
-                      object.value(QLatin1String("punctuation")).toString().trimmed(),
+        words.append({oneLine(object.value(QLatin1String("text"))),
+                      oneLine(object.value(QLatin1String("punctuation"))),
                       timeOf(object.value(QLatin1String("begin_time"))),
                       timeOf(object.value(QLatin1String("end_time")))});
     }
@@ -130,7 +142,8 @@ QList<ASRDataSeg> sentenceCues(const QJsonObject &sentence)
             lineEnd = i > 0 ? words.at(i - 1).end : word.end;
         }
         QString text = line.trimmed();
-        if (!text.isEmpty() && isEndMark(text.at(text.size() - 1))) {
+        // Every trailing mark goes: "好。。" must not end its line in "。".
+        while (!text.isEmpty() && isEndMark(text.at(text.size() - 1))) {
             text.chop(1);
             text = text.trimmed();
         }

@@ -11,35 +11,10 @@
 #include <exception>
 
 #include "speech/ossmanager.h"
+#include "speech/recognitionreplies.h"
 #include "speech/sentencesplitter.h"
 #include "speech/subtitletranslationthread.h"
 
-namespace {
-
-// "code, message" of a reply that carries a top-level error and no "output".
-QString replyError(const QJsonObject &reply)
-{
-    if (reply.contains(QLatin1String("output")))
-        return QString();
-    const QString code = reply.value(QLatin1String("code")).toString();
-    if (code.isEmpty() || !reply.contains(QLatin1String("message")))
-        return QString();
-    return code + QStringLiteral(", ") + reply.value(QLatin1String("message")).toString();
-}
-
-QJsonObject parseObject(const QByteArray &body)
-{
-    return QJsonDocument::fromJson(body).object();
-}
-
-bool isHttpUrl(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-} // namespace
 
 SpeechTranscriber::SpeechTranscriber(QObject *parent)
     : QThread(parent),
@@ -230,27 +205,12 @@ bool SpeechTranscriber::startSpeechRecognition()
     request.method = "POST";
     request.body = QJsonDocument(body).toJson(QJsonDocument::Indented);
     const NetworkLib::Result result = NetworkLib::send(request);
-    const QJsonObject reply = parseObject(result.body);
-    const QString serviceError = replyError(reply);
-    if (!serviceError.isEmpty()) {
-        fail(QStringLiteral("Task submission failed: %1").arg(serviceError));
+    const SubmissionReply reply = readSubmission(result.body, result.ok(), result.errorText);
+    if (!reply.error.isEmpty()) {
+        fail(reply.error);
         return false;
     }
-    if (!result.ok()) {
-        fail(result.errorText);
-        return false;
-    }
-    const QJsonValue output = reply.value(QLatin1String("output"));
-    if (!output.isObject()) {
-        fail(QStringLiteral("Task submission failed: Invalid response format"));
-        return false;
-    }
-    const QJsonValue taskId = output.toObject().value(QLatin1String("task_id"));
-    if (!taskId.isString() || taskId.toString().isEmpty()) {
-        fail(QStringLiteral("Task submission failed: No task ID received"));
-        return false;
-    }
-    m_taskId = taskId.toString();
+    m_taskId = reply.taskId;
     qDebug() << "Task submitted:" << m_taskId;
     return true;
 }
@@ -289,37 +249,27 @@ void SpeechTranscriber::checkTaskStatus()
     const QString id = QString::fromLatin1(QUrl::toPercentEncoding(m_taskId));
     const NetworkLib::Result result =
         NetworkLib::send(speechRequest(QUrl(m_speechService + QStringLiteral("/api/v1/tasks/") + id)));
-    const QJsonObject reply = parseObject(result.body);
-    const QString serviceError = replyError(reply);
-    if (!serviceError.isEmpty()) {
-        fail(QStringLiteral("Task failed: %1").arg(serviceError));
+    const StatusReply reply = readStatus(result.body, result.ok(), result.errorText);
+    qDebug() << "Task status:" << reply.status;
+    switch (reply.kind) {
+    case StatusReply::Waiting:
         return;
-    }
-    if (!result.ok()) {
-        fail(result.errorText);
+    case StatusReply::Error:
+        fail(reply.error);
         return;
-    }
-    // A complete reply without "output" changes nothing: polling goes on.
-    if (!reply.contains(QLatin1String("output")))
+    case StatusReply::Failed:
+        if (!aborted())
+            Q_EMIT taskFailed(reply.error);
+        fail(reply.error);
         return;
-    const QJsonObject output = reply.value(QLatin1String("output")).toObject();
-    const QString status = output.value(QLatin1String("task_status")).toString();
-    qDebug() << "Task status:" << status;
-    if (status == QLatin1String("SUCCEEDED")) {
-        const QJsonArray results = output.value(QLatin1String("results")).toArray();
-        processResults(results);
+    case StatusReply::Succeeded:
+        processResults(reply.results);
         m_finished = true;
         if (aborted())
             return;
-        Q_EMIT taskCompleted(results);
-        Q_EMIT recognitionCompleted(results);
-    } else if (status == QLatin1String("RUNNING") || status == QLatin1String("PENDING")) {
+        Q_EMIT taskCompleted(reply.results);
+        Q_EMIT recognitionCompleted(reply.results);
         return;
-    } else {
-        const QString message = QStringLiteral("Task failed with status: %1").arg(status);
-        if (!aborted())
-            Q_EMIT taskFailed(message);
-        fail(message);
     }
 }
 
@@ -334,20 +284,9 @@ void SpeechTranscriber::processResults(const QJsonArray &results)
         if (aborted() || m_failed)
             return;
         const QJsonObject entry = value.toObject();
-        const QString url = entry.value(QLatin1String("transcription_url")).toString();
-        if (url.isEmpty()) {
-            // A subtask that failed says why; name that cause.
-            const QString code = entry.value(QLatin1String("code")).toString();
-            const QString subtask = entry.value(QLatin1String("subtask_status")).toString();
-            const QString cause = !code.isEmpty()
-                ? code + QStringLiteral(", ") + entry.value(QLatin1String("message")).toString()
-                : !subtask.isEmpty() ? QStringLiteral("subtask %1").arg(subtask)
-                                     : QStringLiteral("没有识别结果地址");
-            fail(QStringLiteral("生成字幕文件失败: %1").arg(cause));
-            return;
-        }
-        if (!isHttpUrl(QUrl(url))) {
-            fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("识别结果地址无效: %1").arg(url)));
+        const ResultEntry result = readResultEntry(entry);
+        if (!result.error.isEmpty()) {
+            fail(QStringLiteral("生成字幕文件失败: %1").arg(result.error));
             return;
         }
         QString path;
@@ -358,7 +297,7 @@ void SpeechTranscriber::processResults(const QJsonArray &results)
             const QString folder = m_outputDir.isEmpty() ? audio.absolutePath() : m_outputDir;
             path = QStringLiteral("%1/%2_transcription_result.json").arg(folder, audio.baseName());
         }
-        if (downloadResult(url, path))
+        if (downloadResult(result.url, path))
             parseResultFile(path);
         ++m_resultIndex;
     }

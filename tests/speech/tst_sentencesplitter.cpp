@@ -72,6 +72,9 @@ private Q_SLOTS:
         QTest::newRow("full-width punctuation words join tight")
             << "怒喊着||0|500;：||500|500;“||500|500;谁干的||500|900;”||900|900" << "0-900 怒喊着：“谁干的”";
         QTest::newRow("Latin next to Han joins tight") << "hello||0|300;世界||300|600" << "0-600 hello世界";
+        QTest::newRow("all trailing marks go") << "wait|...|0|300" << "0-300 wait";
+        QTest::newRow("only marks give no cue") << "。|。|0|300" << "";
+        QTest::newRow("line breaks inside a word") << "a\n\nb||0|300" << "0-300 a  b";
         QTest::newRow("Hangul keeps spaces") << "안녕||0|300;하세요||300|600" << "0-600 안녕 하세요";
     }
 

@@ -20,6 +20,7 @@ public:
     FakeSpeechService() = default;
 
     FakeHttpServer &server() { return m_server; }
+    const QList<FakeHttpServer::Request> &requests() const { return m_server.requests(); }
     QString baseUrl() const { return m_server.url(); }
     static QByteArray taskPath(const QString &taskId);
     static QByteArray resultPath(const QString &taskId);
