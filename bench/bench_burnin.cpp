@@ -1,6 +1,9 @@
 // Burns the benchmark cues into a video with the export job.
-//   bench_burnin --srt <file> <fps> <seconds>   writes the cues as SRT for the peer tool
+//   bench_burnin --srt <file> <fps> <seconds>   writes the cues as SRT for the peer tool;
+//                                               prints the number of frames with a cue
 //   bench_burnin <input> <output> <fps>         exports; prints the wall time in seconds
+//   bench_burnin --caps <input> <output> <fps>  exports one cue "HHHH" over the whole clip,
+//                                               without outline, to measure the text size
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,33 +61,45 @@ int main(int argc, char *argv[])
         QTextStream out(&file);
         out.setCodec("UTF-8");
         int number = 1;
-        for (const Cue &cue : benchCues(args.at(4).toDouble()))
+        const double fps = args.at(3).toDouble();
+        int frames = 0;
+        for (const Cue &cue : benchCues(args.at(4).toDouble())) {
             out << number++ << "\n" << srtTime(cue.startMs) << " --> " << srtTime(cue.endMs) << "\n" << cue.text << "\n\n";
+            frames += int(cue.endMs * fps / 1000.0) - int(cue.startMs * fps / 1000.0) + 1;
+        }
+        std::printf("%d\n", frames);
         return 0;
     }
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: bench_burnin <input> <output> <fps> | --srt <file> <fps> <seconds>\n");
+    const bool caps = args.size() == 5 && args.at(1) == QLatin1String("--caps");
+    if (args.size() != 4 && !caps) {
+        std::fprintf(stderr, "usage: bench_burnin [--caps] <input> <output> <fps> | --srt <file> <fps> <seconds>\n");
         return 2;
     }
-    const double fps = args.at(3).toDouble();
+    const QStringList jobArgs = caps ? args.mid(2) : args.mid(1);
+    const double fps = jobArgs.at(2).toDouble();
     QVector<BurnInCue> cues;
-    for (const Cue &cue : benchCues(30))
-        cues.append({int(cue.startMs * fps / 1000.0), int(cue.endMs * fps / 1000.0), cue.text, QString()});
+    if (caps)
+        cues.append({0, 1000000, QStringLiteral("HHHH"), QString()});
+    else
+        for (const Cue &cue : benchCues(30))
+            cues.append({int(cue.startMs * fps / 1000.0), int(cue.endMs * fps / 1000.0), cue.text, QString()});
 
-    // The look of the peer's force_style: 40 px, outline 3, one language.
+    // The look of the peer's force_style: 40 px text with a 3 px outline
+    // round the glyphs (a 6 px pen, half of it outside), one language.
     SubtitleRenderContext look;
     look.oneLanguage = true;
     look.style.track1.font.setFamily(QStringLiteral("Noto Sans CJK SC"));
     look.style.track1.font.setPixelSize(40);
-    look.style.track1.outlineswitch = true;
-    look.style.track1.outlinesize = 3;
+    look.style.track1.fontcolor = QColor(255, 255, 255);
+    look.style.track1.outlineswitch = !caps;
+    look.style.track1.outlinesize = 6;
 
     AllCodecs job;
     job.setCodecChoice(0, AllCodecs::AV_SOFTWARE_H264);
     job.setCues(cues, look);
     QElapsedTimer timer;
     timer.start();
-    const bool ok = job.exportVideo(args.at(1), args.at(2));
+    const bool ok = job.exportVideo(jobArgs.at(0), jobArgs.at(1));
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!ok) {
         std::fprintf(stderr, "bench_burnin: export failed\n");

@@ -1,6 +1,9 @@
-// Times one mouse-move step of a move-all drag over a large cue list: the
-// event reaches the track, every cue is shifted and a repaint is requested.
-// Prints the median step time in milliseconds.
+// Times one mouse-move step of a move-all drag over a large cue list, from
+// the move event reaching the track until the track has been repainted.
+//   bench_moveall <cues> <steps>
+// Each step must report the dragged cue at its new times and repaint the
+// track with the block there, and the release must leave every cue moved,
+// or the program fails. Prints the median step time in milliseconds.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -12,6 +15,9 @@
 #include "core/global.h"
 #include "core/subtitleentry.h"
 #include "editor/form.h"
+#include "editor/timelinegeometry.h"
+#include "editor/trackmodel.h"
+#include "editor/timelinescale.h"
 
 namespace {
 
@@ -20,6 +26,19 @@ void send(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt:
     QMouseEvent event(type, pos, w->mapToGlobal(pos), button, held, Qt::NoModifier);
     QApplication::sendEvent(w, &event);
 }
+
+// Counts the paint events of the track.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -34,45 +53,98 @@ int main(int argc, char *argv[])
 
     const int cues = argc > 1 ? atoi(argv[1]) : 10000;
     const int steps = argc > 2 ? atoi(argv[2]) : 400;
-    // One 800 ms cue per second, 50 pixels per second as the frame sets it.
+    const int firstStart = 10000;
+    // One 800 ms cue per second.
     const int duration = cues * 1000 + 20000;
 
+    // The track sized as the timeline frame sizes it; Qt caps a widget's
+    // width at QWIDGETSIZE_MAX, and the track maps times to that width.
     QScrollArea area;
     area.resize(1200, 200);
     auto *form = new Form;
-    form->setFixedSize(duration / 20, 160);
+    const TimelineScale::Scale scale = TimelineScale::forDuration(duration, 1200);
+    form->setpixelpersecond(scale.pixelPerSecond);
+    form->setFixedSize(scale.width, 160);
     area.setWidget(form);
     form->setduration(duration);
     QList<SubtitleEntry *> list;
+    list.reserve(cues);
     for (int i = 0; i < cues; ++i) {
         auto *c = new SubtitleEntry;
-        c->setStart(10000 + i * 1000);
-        c->setEnd(10000 + i * 1000 + 800);
+        c->setStart(firstStart + i * 1000);
+        c->setEnd(firstStart + i * 1000 + 800);
         list.append(c);
     }
     form->model()->replaceCues(list);
+    // The play cursor out of the blocks' way.
+    form->setcurtime(0);
     area.show();
     QCoreApplication::processEvents();
+    PaintCounter counter;
+    form->installEventFilter(&counter);
+    QString reported;
+    QObject::connect(form, &Form::sendsegtime, [&reported](const QString &start, const QString &) {
+        reported = start;
+    });
 
-    // Press on the body of the first cue (10.4 s = x 520).
-    const QPoint origin(520, 40);
+    // Press on the body of the first cue, 400 ms into it.
+    const int width = form->width();
+    const QPoint origin(TimelineGeometry::xOf(firstStart + 400, width, duration), 40);
+    const QList<SubtitleEntry *> &shown = *form->model()->list();
     send(form, QEvent::MouseButtonPress, origin, Qt::LeftButton, Qt::LeftButton);
+    if (form->model()->selIndex() != 0) {
+        std::fprintf(stderr, "the press at x %d did not take the first cue\n", origin.x());
+        return 1;
+    }
+    QCoreApplication::processEvents();
+
     std::vector<double> times;
     times.reserve(size_t(steps));
     QElapsedTimer timer;
     for (int i = 0; i < steps; ++i) {
+        // Right by 10 px, then back to the press point.
         const QPoint pos = origin + QPoint(i % 2 ? 0 : 10, 0);
+        const int expected = firstStart + (i % 2 ? 0 : TimelineGeometry::timeAt(10, width, duration));
+        const int paintsBefore = counter.paints;
         timer.start();
         send(form, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton);
-        times.push_back(timer.nsecsElapsed() / 1e6);
         QCoreApplication::processEvents();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        if (expected == firstStart && i % 2 == 0) {
+            std::fprintf(stderr, "a step of 10 px is no time on this track\n");
+            return 1;
+        }
+        if (reported != TimelineGeometry::mstotext(expected)) {
+            std::fprintf(stderr, "step %d: the cue is reported at %s, expected %s\n", i + 1, qPrintable(reported),
+                         qPrintable(TimelineGeometry::mstotext(expected)));
+            return 1;
+        }
+        if (counter.paints == paintsBefore) {
+            std::fprintf(stderr, "step %d: the track was not repainted\n", i + 1);
+            return 1;
+        }
+        // The block is drawn where the cue now is: its white frame on its
+        // left edge, the track's background just before it.
+        if (i < 4) {
+            const int left = TimelineGeometry::xOf(expected, width, duration);
+            const QImage picture = form->grab(QRect(left - 4, 0, 8, 64)).toImage();
+            if (qRed(picture.pixel(4, 44)) < 200 || qRed(picture.pixel(1, 44)) > 100) {
+                std::fprintf(stderr, "step %d: no block drawn at x %d\n", i + 1, left);
+                return 1;
+            }
+        }
     }
-    send(form, QEvent::MouseButtonRelease, origin, Qt::LeftButton, Qt::NoButton);
+    // The release leaves every cue moved by the last position's shift.
+    const int shift = TimelineGeometry::timeAt(10, width, duration);
+    send(form, QEvent::MouseMove, origin + QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
+    send(form, QEvent::MouseButtonRelease, origin + QPoint(10, 0), Qt::LeftButton, Qt::NoButton);
+    for (int i = 0; i < cues; ++i) {
+        if (shown.at(i)->start != firstStart + i * 1000 + shift || shown.at(i)->end != firstStart + i * 1000 + 800 + shift) {
+            std::fprintf(stderr, "cue %d is at %d after the release\n", i + 1, shown.at(i)->start);
+            return 1;
+        }
+    }
 
-    if (form->model()->list()->first()->start != 10000) {
-        std::fprintf(stderr, "the drag did not come back to its start\n");
-        return 1;
-    }
     std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
     std::printf("%.4f\n", times[times.size() / 2]);
     return 0;

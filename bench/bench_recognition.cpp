@@ -5,7 +5,7 @@
 //       the job does; prints "<ms> <cues>"
 //   bench_recognition upload <file> <storage base> <bucket> <key id> <secret>
 //       uploads the file through the storage client; prints
-//       "<ok> <peak resident growth in KiB>"
+//       "<ok> <ms> <peak resident growth in KiB>"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -64,11 +64,14 @@ int upload(const QString &path, const QString &base, const QString &bucket, cons
         clear.write("5");
     clear.close();
     const long before = statusKib("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
     const bool ok = oss.uploadFile(path, QString());
+    const double ms = clock.nsecsElapsed() / 1e6;
     const long peak = statusKib("VmHWM:");
     if (!ok)
         std::fprintf(stderr, "%s\n", oss.lastError().c_str());
-    std::printf("%d %ld\n", ok ? 1 : 0, peak - before);
+    std::printf("%d %.1f %ld\n", ok ? 1 : 0, ms, peak - before);
     return ok ? 0 : 1;
 }
 

@@ -1,7 +1,10 @@
 // Two figures of the timeline track.
-//   bench_timeline repaint [rounds]: median time of one repaint of the
-//     visible 1920 px of a 2-hour track with 2,000 cues and a border style
-//     (every text asked whether it fits), at 50 pixels per second.
+//   bench_timeline repaint [rounds] [cues]: median time of one repaint of
+//     the visible 1920 px of a 2-hour track with 2,000 cues (or `cues`,
+//     spread evenly: 1,000,000 puts 5,333 in view, several per pixel
+//     column) and a border style (every text asked whether it fits), at 50
+//     pixels per second; "plain" leaves the border out, so the overlay
+//     answers without measuring. Fails unless the repaint shows blocks.
 //   bench_timeline strips <sound file> <seconds>: wall time of the
 //     one-after-another waveform runs over the whole file.
 // Each prints one number: milliseconds for repaint, seconds for strips.
@@ -24,14 +27,14 @@
 
 namespace {
 
-int repaint(int rounds)
+int repaint(int rounds, int count, bool withBorder)
 {
     QTemporaryDir dir;
     QImage border(1280, 200, QImage::Format_ARGB32);
     border.fill(Qt::transparent);
     const QString borderFile = dir.filePath(QStringLiteral("border.png"));
     border.save(borderFile);
-    Global::m_config_StyleParam.frameNum = 1;
+    Global::m_config_StyleParam.frameNum = withBorder ? 1 : 0;
     Global::m_config_StyleParam.backimgfile1 = borderFile;
 
     videtopform overlay;
@@ -44,10 +47,13 @@ int repaint(int rounds)
     form.setduration(duration);
     form.setviewwidth(viewWidth);
     QList<SubtitleEntry *> cues;
-    for (int i = 0; i < 2000; ++i) {
+    cues.reserve(count);
+    for (int i = 0; i < count; ++i) {
         auto *c = new SubtitleEntry;
-        c->setStart(i * 3600);
-        c->setEnd(i * 3600 + 3000);
+        const int start = int(qint64(i) * duration / count);
+        const int step = int(qint64(i + 1) * duration / count) - start;
+        c->setStart(start);
+        c->setEnd(start + step * 5 / 6);
         c->text = QStringLiteral("第%1句字幕 a line of subtitle text").arg(i);
         cues << c;
     }
@@ -64,6 +70,13 @@ int repaint(int rounds)
         clock.start();
         form.render(&image, QPoint(), QRegion(scroll, 0, viewWidth, 160));
         times.push_back(clock.nsecsElapsed() / 1e6);
+        int blocks = 0;
+        for (int x = 0; x < viewWidth; ++x)
+            blocks += (image.pixel(x, 44) | 0xff000000) != qRgb(36, 36, 38);
+        if (blocks < viewWidth / 4) {
+            std::fprintf(stderr, "repaint at %d shows %d block pixels\n", scroll, blocks);
+            return 1;
+        }
     }
     std::sort(times.begin(), times.end());
     std::printf("%.3f\n", times[times.size() / 2]);
@@ -103,9 +116,10 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == QLatin1String("repaint"))
-        return repaint(argc > 2 ? atoi(argv[2]) : 200);
+        return repaint(argc > 2 ? atoi(argv[2]) : 200, argc > 3 ? atoi(argv[3]) : 2000,
+                       !(argc > 4 && QLatin1String(argv[4]) == QLatin1String("plain")));
     if (mode == QLatin1String("strips") && argc > 3)
         return strips(QString::fromLocal8Bit(argv[2]), atof(argv[3]));
-    std::fprintf(stderr, "usage: bench_timeline repaint [rounds] | strips <file> <seconds>\n");
+    std::fprintf(stderr, "usage: bench_timeline repaint [rounds] [cues] [plain] | strips <file> <seconds>\n");
     return 2;
 }

@@ -2,7 +2,15 @@
 # Burn-in of 20 cues into a 30 s 1080p30 clip with sound: our export against
 # ffmpeg's subtitles filter (libass) and against ffmpeg decoding and encoding
 # alone (-vf null), all with the encoder settings of our libx264 set-up.
-# Wall times are the median of ROUNDS rounds (default 3).
+# All three are timed as whole processes; the median of ROUNDS rounds
+# (default 3).
+#   burnin-vs-libass, burnin-vs-transcode: wall times.
+#   burnin-subtitle-overhead: each burn-in's time minus the plain
+#     transcode's of the same round (median over the rounds), per frame
+#     with a cue, ours against libass's.
+# libass's font size is set so that its capital letters are as tall as ours
+# (measured on both outputs, within 5 %); its outline is 3 px, ours a 6 px
+# pen (3 px outside the glyphs).
 set -u
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -18,13 +26,14 @@ export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bench="$BUILD/bin/bench_burnin"
+quiet=(-hide_banner -loglevel error -y)
 
-"$FFMPEG" -hide_banner -loglevel error -y \
+"$FFMPEG" "${quiet[@]}" \
     -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=30 \
     -f lavfi -i sine=frequency=440:duration=30 \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac "$work/in.mp4" ||
     { echo "burnin.sh: could not make the input" >&2; exit 1; }
-"$bench" --srt "$work/cues.srt" 30 30 || { echo "burnin.sh: could not write the cues" >&2; exit 1; }
+subtitled=$("$bench" --srt "$work/cues.srt" 30 30) || { echo "burnin.sh: could not write the cues" >&2; exit 1; }
 
 # Our encoder takes the source's bit rate when it is at least 1 Mbit/s.
 src=$("$FFPROBE" -v error -select_streams v:0 -show_entries stream=bit_rate -of default=nw=1:nk=1 "$work/in.mp4")
@@ -34,8 +43,43 @@ buf=$(( rate * 2 ))
 enc=(-c:v libx264 -preset slow -tune zerolatency -profile:v high -pix_fmt nv12
      -b:v "$rate" -minrate "$rate" -maxrate "$rate" -bufsize "$buf"
      -x264-params nal-hrd=cbr:force-cfr=1 -c:a copy)
-style="FontName=Noto Sans CJK SC,FontSize=40,Outline=3,PlayResX=1920,PlayResY=1080"
-echo "input bit rate ${src}, encoder bit rate ${rate}"
+echo "input bit rate ${src}, encoder bit rate ${rate}, ${subtitled} frames with a cue"
+
+# Height in pixels of the bright glyphs in the middle frame of a video.
+cap_height() {
+    "$FFMPEG" "${quiet[@]}" -ss 0.5 -i "$1" -frames:v 1 -pix_fmt gray -f rawvideo "$work/frame.gray" || return 1
+    python3 - "$work/frame.gray" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+w, h = 1920, 1080
+rows = [y for y in range(h) if max(data[y * w:(y + 1) * w]) > 128]
+if not rows:
+    sys.exit(1)
+print(rows[-1] - rows[0] + 1)
+PY
+}
+
+# Text size: "HHHH" on black, ours at 40 px against libass at a trial size.
+"$FFMPEG" "${quiet[@]}" -f lavfi -i color=black:size=1920x1080:rate=30:duration=1 -c:v libx264 -pix_fmt yuv420p \
+    "$work/black.mp4" || { echo "burnin.sh: could not make the text-size clip" >&2; exit 1; }
+printf '1\n00:00:00,000 --> 00:00:05,000\nHHHH\n\n' > "$work/caps.srt"
+"$bench" --caps "$work/black.mp4" "$work/caps_ours.mp4" 30 >/dev/null 2>&1 || { echo "burnin.sh: our text-size export failed" >&2; exit 1; }
+ours_cap=$(cap_height "$work/caps_ours.mp4") || { echo "burnin.sh: no text in our text-size clip" >&2; exit 1; }
+libass_cap() {
+    "$FFMPEG" "${quiet[@]}" -i "$work/black.mp4" \
+        -vf "subtitles=$work/caps.srt:force_style='FontName=Noto Sans CJK SC,FontSize=$1,Outline=0,Shadow=0,PlayResX=1920,PlayResY=1080'" \
+        -c:v libx264 -pix_fmt yuv420p "$work/caps_ff.mp4" || return 1
+    cap_height "$work/caps_ff.mp4"
+}
+trial=$(libass_cap 40) || { echo "burnin.sh: no text in libass's text-size clip" >&2; exit 1; }
+size=$(awk -v o="$ours_cap" -v t="$trial" 'BEGIN { printf "%d", 40 * o / t + 0.5 }')
+peer_cap=$(libass_cap "$size") || { echo "burnin.sh: no text in libass's text-size clip" >&2; exit 1; }
+echo "capital height: ours ${ours_cap} px at 40 px; libass ${trial} px at FontSize=40, ${peer_cap} px at FontSize=${size}"
+if ! awk -v o="$ours_cap" -v p="$peer_cap" 'BEGIN { d = (p - o) / o; exit !(d <= 0.05 && d >= -0.05) }'; then
+    echo "burnin.sh: the text sizes could not be matched within 5 %" >&2
+    exit 1
+fi
+style="FontName=Noto Sans CJK SC,FontSize=${size},Outline=3,Shadow=0,PlayResX=1920,PlayResY=1080"
 
 wall() {
     local start end
@@ -44,17 +88,47 @@ wall() {
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
 }
+frames() {
+    "$FFPROBE" -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+        -of default=nw=1:nk=1 "$1"
+}
+# Mean absolute difference of the luma of frame 100 of two videos.
+differs() {
+    "$FFMPEG" -hide_banner -loglevel error -i "$1" -i "$2" \
+        -filter_complex "[0:v]select=eq(n\,100)[a];[1:v]select=eq(n\,100)[b];[a][b]blend=all_mode=difference,signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-" \
+        -frames:v 1 -f null - | awk -F= '/YAVG/ { print $2 }'
+}
 
-ours=(); libass=(); plain=()
+ours=(); libass=(); plain=(); ours_over=(); libass_over=()
 for round in $(seq "$ROUNDS"); do
     o=$(wall "$bench" "$work/in.mp4" "$work/out_ours.mp4" 30) || { echo "burnin.sh: our export failed" >&2; exit 1; }
-    l=$(wall "$FFMPEG" -hide_banner -loglevel error -y -i "$work/in.mp4" \
+    l=$(wall "$FFMPEG" "${quiet[@]}" -i "$work/in.mp4" \
         -vf "subtitles=$work/cues.srt:force_style='$style'" "${enc[@]}" "$work/out_ff.mp4") ||
         { echo "burnin.sh: ffmpeg subtitles failed" >&2; exit 1; }
-    n=$(wall "$FFMPEG" -hide_banner -loglevel error -y -i "$work/in.mp4" -vf null "${enc[@]}" "$work/out_null.mp4") ||
+    n=$(wall "$FFMPEG" "${quiet[@]}" -i "$work/in.mp4" -vf null "${enc[@]}" "$work/out_null.mp4") ||
         { echo "burnin.sh: ffmpeg transcode failed" >&2; exit 1; }
     echo "round $round: ours ${o}s libass ${l}s transcode ${n}s"
     ours+=("$o"); libass+=("$l"); plain+=("$n")
+    # Overheads per round, so a slow round shifts all three alike.
+    ours_over+=("$(awk -v a="$o" -v b="$n" 'BEGIN { print a - b }')")
+    libass_over+=("$(awk -v a="$l" -v b="$n" 'BEGIN { print a - b }')")
+done
+
+# The work was done: every frame written by all three, and both burn-ins
+# changed the picture where a cue is.
+for f in out_ours out_ff out_null; do
+    count=$(frames "$work/$f.mp4")
+    if [ "$count" != 900 ]; then
+        echo "RESULT burnin-vs-libass ours=- peer=- ratio=- target=1.00 short ($f.mp4 has $count of 900 frames)"
+        exit 0
+    fi
+done
+for f in out_ours out_ff; do
+    d=$(differs "$work/$f.mp4" "$work/out_null.mp4")
+    if ! awk -v d="${d:-0}" 'BEGIN { exit !(d > 0.05) }'; then
+        echo "RESULT burnin-vs-libass ours=- peer=- ratio=- target=1.00 short ($f.mp4 shows no cue)"
+        exit 0
+    fi
 done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -67,3 +141,12 @@ result() {
 }
 result burnin-vs-libass "$o" "$l" 1.00
 result burnin-vs-transcode "$o" "$n" 1.25
+oo=$(median "${ours_over[@]}"); lo=$(median "${libass_over[@]}")
+awk -v oo="$oo" -v lo="$lo" -v f="$subtitled" 'BEGIN {
+    ours = oo * 1000 / f; peer = lo * 1000 / f
+    if (peer <= 0) {
+        printf "RESULT burnin-subtitle-overhead ours=%.2fms peer=%.2fms ratio=- target=1.00 short (libass shows no overhead over the transcode in this run)\n", ours, peer
+        exit
+    }
+    ratio = ours / peer
+    printf "RESULT burnin-subtitle-overhead ours=%.2fms peer=%.2fms ratio=%.2f target=1.00 %s\n", ours, peer, ratio, (ratio <= 1.0) ? "ok" : "short" }'

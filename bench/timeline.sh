@@ -2,6 +2,8 @@
 # Timeline track figures:
 #   timeline-repaint: one repaint of the visible 1920 px of a 2-hour track
 #     with 2,000 cues and a border style (no peer).
+#   timeline-repaint-dense: the same with 1,000,000 cues (5,333 in view);
+#     -plain without the border style.
 #   strips-vs-single-pass: the waveform strips of a 2-hour sound file, made
 #     one 60 s stretch after another, against one ffmpeg showwavespic pass
 #     over the whole file.
@@ -26,15 +28,19 @@ trap 'rm -rf "$work"' EXIT
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
 now() { date +%s.%N; }
 
-# Repaint: each round prints the median of 200 repaints across the track.
-paints=()
+# Repaint: each round prints the median of 200 repaints across the track;
+# the dense track has 1,000,000 cues, several per pixel column, with the
+# border style and without it.
+paints=(); dense=(); dense_plain=()
 for ((r = 0; r < rounds; r++)); do
-  if ! value=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" repaint 200 2>/dev/null); then
+  if ! value=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" repaint 200 2>/dev/null) ||
+     ! d=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" repaint 200 1000000 2>/dev/null) ||
+     ! dp=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" repaint 200 1000000 plain 2>/dev/null); then
     echo "bench_timeline repaint failed" >&2
     exit 1
   fi
-  echo "repaint round $((r + 1)): ${value}ms"
-  paints+=("$value")
+  echo "repaint round $((r + 1)): ${value}ms, 1,000,000 cues ${d}ms, without the border ${dp}ms"
+  paints+=("$value"); dense+=("$d"); dense_plain+=("$dp")
 done
 
 sound="$work/sound.m4a"
@@ -87,6 +93,10 @@ done
 paint=$(printf '%s\n' "${paints[@]}" | median)
 verdict=$(awk -v m="$paint" 'BEGIN {print (m < 4.0) ? "ok" : "short"}')
 printf 'RESULT timeline-repaint ours=%.3fms peer=- ratio=- target=4.00ms %s\n' "$paint" "$verdict"
+d=$(printf '%s\n' "${dense[@]}" | median)
+dp=$(printf '%s\n' "${dense_plain[@]}" | median)
+printf 'RESULT timeline-repaint-dense ours=%.3fms peer=- ratio=- target=4.00ms %s\n' "$d" "$(awk -v m="$d" 'BEGIN {print (m < 4.0) ? "ok" : "short"}')"
+printf 'RESULT timeline-repaint-dense-plain ours=%.3fms peer=- ratio=- target=- (reported: no border, the overlay answers without measuring)\n' "$dp"
 
 o=$(printf '%s\n' "${ours[@]}" | median)
 p=$(printf '%s\n' "${peers[@]}" | median)

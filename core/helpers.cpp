@@ -1,5 +1,7 @@
 #include "core/helpers.h"
 
+#include "core/appconfig.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -70,6 +72,11 @@ void openUrl(const QString &url)
     if (!parsed.isValid() || parsed.isEmpty())
         return;
     QDesktopServices::openUrl(parsed);
+}
+
+void openUserGuide()
+{
+    openUrl(AppConfig::current().productSite + QStringLiteral("/tutorial/kelo-user-guide/"));
 }
 
 QString makeUuidString()

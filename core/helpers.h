@@ -28,6 +28,10 @@ void showInExplorer(const QString &path);
 // nothing.
 void openUrl(const QString &url);
 
+// Opens the user guide page of the product site (configuration) in the
+// desktop browser; both title bars' menus use it.
+void openUserGuide();
+
 // A new random UUID as 32 hexadecimal characters.
 QString makeUuidString();
 

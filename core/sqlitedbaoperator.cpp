@@ -16,6 +16,12 @@
 
 namespace {
 
+// An empty text stays text in a text column (never NULL, never a number).
+QVariant textValue(const QString &text)
+{
+    return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
+}
+
 const QString kGeneralTable = QStringLiteral("Generalmobantalbe");
 const QString kHistoryTable = QStringLiteral("historytalbev3");
 const QString kMobanTable = QStringLiteral("mobantalbe");
@@ -508,7 +514,9 @@ void SqliteDBAOperator::updatehistoryrecord(int row, int column, const QString &
     const QModelIndex index = modelhistory->index(row, column);
     if (!index.isValid())
         return;
-    modelhistory->setData(index, text.isEmpty() ? QVariant(number) : QVariant(text), Qt::EditRole);
+    // A text column never takes the number: an emptied name stays empty.
+    const bool textColumn = column == 1 || column == 3 || column == 4;
+    modelhistory->setData(index, textColumn ? textValue(text) : text.isEmpty() ? QVariant(number) : QVariant(text), Qt::EditRole);
     if (!modelhistory->submitAll()) {
         qWarning() << "update history record failed:" << modelhistory->lastError().text();
         modelhistory->revertAll();
@@ -538,14 +546,72 @@ bool SqliteDBAOperator::commitTransaction()
     return database.commit();
 }
 
-qint64 SqliteDBAOperator::firstRowId(const QString &table, const QString &key)
+bool SqliteDBAOperator::rollbackTransaction()
+{
+    return database.rollback();
+}
+
+bool SqliteDBAOperator::rewritehistory(const QVector<HistoryRow> &rows)
+{
+    modelhistory->revertAll();
+    if (!beginTransaction()) {
+        qWarning() << "rewrite history: no transaction:" << database.lastError().text();
+        return false;
+    }
+    bool ok = true;
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("delete from historytalbev3"))) {
+        qWarning() << "rewrite history: delete failed:" << query.lastError().text();
+        ok = false;
+    }
+    if (ok) {
+        ok = query.prepare(QStringLiteral("insert into historytalbev3(filename,videoname,id,revideoname,"
+                                          "subtitlename,Isdoublelanguage) values(?,?,?,?,?,?)"));
+        for (int i = 0; ok && i < rows.size(); ++i) {
+            const HistoryRow &row = rows.at(i);
+            query.bindValue(0, textValue(row.filename));
+            query.bindValue(1, textValue(row.videoname));
+            query.bindValue(2, i);
+            query.bindValue(3, textValue(row.revideoname));
+            query.bindValue(4, textValue(row.subtitlename));
+            query.bindValue(5, row.Isdoublelanguage);
+            ok = query.exec();
+        }
+        if (!ok)
+            qWarning() << "rewrite history: insert failed:" << query.lastError().text();
+    }
+    query.finish();
+    if (ok && !commitTransaction()) {
+        qWarning() << "rewrite history: commit failed:" << database.lastError().text();
+        ok = false;
+    }
+    if (!ok)
+        rollbackTransaction();
+    if (modelhistory->tableName() == kHistoryTable)
+        selectModel(modelhistory, kHistoryTable);
+    return ok;
+}
+
+QVariant SqliteDBAOperator::keyedValue(const QString &statement, const QString &key)
 {
     QSqlQuery query(database);
-    query.prepare(QStringLiteral("select rowid from %1 where filename = ? order by rowid limit 1").arg(table));
+    query.prepare(statement);
     query.addBindValue(key);
     if (query.exec() && query.next())
-        return query.value(0).toLongLong();
-    return -1;
+        return query.value(0);
+    return QVariant();
+}
+
+qint64 SqliteDBAOperator::firstRowId(const QString &table, const QString &key)
+{
+    const QVariant id =
+        keyedValue(QStringLiteral("select rowid from %1 where filename = ? order by rowid limit 1").arg(table), key);
+    return id.isValid() ? id.toLongLong() : -1;
+}
+
+int SqliteDBAOperator::rowsWithKey(const QString &table, const QString &key)
+{
+    return keyedValue(QStringLiteral("select count(*) from %1 where filename = ?").arg(table), key).toInt();
 }
 
 qint64 SqliteDBAOperator::rowIdAddingWhenMissing(QSqlTableModel *model, const QString &table, const QString &key)
@@ -638,7 +704,7 @@ void SqliteDBAOperator::readGeneralmobanrecord(StyleParam *style, const QString 
     qDebug() << "==================start readGeneralmobanrecord=======================";
     qDebug() << "aa================" << QStringLiteral(" filename = '%1'").arg(key);
     readHeader(modelGeneralmoban, kGeneralTable, style, key);
-    qDebug() << "modelGeneralmoban======" << modelGeneralmoban->rowCount();
+    qDebug() << "modelGeneralmoban======" << rowsWithKey(kGeneralTable, key);
     qDebug() << "==================END readGeneralmobanrecord=======================";
 }
 

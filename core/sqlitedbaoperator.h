@@ -5,9 +5,21 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
 
 class QSqlTableModel;
 class StyleParam;
+
+// One row of the drafts table as the home window rewrites it.
+struct HistoryRow
+{
+    QString filename;
+    QString videoname;
+    QString revideoname;
+    QString subtitlename;
+    int Isdoublelanguage = 0;
+};
 
 // The local store "tarn.db" in the application-data folder: drafts, the
 // template header and track styles of each draft, and the two recently
@@ -49,8 +61,14 @@ public:
     // The id argument is not used: a row's id is its position in the table.
     void addhistoryrecord(const QString &filename, const QString &videoname, int id, const QString &subtitlename,
                           int Isdoublelanguage);
+    // The text columns (1, 3, 4) take the text even when it is empty; the
+    // number is for the flag column 5.
     void updatehistoryrecord(int row, int column, const QString &text, int number);
     void deleteallhistoryrecord();
+    // Replaces every drafts row with these, id = position, in one
+    // transaction through one prepared statement. On failure nothing
+    // changes and false is returned.
+    bool rewritehistory(const QVector<HistoryRow> &rows);
 
     void updateGeneralmobanrecord(StyleParam *style, const QString &key);
     void updatemobanrecord(StyleParam *style, const QString &key);
@@ -64,6 +82,7 @@ public:
     // that it lands completely or not at all.
     bool beginTransaction();
     bool commitTransaction();
+    bool rollbackTransaction();
 
     // The drafts: rowCount() and the data of (row, column).
     QSqlTableModel *historyModel() const { return modelhistory; }
@@ -77,7 +96,10 @@ private:
     bool createTable(const QString &statement);
     void selectModel(QSqlTableModel *model, const QString &table);
     void addRecord(QSqlTableModel *model, const QString &table, const QString &key);
+    // The first column of the first row of a statement with one key bound.
+    QVariant keyedValue(const QString &statement, const QString &key);
     qint64 firstRowId(const QString &table, const QString &key);
+    int rowsWithKey(const QString &table, const QString &key);
     qint64 rowIdAddingWhenMissing(QSqlTableModel *model, const QString &table, const QString &key);
     void updateHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);
     void readHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);

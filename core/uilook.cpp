@@ -80,4 +80,30 @@ void paintRoundedPanel(QWidget *widget, const QColor &color, qreal radius)
     painter.drawPath(path);
 }
 
+QString subMenuArrowRule(float scale)
+{
+    // The arrow pictures exist for the usual Windows scale steps only.
+    QString arrow = QStringLiteral("rightarrow.png");
+    const double percent = double(scale) * 100.0;
+    for (int step : {100, 125, 150, 175}) {
+        if (qAbs(percent - step) < 1e-3)
+            arrow = QStringLiteral("rightarrow%1.png").arg(step);
+    }
+    return QStringLiteral("QMenu::right-arrow{image: url(:/editor/subtitle/img/%1);}").arg(arrow);
+}
+
+QString menuStyleSheet(float scale, const QString &itemRule, bool subMenuArrow)
+{
+    const auto t = [scale](int n) { return QString::number(int(n * scale)); };
+    QString item = itemRule;
+    item.replace(QLatin1String("%1"), t(24)).replace(QLatin1String("%2"), t(124)).replace(QLatin1String("%3"), t(3));
+    QString sheet = QStringLiteral("QMenu {background-color:rgb(57,57,61);border: 1px solid rgb(71, 71, 77);"
+                                   "border-radius:3px;color:#b2b2b2;padding:%1 %1 %1 %1;}")
+                        .arg(t(6))
+        + item + QStringLiteral("QMenu::item:selected {background-color:#29abe2;color:#fff; }");
+    if (subMenuArrow)
+        sheet += subMenuArrowRule(scale);
+    return sheet;
+}
+
 } // namespace UiLook

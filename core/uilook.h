@@ -32,6 +32,15 @@ void paintBackground(QWidget *widget, const QString &picture);
 // the radius (no clip when full screen), antialiased, without outline.
 void paintRoundedPanel(QWidget *widget, const QColor &color, qreal radius = 10);
 
+// A drop-down menu's style sheet: the frame rule, the item rule, the rule of
+// the selected item and, when asked, the sub-menu arrow. In the item rule
+// "%1" stands for 24 x scale, "%2" for 124 x scale and "%3" for 3 x scale.
+QString menuStyleSheet(float scale, const QString &itemRule, bool subMenuArrow);
+
+// The sub-menu arrow rule: the picture drawn for the scale when the scale
+// is exactly 1.0, 1.25, 1.5 or 1.75, the plain one otherwise.
+QString subMenuArrowRule(float scale);
+
 } // namespace UiLook
 
 #endif // UILOOK_H

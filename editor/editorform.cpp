@@ -34,6 +34,7 @@
 #include "speech/shibieform.h"
 #include "style/buttonsform.h"
 #include "style/mobandialog.h"
+#include "style/styleredraw.h"
 
 namespace {
 
@@ -78,6 +79,14 @@ EditorForm::EditorForm(QWidget *parent)
     ui->widget_right->setMaximumWidth(scaled(383));
     ui->widget_lineedit->setFixedHeight(scaled(60));
     trace(3);
+
+    // The track's over-border marks follow the style as the overlay does.
+    m_styleRedraw = new StyleRedraw(
+        [this] {
+            ui->widget_player->refreshOverlayAtCurrentTime();
+            ui->widget_subtitle->track()->update();
+        },
+        this);
 
     RightEditorForm *right = ui->widget_right;
     TopEditorForm *top = ui->widget_top;
@@ -147,6 +156,7 @@ EditorForm::EditorForm(QWidget *parent)
     m_buttonsForm = new ButtonsForm(this);
     m_buttonsForm->hide();
     right->resetStyle();
+    right->updateTrackSelector(1);
     trace(8);
 
     m_upgradeDialog = new UpgradeDialog;
@@ -326,14 +336,14 @@ void EditorForm::recvCurrentSubIndex(int index)
 
 void EditorForm::recvstylechange()
 {
-    ui->widget_player->refreshOverlayAtCurrentTime();
     setBoxText(ui->widget_subtitle->getsegmenttext());
+    m_styleRedraw->schedule();
 }
 
 void EditorForm::recvbuttonschange()
 {
     ui->widget_right->refreshFromStyle();
-    ui->widget_player->refreshOverlayAtCurrentTime();
+    m_styleRedraw->schedule();
 }
 
 void EditorForm::showPrompt(QWidget *prompt)
@@ -376,12 +386,13 @@ void EditorForm::deleteAllSubtitle()
 bool EditorForm::preview_video(const QString &path)
 {
     const MediaProbe probe = probeMedia(path);
+    // A probe that fails changes no field.
+    if (!probe.opened)
+        return false;
     m_videoWidth = probe.width;
     m_videoHeight = probe.height;
     // The editor rounds the probed duration (the player truncates it).
     m_durationMs = EditorOpenRules::durationMs(probe.durationMs);
-    if (!probe.opened)
-        return false;
     m_videoPath = path;
     qDebug() << "======nFrameCount=============" << probe.frameCount << probe.fps << m_durationMs;
     return true;
@@ -802,6 +813,7 @@ void EditorForm::on_textEdit_text_textChanged()
 void EditorForm::recv_hanggao_change()
 {
     ui->widget_right->refreshFromStyle();
+    m_styleRedraw->schedule();
 }
 
 bool EditorForm::event(QEvent *event)

@@ -19,6 +19,7 @@ class QTextEdit;
 class QUndoStack;
 class RightEditorForm;
 class ShibieForm;
+class StyleRedraw;
 class SubtitleDialog;
 class TimelineForm;
 class TopEditorForm;
@@ -191,6 +192,7 @@ private:
     HelpForm *m_helpForm = nullptr;
     CombineDialog *m_combineDialog = nullptr;
     MobanDialog *m_mobanDialog = nullptr;
+    StyleRedraw *m_styleRedraw = nullptr;
 };
 
 #endif // EDITORFORM_H

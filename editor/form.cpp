@@ -388,6 +388,7 @@ void Form::paintEvent(QPaintEvent *event)
     state.twoLanguage = Global::Ismorelanguagesub;
     state.allMoveMode = Global::m_allMoveMode;
     state.cues = m_model.list();
+    state.timeShift = m_model.pendingShift();
     state.strips = &m_strips->pictures();
     state.hasMedia = !m_videoFile.isEmpty();
     state.mediaSeconds = m_mediaSeconds;

@@ -8,11 +8,11 @@
 #include <QMenu>
 #include <QWidgetAction>
 
-#include "core/appconfig.h"
 #include "core/global.h"
 #include "core/helpers.h"
 #include "core/prompts.h"
 #include "core/startup.h"
+#include "core/uilook.h"
 #include "home/customeractionform.h"
 #include "home/logindialog.h"
 #include "home/tip2dialog.h"
@@ -25,10 +25,6 @@ QString pictureStyle(const QString &picture, const char *color = "#b2b2b2")
                           "QPushButton:focus{outline: none;}")
         .arg(picture, QLatin1String(color));
 }
-
-const char *const kMenuFrameRule = "QMenu {background-color:rgb(57,57,61);border: 1px solid rgb(71, 71, 77);"
-                                   "border-radius:3px;color:#b2b2b2;padding:%1 %1 %1 %1;}";
-const char *const kMenuSelectedRule = "QMenu::item:selected {background-color:#29abe2;color:#fff; }";
 
 } // namespace
 
@@ -99,32 +95,19 @@ TopEditorForm::~TopEditorForm()
 
 QString TopEditorForm::subMenuStyleSheet()
 {
-    return QString::fromLatin1(kMenuFrameRule).arg(scaled(6))
-        + QStringLiteral("QMenu::item {height:%1;width:%2;border-radius:3px;color:#b2b2b2;text-align:left;"
-                         "background-color:rgb(57,57,61);}")
-              .arg(scaled(24))
-              .arg(scaled(124))
-        + QLatin1String(kMenuSelectedRule);
+    return UiLook::menuStyleSheet(Global::m_scale,
+                                  QStringLiteral("QMenu::item {height:%1;width:%2;border-radius:3px;color:#b2b2b2;"
+                                                 "text-align:left;background-color:rgb(57,57,61);}"),
+                                  false);
 }
 
 QString TopEditorForm::mainMenuStyleSheet(float scale)
 {
-    const auto t = [scale](int n) { return int(n * scale); };
-    // The arrow pictures exist for the usual Windows scale steps only.
-    QString arrow = QStringLiteral("rightarrow.png");
-    const double percent = double(scale) * 100.0;
-    for (int step : {100, 125, 150, 175}) {
-        if (qAbs(percent - step) < 1e-3)
-            arrow = QStringLiteral("rightarrow%1.png").arg(step);
-    }
-    return QString::fromLatin1(kMenuFrameRule).arg(t(6))
-        + QStringLiteral("QMenu::item {height:%1px;width:%2px;border-radius:%3px;color:#b2b2b2;text-align:left;"
-                         "background-color:rgb(57,57,61);padding-right:%3}")
-              .arg(t(24))
-              .arg(t(124))
-              .arg(t(3))
-        + QLatin1String(kMenuSelectedRule)
-        + QStringLiteral("QMenu::right-arrow{image: url(:/editor/subtitle/img/%1);}").arg(arrow);
+    return UiLook::menuStyleSheet(scale,
+                                  QStringLiteral("QMenu::item {height:%1px;width:%2px;border-radius:%3px;"
+                                                 "color:#b2b2b2;text-align:left;background-color:rgb(57,57,61);"
+                                                 "padding-right:%3}"),
+                                  true);
 }
 
 CustomerActionForm *TopEditorForm::addEntry(QMenu *menu, QWidgetAction **action, const QString &text)
@@ -374,7 +357,7 @@ void TopEditorForm::on_pushButton_login_clicked()
 
 void TopEditorForm::usercourse()
 {
-    openUrl(AppConfig::current().productSite + QStringLiteral("/tutorial/kelo-user-guide/"));
+    openUserGuide();
 }
 
 void TopEditorForm::fanyi()

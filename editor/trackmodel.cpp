@@ -110,6 +110,7 @@ void TrackModel::deleteAllSubtitle()
     m_selIndex = -1;
     m_mode = Idle;
     m_edge = NoEdge;
+    m_allShift = 0;
     qDeleteAll(*m_list);
     m_list->clear();
 }
@@ -149,6 +150,7 @@ void TrackModel::push(QUndoCommand *command)
 
 TrackModel::DeleteResult TrackModel::deleteSelected()
 {
+    applyPendingShift();
     if (m_selIndex == -1)
         return DeleteResult::NoSelection;
     DeleteResult result = DeleteResult::OutOfRange;
@@ -165,6 +167,7 @@ TrackModel::DeleteResult TrackModel::deleteSelected()
 
 TrackModel::EditResult TrackModel::addSegment()
 {
+    applyPendingShift();
     const int t = m_curTime;
     int next = -1;
     for (int i = 0; i < m_list->size(); ++i) {
@@ -196,6 +199,7 @@ TrackModel::EditResult TrackModel::addSegment()
 
 TrackModel::EditResult TrackModel::split(bool atCursor, int cursor)
 {
+    applyPendingShift();
     if (m_selIndex < 0)
         return EditResult::NoSelection;
     EditResult result = EditResult::OutOfRange;
@@ -218,6 +222,7 @@ TrackModel::EditResult TrackModel::split(bool atCursor, int cursor)
 
 TrackModel::EditResult TrackModel::mergePrevious(bool atCursor, int cursor)
 {
+    applyPendingShift();
     if (m_selIndex < 0)
         return EditResult::NoSelection;
     if (m_selIndex - 1 < 0)
@@ -240,6 +245,7 @@ TrackModel::EditResult TrackModel::mergePrevious(bool atCursor, int cursor)
 
 TrackModel::EditResult TrackModel::mergeNext(bool atCursor, int cursor)
 {
+    applyPendingShift();
     if (m_selIndex < 0)
         return EditResult::NoSelection;
     if (m_selIndex + 1 >= m_list->size())
@@ -257,6 +263,7 @@ TrackModel::EditResult TrackModel::mergeNext(bool atCursor, int cursor)
 
 void TrackModel::setSegmentText(const QString &text)
 {
+    applyPendingShift();
     if (!hasSelection())
         return;
     SubtitleEntry *c = m_list->at(m_selIndex);
@@ -288,6 +295,8 @@ int TrackModel::tidyLoadedCues(QList<SubtitleEntry *> &cues)
 
 void TrackModel::press(const QPoint &pos, Qt::MouseButton button)
 {
+    // A drag whose release never came.
+    applyPendingShift();
     const int t = timeAt(pos.x(), m_width, m_duration);
     const int g = grabWidth(m_width, m_duration);
     m_mode = Idle;
@@ -303,14 +312,12 @@ void TrackModel::press(const QPoint &pos, Qt::MouseButton button)
             m_lastPos = pos;
             if (hit.part == HitPart::Body) {
                 m_mode = MoveBlock;
+                emitSegTime();
+                emit sendindextext(m_selIndex, m_list->at(m_selIndex)->text);
             } else {
                 m_mode = StretchEdge;
                 m_edge = hit.part == HitPart::StartEdge ? StartEdge : EndEdge;
             }
-            // An edge press selects like a body press, so the text box
-            // never keeps showing another cue's text.
-            emitSegTime();
-            emit sendindextext(m_selIndex, m_list->at(m_selIndex)->text);
         }
     }
 
@@ -384,14 +391,23 @@ void TrackModel::move(const QPoint &pos, Qt::MouseButtons buttons)
 
 void TrackModel::moveAll()
 {
-    m_delta = clampListShift(*m_list, m_delta, m_duration);
-    for (SubtitleEntry *cue : qAsConst(*m_list)) {
-        cue->setStart(cue->start + m_delta);
-        cue->setEnd(cue->end + m_delta);
-    }
+    const int shift = clampListShift(*m_list, m_allShift + m_delta, m_duration);
+    m_delta = shift - m_allShift;
+    m_allShift = shift;
     m_lastPos = m_curPos;
     emit changed();
     emitSegTime();
+}
+
+void TrackModel::applyPendingShift()
+{
+    if (m_allShift == 0)
+        return;
+    for (SubtitleEntry *cue : qAsConst(*m_list)) {
+        cue->setStart(cue->start + m_allShift);
+        cue->setEnd(cue->end + m_allShift);
+    }
+    m_allShift = 0;
 }
 
 void TrackModel::moveBlock()
@@ -433,15 +449,13 @@ void TrackModel::release()
     // Only a drag that began on a block records anything: a selection made
     // by the player's time during another drag has no press times.
     const bool dragged = m_mode == MoveBlock || m_mode == StretchEdge;
+    applyPendingShift();
     if (dragged && Global::m_allMoveMode && m_mode == MoveBlock) {
         if (hasSelection()) {
             qDebug() << "=============mouseReleaseEvent===============" << m_delta;
             push(new ALLMoveCommand(m_list));
         }
-    } else if (SubtitleEntry *c = dragged ? draggedCue() : nullptr) {
-        // Also in move-all mode an edge stretch is recorded, so no change
-        // escapes the undo stack and no cue stays at zero length.
-        //
+    } else if (SubtitleEntry *c = dragged && !Global::m_allMoveMode ? draggedCue() : nullptr) {
         // A block move takes two undo steps. The first of its two commands
         // holds the block at its press times both ways, so the step between
         // them shows it there whether reached by undo or by redo, and an
@@ -494,5 +508,5 @@ void TrackModel::emitSegTime()
     if (!hasSelection())
         return;
     const SubtitleEntry *c = m_list->at(m_selIndex);
-    emit sendsegtime(mstotext(c->start), mstotext(c->end));
+    emit sendsegtime(mstotext(c->start + m_allShift), mstotext(c->end + m_allShift));
 }

@@ -41,6 +41,10 @@ public:
     // A block or an edge is being dragged: its change is recorded at the
     // release.
     bool isDraggingCue() const { return m_mode == MoveBlock || m_mode == StretchEdge; }
+    // The shift of a move-all drag under way: the cues are shown and
+    // reported moved by it and take it at the release, so a step costs the
+    // same for any number of cues.
+    int pendingShift() const { return m_allShift; }
 
     void setWidth(int width) { m_width = width; }
     // Returns whether the duration changed.
@@ -123,6 +127,8 @@ private:
     void moveBlock();
     void moveAll();
     void stretchEdge();
+    // Gives every cue the pending move-all shift.
+    void applyPendingShift();
 
     QList<SubtitleEntry *> *m_list;
     QPointer<QUndoStack> m_undoStack;
@@ -134,6 +140,7 @@ private:
     int m_edge = NoEdge;
     int m_selIndex = -1;
     int m_delta = 0;
+    int m_allShift = 0;
     QPoint m_lastPos;
     QPoint m_curPos;
     // The cue the press took hold of; the press times belong to it alone.

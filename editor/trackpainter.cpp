@@ -69,21 +69,36 @@ public:
         const int left = qMax(exposed.left(), m_s.scrollPos);
         const int right = qMin(exposed.right(), m_s.scrollPos + m_s.viewWidth);
         if (left <= right) {
-            const int t0 = timeAt(left, m_s.width, m_s.duration);
-            const int t1 = timeAt(qint64(right) + 1, m_s.width, m_s.duration);
-            for (int i = TrackPainter::firstCueEndingFrom(cues, t0); i < cues.size(); ++i) {
-                if (cues.at(i)->start > t1)
-                    break;
+            const int t0 = timeAt(left, m_s.width, m_s.duration) - m_s.timeShift;
+            const int t1 = timeAt(qint64(right) + 1, m_s.width, m_s.duration) - m_s.timeShift;
+            const int first = TrackPainter::firstCueEndingFrom(cues, t0);
+            int last = first;
+            while (last < cues.size() && cues.at(last)->start <= t1)
+                ++last;
+            for (int i = first; i < last; ++i) {
                 if (m_s.allMoveMode) {
                     drawSelected(row, i);
-                } else {
-                    drawNormal(row, i);
-                    if (i == m_s.selIndex) {
-                        drawSelected(row, i);
-                        selectedDrawn = true;
+                    continue;
+                }
+                const QRect r = blockRect(row, i);
+                if (m_s.mergeNarrow && isNarrow(r) && i != m_s.selIndex) {
+                    // The next narrow block on this column covers it all.
+                    if (i + 1 < last && i + 1 != m_s.selIndex) {
+                        const QRect next = blockRect(row, i + 1);
+                        if (isNarrow(next) && next.x() == r.x())
+                            continue;
                     }
+                    addToSpan(r, colorsOf(row, i).outline);
+                    continue;
+                }
+                flushSpan();
+                drawNormal(row, i, r);
+                if (i == m_s.selIndex) {
+                    drawSelected(row, i);
+                    selectedDrawn = true;
                 }
             }
+            flushSpan();
         }
         // The selected cue shows even when it lies outside the view.
         if (!m_s.allMoveMode && !selectedDrawn && m_s.selIndex >= 0 && m_s.selIndex < cues.size())
@@ -91,8 +106,41 @@ public:
     }
 
 private:
-    int x(int ms) const { return xOf(ms, m_s.width, m_s.duration); }
+    struct Span
+    {
+        QRect rect;
+        QColor color;
+    };
+
+    int x(int ms) const { return xOf(qint64(ms) + m_s.timeShift, m_s.width, m_s.duration); }
     int rowTop(int row) const { return row == 2 ? scaled(67) : scaled(26); }
+
+    // A block of at most one pixel has no room for its corners or text:
+    // it is one opaque column in its outline colour.
+    static bool isNarrow(const QRect &r) { return r.width() <= 1; }
+    static QRect narrowColumn(const QRect &r) { return QRect(r.x(), r.y(), 1, r.height()); }
+
+    // Narrow blocks of one colour on neighbouring columns fill as one
+    // rectangle: opaque columns give the same picture however grouped.
+    void addToSpan(const QRect &r, const QColor &color)
+    {
+        const QRect column = narrowColumn(r);
+        if (m_span.rect.isValid() && m_span.color == color && column.left() >= m_span.rect.left()
+            && column.left() <= m_span.rect.right() + 1) {
+            m_span.rect |= column;
+            return;
+        }
+        flushSpan();
+        m_span = {column, color};
+    }
+
+    void flushSpan()
+    {
+        if (!m_span.rect.isValid())
+            return;
+        m_p.fillRect(m_span.rect, m_span.color);
+        m_span = Span();
+    }
 
     QRect blockRect(int row, int i) const
     {
@@ -124,13 +172,20 @@ private:
         return m_s.exceeds(rowText(row, c));
     }
 
-    void drawNormal(int row, int i)
+    const BlockColors &colorsOf(int row, int i) const
     {
-        const SubtitleEntry *c = m_s.cues->at(i);
-        const QRect r = blockRect(row, i);
-        const BlockColors &colors = isRed(row, c) ? RedColors : (row == 2 ? Row2Colors : Row1Colors);
+        return isRed(row, m_s.cues->at(i)) ? RedColors : (row == 2 ? Row2Colors : Row1Colors);
+    }
+
+    void drawNormal(int row, int i, const QRect &r)
+    {
+        const BlockColors &colors = colorsOf(row, i);
+        if (isNarrow(r)) {
+            m_p.fillRect(narrowColumn(r), colors.outline);
+            return;
+        }
         drawBlock(m_p, r, colors.fill, colors.outline);
-        drawCueText(m_p, r, rowText(row, c));
+        drawCueText(m_p, r, rowText(row, m_s.cues->at(i)));
     }
 
     void drawSelected(int row, int i)
@@ -162,6 +217,7 @@ private:
 
     QPainter &m_p;
     const TrackPaintState &m_s;
+    Span m_span;
 };
 
 void paintRuler(QPainter &p, const TrackPaintState &s, const QRect &exposed)

@@ -30,6 +30,12 @@ struct TrackPaintState
     bool twoLanguage = false;
     bool allMoveMode = false;
     const QList<SubtitleEntry *> *cues = nullptr;
+    // Added to every cue's times: the shift of a move-all drag under way.
+    int timeShift = 0;
+    // Blocks of at most one pixel on neighbouring columns are filled as
+    // one span, and a column that a later block covers is not filled
+    // first; false fills each block (the same picture, slower).
+    bool mergeNarrow = true;
     // Waveform pictures by the start second of their stretch.
     const QMap<int, QImage> *strips = nullptr;
     bool hasMedia = false;

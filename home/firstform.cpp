@@ -4,22 +4,34 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QMouseEvent>
 #include <QSqlTableModel>
 #include <QStandardPaths>
 
 #include "core/combinedialog.h"
 #include "core/global.h"
 #include "core/helpers.h"
+#include "core/networklib.h"
 #include "core/prompts.h"
 #include "core/sqlitedbaoperator.h"
 #include "core/uilook.h"
 #include "core/windowdrag.h"
 #include "editor/editorform.h"
+#include "home/aboutform.h"
+#include "home/bottomlistform.h"
+#include "home/bottomsegform.h"
+#include "home/draftrules.h"
+#include "home/helpform.h"
 #include "home/historyrecord.h"
 #include "home/homerules.h"
 #include "home/logindialog.h"
 #include "home/midform.h"
 #include "home/midrform.h"
+#include "home/piliangguanliform.h"
+#include "home/titleform.h"
+#include "home/upgradedialog.h"
+#include "speech/ffanyidialog.h"
 
 namespace {
 
@@ -53,6 +65,12 @@ FirstForm::FirstForm(QWidget *parent)
     ui->horizontalLayout_inner->setContentsMargins(margin, margin, margin, margin);
     ui->verticalLayout_left->setSpacing(scaled(20));
     ui->widget_midleft->setFixedSize(scaled(560), scaled(240));
+    ui->widget_top->setFixedHeight(scaled(28));
+    ui->horizontalLayout_drafts->setContentsMargins(-1, -1, 0, -1);
+    ui->widget_del_cancel->setFixedSize(scaled(97), scaled(25));
+    ui->pushButton_piliang->setFixedSize(scaled(80), scaled(25));
+    ui->horizontalSpacer_piliang->changeSize(scaled(5), scaled(20), QSizePolicy::Fixed, QSizePolicy::Minimum);
+    ui->widget_bottom->setFixedSize(scaled(560), scaled(108));
     ui->horizontalSpacer_beforeLine->changeSize(scaled(24), 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
     ui->horizontalSpacer_afterLine->changeSize(scaled(24), 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
     ui->frame->setFixedWidth(qMax(1, scaled(1)));
@@ -63,6 +81,11 @@ FirstForm::FirstForm(QWidget *parent)
     ui->pushButton_close->setStyleSheet(QStringLiteral(
         "QPushButton{border-image: url(:/first/svg/close.png);color:#b2b2b2;}QPushButton:focus{outline: none;}"));
     ui->pushButton_close->setCursor(Qt::PointingHandCursor);
+    ui->pushButton_piliang->setIcon(QIcon(QStringLiteral(":/first/svg/buttonpiliang.png")));
+    ui->pushButton_piliang->setIconSize(QSize(scaled(10), scaled(9)));
+    ui->pushButton_piliang->setStyleSheet(QStringLiteral(
+        "QPushButton{border-image: url(:/first/svg/piliangguanli.png);color:#b2b2b2;}QPushButton:focus{outline: none;}"));
+    ui->pushButton_piliang->setCursor(Qt::PointingHandCursor);
     setupCard(ui->widget_autog, QStringLiteral(":/first/svg/autogensub.png"), QStringLiteral("自动生成字幕"));
     setupCard(ui->widget_shuangyu, QStringLiteral(":/first/svg/shuangyusub.png"), QStringLiteral("双语字幕翻译"));
     setupCard(ui->widget_gaoxiaosub, QStringLiteral(":/first/svg/gaoxiaosubeditor.png"),
@@ -83,6 +106,10 @@ FirstForm::FirstForm(QWidget *parent)
     trace(3);
 
     connect(ui->widget_midleft, &MidForm::senddragfile, this, &FirstForm::recvopenvideo);
+    connect(ui->widget_top, &TitleForm::senddisplayAbout, this, &FirstForm::recvdisplayAbout);
+    connect(ui->widget_top, &TitleForm::sendfanyi, this, &FirstForm::recvfanyi);
+    connect(ui->widget_top, &TitleForm::sendhelp, this, &FirstForm::recvhelp);
+    connect(ui->widget_top, &TitleForm::sendhecheng, this, &FirstForm::recvhecheng);
     connect(ui->widget_midleft, &MidForm::sendopenvideo, this, &FirstForm::recvopenvideo);
 
     fillPaths();
@@ -90,28 +117,69 @@ FirstForm::FirstForm(QWidget *parent)
     reloadDrafts();
     trace(4);
 
+    setBatchMode(false);
+    connect(ui->widget_del_cancel, &PiliangguanliForm::senddel, this, &FirstForm::recvdel);
+    connect(ui->widget_del_cancel, &PiliangguanliForm::sendcancel, this, &FirstForm::recvcancel);
+
     m_Logindialog = new LoginDialog;
     connect(m_Logindialog, &LoginDialog::senduserphoto, this, &FirstForm::recvuserphoto);
     connect(m_Logindialog, &LoginDialog::sendlogout, this, &FirstForm::recvlogout);
+    ui->widget_top->setLoginDialog(m_Logindialog);
     m_EditorForm->setLoginDialog(m_Logindialog);
+    trace(5);
+
+    // The About box, the update dialog and the help window are drawn inside
+    // this window: without a window type they are its child widgets.
+    m_UpgradeDialog = new UpgradeDialog(this);
+    m_UpgradeDialog->setWindowFlags(m_UpgradeDialog->windowFlags() & ~Qt::WindowType_Mask);
+    connect(m_UpgradeDialog, &UpgradeDialog::sendclose, this, &FirstForm::recvclose);
+    m_UpgradeDialog->hide();
+    m_AboutForm = new AboutForm(this);
+    connect(m_AboutForm, &AboutForm::senddisplayUpgrade, this, &FirstForm::recvdisplayUpgrade);
+    m_AboutForm->hide();
     ui->stackedWidget->setCurrentIndex(0);
+    m_NetworkLib = new NetworkLib;
+    m_FfanyiDialog = new FfanyiDialog;
+    m_FfanyiDialog->setLoginDialog(m_Logindialog);
+    m_HelpForm = new HelpForm(this);
+    m_HelpForm->hide();
+    trace(6);
 
     m_CombineDialog = new CombineDialog;
     connect(m_CombineDialog, &CombineDialog::sendsubfile, this, &FirstForm::recvmergesub);
     m_CombineDialog->hide();
-    trace(5);
+    trace(7);
 }
 
 FirstForm::~FirstForm()
 {
+    // Every window without parent goes before the application object does:
+    // the account dialog's web view cannot outlive it.
     delete m_EditorForm;
     delete m_CombineDialog;
+    delete m_FfanyiDialog;
     delete m_Logindialog;
+    delete m_NetworkLib;
     qDeleteAll(Global::m_historylist);
     Global::m_historylist.clear();
     m_SqliteDBAOperator->closeDb();
     delete m_SqliteDBAOperator;
     delete ui;
+}
+
+TitleForm *FirstForm::titleBar() const
+{
+    return ui->widget_top;
+}
+
+BottomlistForm *FirstForm::draftsStrip() const
+{
+    return ui->widget_bottom;
+}
+
+PiliangguanliForm *FirstForm::batchBar() const
+{
+    return ui->widget_del_cancel;
 }
 
 MidForm *FirstForm::importPanel() const
@@ -163,20 +231,43 @@ void FirstForm::openStore()
                              + QDir::toNativeSeparators(SqliteDBAOperator::databasePath()));
 }
 
+BottomsegForm *FirstForm::makeTile(historyrecord *record)
+{
+    auto *tile = new BottomsegForm;
+    record->tile = tile;
+    connect(tile, &BottomsegForm::senddelname, this, &FirstForm::recvsingledel);
+    connect(tile, &BottomsegForm::senddoubleclick, this, &FirstForm::recvdoubleclick);
+    connect(tile, &BottomsegForm::sendrename, this, &FirstForm::recvrename);
+    return tile;
+}
+
 void FirstForm::reloadDrafts()
 {
     qDeleteAll(Global::m_historylist);
     Global::m_historylist.clear();
     const QSqlTableModel *model = m_SqliteDBAOperator->historyModel();
+    bool dropped = false;
     for (int row = 0; row < model->rowCount(); ++row) {
+        const QString name = model->data(model->index(row, 0)).toString();
+        // A damaged row: its name would build a path outside the data
+        // folder, and deleting the draft would remove someone else's files.
+        if (!DraftRules::isPlainName(name)) {
+            qWarning() << "dropping a draft row with an unusable name:" << name;
+            dropped = true;
+            continue;
+        }
         auto *record = new historyrecord;
-        record->filename = model->data(model->index(row, 0)).toString();
+        record->filename = name;
         record->videoname = model->data(model->index(row, 1)).toString();
         record->revideoname = model->data(model->index(row, 3)).toString();
         record->subtitlename = model->data(model->index(row, 4)).toString();
         record->Isdoublelanguage = model->data(model->index(row, 5)).toInt();
+        makeTile(record);
         Global::m_historylist.append(record);
     }
+    if (dropped)
+        saveDrafts();
+    ui->widget_bottom->refresh();
 }
 
 QString FirstForm::freeDraftName()
@@ -211,11 +302,17 @@ void FirstForm::createDraft(int bilingual)
     record->filename = name;
     record->Isdoublelanguage = bilingual;
     m_newRecord = record;
+    makeTile(record);
     Global::m_historylist.append(record);
+    ui->widget_bottom->refresh();
 
+    // One transaction: the file is synced once, not once per row.
+    const bool batched = m_SqliteDBAOperator->beginTransaction();
     m_SqliteDBAOperator->addhistoryrecord(name, QString(), 0, QString(), bilingual);
     m_SqliteDBAOperator->addstylerecord(name);
     m_SqliteDBAOperator->addmobanrecord(name);
+    if (batched)
+        m_SqliteDBAOperator->commitTransaction();
 }
 
 void FirstForm::newDraft()
@@ -297,6 +394,8 @@ void FirstForm::recvmainsignals()
 {
     saveStyles(false);
     leaveEditor();
+    // The editor may have rewritten the current draft's thumbnail.
+    ui->widget_bottom->refresh();
     show();
 }
 
@@ -304,7 +403,138 @@ void FirstForm::recvmainsignals2()
 {
     saveStyles(true);
     leaveEditor();
+    ui->widget_bottom->refresh();
     close();
+}
+
+bool FirstForm::isBatchMode() const
+{
+    return ui->pushButton_piliang->isHidden();
+}
+
+void FirstForm::setBatchMode(bool on)
+{
+    ui->pushButton_piliang->setVisible(!on);
+    ui->widget_del_cancel->setVisible(on);
+    for (const historyrecord *record : qAsConst(Global::m_historylist)) {
+        if (record->tile)
+            record->tile->setBatchMode(on);
+    }
+}
+
+void FirstForm::on_pushButton_piliang_clicked()
+{
+    setBatchMode(true);
+}
+
+void FirstForm::recvcancel()
+{
+    setBatchMode(false);
+}
+
+void FirstForm::recvdel()
+{
+    ui->pushButton_piliang->show();
+    ui->widget_del_cancel->hide();
+    QList<historyrecord *> ticked;
+    for (historyrecord *record : qAsConst(Global::m_historylist)) {
+        if (record->tile && record->tile->isChecked())
+            ticked.append(record);
+    }
+    // Back to normal mode only now: leaving it clears the check marks.
+    for (const historyrecord *record : qAsConst(Global::m_historylist)) {
+        if (record->tile) {
+            record->tile->setBatchMode(false);
+        }
+    }
+    if (ticked.isEmpty())
+        return;
+    deleteRecords(ticked);
+}
+
+void FirstForm::recvsingledel(QString name)
+{
+    QList<historyrecord *> named;
+    for (historyrecord *record : qAsConst(Global::m_historylist)) {
+        if (record->filename == name)
+            named.append(record);
+    }
+    deleteRecords(named);
+}
+
+void FirstForm::deleteRecords(const QList<historyrecord *> &records)
+{
+    for (historyrecord *record : records) {
+        deleteDraftFiles(record->filename);
+        Global::m_historylist.removeOne(record);
+        if (m_newRecord == record)
+            m_newRecord = nullptr;
+        // The tile may be the sender: the record sends it away later.
+        if (record->tile)
+            record->tile->forgetRecord();
+        delete record;
+    }
+    saveDrafts();
+    ui->widget_bottom->refresh();
+}
+
+void FirstForm::deleteDraftFiles(QString name)
+{
+    // Never a path built from a name that leaves the data folder.
+    if (!DraftRules::isPlainName(name))
+        return;
+    QFile::remove(DraftRules::draftFile(Global::appDataPath, name, QStringLiteral(".png")));
+    QFile::remove(DraftRules::draftFile(Global::appDataPath, name, QStringLiteral(".srt")));
+}
+
+bool FirstForm::saveDrafts()
+{
+    QVector<HistoryRow> rows;
+    rows.reserve(Global::m_historylist.size());
+    for (const historyrecord *record : qAsConst(Global::m_historylist)) {
+        HistoryRow row;
+        row.filename = record->filename;
+        row.videoname = record->videoname;
+        row.revideoname = record->revideoname;
+        row.subtitlename = record->subtitlename;
+        row.Isdoublelanguage = record->Isdoublelanguage;
+        rows.append(row);
+    }
+    // On failure the table keeps its rows and the list stays authoritative
+    // until the next rewrite.
+    return m_SqliteDBAOperator->rewritehistory(rows);
+}
+
+void FirstForm::recvrename(QString newName, QString name)
+{
+    for (int i = 0; i < Global::m_historylist.size(); ++i) {
+        historyrecord *record = Global::m_historylist.at(i);
+        if (record->filename == name) {
+            record->revideoname = newName;
+            m_SqliteDBAOperator->updatehistoryrecord(i, 3, newName, i);
+            return;
+        }
+    }
+}
+
+void FirstForm::recvdoubleclick(QString name, QString videoPath, int bilingual)
+{
+    if (isBatchMode())
+        return;
+    const QString srt = DraftRules::draftFile(Global::appDataPath, name, QStringLiteral(".srt"));
+    Global::m_currentimgfile = DraftRules::draftFile(Global::appDataPath, name, QStringLiteral(".png"));
+    Global::m_currentsrtfile = srt;
+    Global::m_currentdraftname = name;
+    m_SqliteDBAOperator->readstylerecord(&Global::m_config_StyleParam, name);
+    m_SqliteDBAOperator->readmobanrecord(&Global::m_config_StyleParam, name);
+    m_EditorForm->refreshStylePanel();
+    m_EditorForm->clearPlayerText(QString());
+    m_EditorForm->closeOverlay();
+    m_EditorForm->showMaxLayout();
+    m_EditorForm->show();
+    m_EditorForm->setBackground();
+    m_EditorForm->openProject(srt, videoPath, bilingual);
+    hide();
 }
 
 void FirstForm::recvfileChanged(QString path)
@@ -339,22 +569,76 @@ void FirstForm::recvrefreshcmd()
     m_Logindialog->reloadPage();
 }
 
+void FirstForm::showInside(QWidget *box)
+{
+    box->move((width() - box->width()) / 2, (height() - box->height()) / 2);
+    box->show();
+    box->raise();
+}
+
+void FirstForm::execCentred(QDialog *dialog)
+{
+    dialog->move(x() + (width() - dialog->width()) / 2, y() + (height() - dialog->height()) / 2);
+    dialog->exec();
+}
+
+void FirstForm::recvdisplayAbout()
+{
+    showInside(m_AboutForm);
+}
+
+void FirstForm::recvdisplayUpgrade()
+{
+    showInside(m_UpgradeDialog);
+}
+
+void FirstForm::recvhelp()
+{
+    showInside(m_HelpForm);
+}
+
+void FirstForm::recvfanyi()
+{
+    m_FfanyiDialog->resetDialog();
+    execCentred(m_FfanyiDialog);
+}
+
 void FirstForm::recvhecheng()
 {
     m_CombineDialog->resetDialog();
-    m_CombineDialog->move(x() + (width() - m_CombineDialog->width()) / 2,
-                          y() + (height() - m_CombineDialog->height()) / 2);
-    m_CombineDialog->exec();
+    execCentred(m_CombineDialog);
 }
 
 void FirstForm::recvuserphoto()
 {
     m_EditorForm->refreshUser();
+    ui->widget_top->recvuserphoto();
 }
 
 void FirstForm::recvlogout()
 {
+    ui->widget_top->recvlogout();
     m_EditorForm->logout();
+}
+
+void FirstForm::recvclose()
+{
+    close();
+}
+
+void FirstForm::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    // A press on the strip may belong to the edit itself; anywhere else it
+    // ends a name edit and commits the text.
+    if (ui->widget_bottom->geometry().contains(ui->widget_bottom->parentWidget()->mapFrom(this, event->pos())))
+        return;
+    for (const historyrecord *record : qAsConst(Global::m_historylist)) {
+        if (record->tile && record->tile->isEditing())
+            record->tile->finishEdit();
+    }
 }
 
 void FirstForm::on_pushButton_close_clicked()

@@ -4,20 +4,33 @@
 #include <QString>
 #include <QWidget>
 
+class QDialog;
+
+class AboutForm;
+class BottomlistForm;
+class BottomsegForm;
 class CombineDialog;
 class EditorForm;
+class FfanyiDialog;
+class HelpForm;
 class LoginDialog;
 class MidForm;
+class NetworkLib;
+class PiliangguanliForm;
 class SqliteDBAOperator;
+class TitleForm;
+class UpgradeDialog;
 class historyrecord;
 
 namespace Ui {
 class FirstForm;
 }
 
-// The window the program opens on. It owns the store and the hidden editor
-// window: an imported or merged file becomes a new draft that the editor
-// opens, and leaving the editor saves the styles and brings it back.
+// The window the program opens on. It owns the store, the drafts and the
+// hidden editor window: an imported or merged file becomes a new draft that
+// the editor opens, a draft's tile opens it again, and leaving the editor
+// saves the styles, refreshes the drafts strip and brings it back. Its title
+// bar opens the About box, help, translation and merge windows.
 class FirstForm : public QWidget
 {
     Q_OBJECT
@@ -30,6 +43,15 @@ public:
     // and the store; its files become the current draft's.
     void newDraft();
     void newBilingualDraft();
+    // One record and tile per row of the drafts table; rows whose name
+    // cannot name a file are dropped and the table rewritten without them.
+    void reloadDrafts();
+    // Removes the draft's thumbnail and subtitle file; failures are ignored.
+    void deleteDraftFiles(QString name);
+    // Rewrites the drafts table from the list, in one transaction; false
+    // (and the table as it was) when the store refuses.
+    bool saveDrafts();
+    bool isBatchMode() const;
 
     EditorForm *editor() const { return m_EditorForm; }
     MidForm *importPanel() const;
@@ -37,33 +59,60 @@ public:
     CombineDialog *combineDialog() const { return m_CombineDialog; }
     LoginDialog *loginDialog() const { return m_Logindialog; }
     historyrecord *newRecord() const { return m_newRecord; }
+    TitleForm *titleBar() const;
+    BottomlistForm *draftsStrip() const;
+    PiliangguanliForm *batchBar() const;
+    AboutForm *aboutForm() const { return m_AboutForm; }
+    UpgradeDialog *upgradeDialog() const { return m_UpgradeDialog; }
+    HelpForm *helpForm() const { return m_HelpForm; }
+    FfanyiDialog *fanyiDialog() const { return m_FfanyiDialog; }
 
 public Q_SLOTS:
     void recvmergesub(QString path);
     void recvopenvideo(QString path);
     void recvmainsignals();
     void recvmainsignals2();
+    void recvdel();
+    void recvcancel();
+    void recvrename(QString newName, QString name);
+    void recvsingledel(QString name);
+    void recvdoubleclick(QString name, QString videoPath, int bilingual);
     void recvfileChanged(QString path);
     void recvsubfileChanged(QString path);
     void recvdoublesqlinfo(int value);
-    void recvrefreshcmd();
-    void recvhecheng();
     void recvuserphoto();
     void recvlogout();
+    void recvclose();
+    void recvdisplayAbout();
+    void recvdisplayUpgrade();
+    void recvfanyi();
+    void recvhelp();
+    void recvhecheng();
+    void recvrefreshcmd();
 
 private Q_SLOTS:
     void on_pushButton_close_clicked();
+    void on_pushButton_piliang_clicked();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void fillPaths();
     void openStore();
-    // One record per row of the drafts table, so list index i is row i.
-    void reloadDrafts();
     void createDraft(int bilingual);
+    // A record's tile, its three signals joined to this window.
+    BottomsegForm *makeTile(historyrecord *record);
+    // Frees the records (their tiles go with them), rewrites the table and
+    // refreshes the strip.
+    void deleteRecords(const QList<historyrecord *> &records);
+    void setBatchMode(bool on);
+    // Centres a box that lives inside this window and shows it.
+    void showInside(QWidget *box);
+    // Centres a window without parent over this one and runs it modally.
+    void execCentred(QDialog *dialog);
     // The local time "yyyyMMddhhmmss", moved on while a draft has that name.
     static QString freeDraftName();
     // Index of the current draft's record; -1 when there is none.
@@ -77,11 +126,16 @@ private:
     void showEditor();
 
     Ui::FirstForm *ui;
+    AboutForm *m_AboutForm = nullptr;
+    UpgradeDialog *m_UpgradeDialog = nullptr;
     EditorForm *m_EditorForm = nullptr;
     LoginDialog *m_Logindialog = nullptr;
+    HelpForm *m_HelpForm = nullptr;
     SqliteDBAOperator *m_SqliteDBAOperator = nullptr;
+    NetworkLib *m_NetworkLib = nullptr;
     CombineDialog *m_CombineDialog = nullptr;
     historyrecord *m_newRecord = nullptr;
+    FfanyiDialog *m_FfanyiDialog = nullptr;
 };
 
 #endif // FIRSTFORM_H

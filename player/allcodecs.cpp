@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <opencv2/imgproc.hpp>
 
 #include "core/global.h"
 #include "core/mediaprobe.h"
@@ -541,8 +540,7 @@ bool AllCodecs::init_Frame_Buffers()
     m_encFrame.reset(av_frame_alloc());
     m_frameCounter = 0;
     m_lastPercent = 0;
-    m_layerCue = -1;
-    m_layer = SubtitleLayer();
+    m_painter.start(width, height, m_encoderFormat, m_rotate, m_look);
     if (!m_inPacket || !m_outPacket || !m_frame || !m_swFrame || !m_encFrame)
         return false;
     m_encFrame->format = m_encoderFormat;
@@ -873,7 +871,7 @@ bool AllCodecs::processFrame(AVFrame *decoded)
               m_encFrame->linesize);
 
     const int cue = m_cursor->cueAt(m_frameCounter);
-    if (cue >= 0 && !paintCue(cue))
+    if (cue >= 0 && !m_painter.paint(m_encFrame.get(), cue, m_cues.at(cue).text))
         return false;
 
     m_encFrame->pts = m_frameCounter;
@@ -887,108 +885,6 @@ bool AllCodecs::processFrame(AVFrame *decoded)
         }
     }
     return encodeFrame(m_encFrame.get());
-}
-
-const SubtitleLayer &AllCodecs::layerForCue(int cue)
-{
-    if (cue == m_layerCue)
-        return m_layer;
-    m_layerCue = cue;
-    m_layer = SubtitleLayer();
-    const QString &text = m_cues.at(cue).text;
-    if (text.isEmpty() || m_rotate % 90 != 0)
-        return m_layer;
-    // The cue is painted upright as the viewer sees the picture, then turned
-    // back into the stored orientation.
-    const bool sideways = m_rotate == 90 || m_rotate == 270;
-    const QSize upright = sideways ? QSize(height, width) : QSize(width, height);
-    SubtitleRenderContext look = m_look;
-    look.scale = 1.0f;
-    look.referenceWidth = upright.width();
-    const SubtitleLayer layer = SubtitleRenderer::renderLayer(text, upright, look);
-    if (layer.image.isNull() || m_rotate == 0) {
-        m_layer = layer;
-        return m_layer;
-    }
-    QTransform turn;
-    turn.rotate(m_rotate);
-    const QTransform back = QImage::trueMatrix(turn, width, height).inverted();
-    const QRect placed = back.mapRect(QRectF(QPointF(layer.offset), QSizeF(layer.image.size()))).toAlignedRect();
-    QTransform untwist;
-    untwist.rotate(-m_rotate);
-    m_layer.image = layer.image.transformed(untwist, Qt::FastTransformation);
-    m_layer.offset = placed.topLeft();
-    return m_layer;
-}
-
-bool AllCodecs::paintCue(int cue)
-{
-    const SubtitleLayer &layer = layerForCue(cue);
-    if (layer.image.isNull())
-        return true;
-    const QRect painted = QRect(layer.offset, layer.image.size()) & QRect(0, 0, width, height);
-    if (painted.isEmpty())
-        return true;
-    // The region round the painted pixels, on 2 x 2 chroma blocks and with an
-    // aligned left edge for the scaler.
-    const int x0 = painted.left() & ~15;
-    const int y0 = painted.top() & ~1;
-    const int x1 = std::min(width, (painted.right() + 2) & ~1);
-    const int y1 = std::min(height, (painted.bottom() + 2) & ~1);
-    const int regionWidth = x1 - x0;
-    const int regionHeight = y1 - y0;
-    // The scaler writes whole blocks of 16 pixels past the end of a line;
-    // the picture is padded so that lands in it.
-    const int paddedWidth = (regionWidth + 15) & ~15;
-    if (m_region.width() != paddedWidth || m_region.height() != regionHeight + 1)
-        m_region = QImage(paddedWidth, regionHeight + 1, QImage::Format_ARGB32);
-    if (m_region.isNull())
-        return false;
-
-    const bool nv12 = m_encoderFormat == AV_PIX_FMT_NV12;
-    uint8_t *planes[3] = {
-        m_encFrame->data[0] + y0 * m_encFrame->linesize[0] + x0,
-        m_encFrame->data[1] + (y0 / 2) * m_encFrame->linesize[1] + (nv12 ? x0 : x0 / 2),
-        nv12 ? nullptr : m_encFrame->data[2] + (y0 / 2) * m_encFrame->linesize[2] + x0 / 2};
-    const int strides[3] = {m_encFrame->linesize[0], m_encFrame->linesize[1], nv12 ? 0 : m_encFrame->linesize[2]};
-
-    m_toBgra.reset(sws_getCachedContext(m_toBgra.release(), regionWidth, regionHeight,
-                                        AVPixelFormat(m_encoderFormat), regionWidth, regionHeight, AV_PIX_FMT_BGRA,
-                                        SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!m_toBgra)
-        return false;
-    uint8_t *bgra[1] = {m_region.bits()};
-    const int bgraStride[1] = {int(m_region.bytesPerLine())};
-    sws_scale(m_toBgra.get(), planes, strides, 0, regionHeight, bgra, bgraStride);
-
-    SubtitleRenderer::compositeLayer(m_region, SubtitleLayer{layer.image, layer.offset - QPoint(x0, y0)});
-
-    try {
-        const cv::Mat picture(regionHeight, regionWidth, CV_8UC4, m_region.bits(), m_region.bytesPerLine());
-        cv::cvtColor(picture, m_i420, cv::COLOR_BGRA2YUV_I420);
-    } catch (const cv::Exception &error) {
-        qCritical() << "AllCodecs::paintCue" << error.what();
-        return false;
-    }
-    const int chromaRows = regionHeight / 2;
-    for (int row = 0; row < regionHeight; ++row)
-        std::memcpy(planes[0] + row * strides[0], m_i420.ptr(row), size_t(regionWidth));
-    if (nv12) {
-        m_nv12.create(m_i420.rows, m_i420.cols, CV_8UC1);
-        I420_To_NV12(m_i420.data, m_nv12.data, regionWidth, regionHeight);
-        const uint8_t *chroma = m_nv12.data + size_t(regionWidth) * regionHeight;
-        for (int row = 0; row < chromaRows; ++row)
-            std::memcpy(planes[1] + row * strides[1], chroma + size_t(row) * regionWidth, size_t(regionWidth));
-    } else {
-        const int half = regionWidth / 2;
-        const uint8_t *u = m_i420.data + size_t(regionWidth) * regionHeight;
-        const uint8_t *v = u + size_t(half) * chromaRows;
-        for (int row = 0; row < chromaRows; ++row) {
-            std::memcpy(planes[1] + row * strides[1], u + size_t(row) * half, size_t(half));
-            std::memcpy(planes[2] + row * strides[2], v + size_t(row) * half, size_t(half));
-        }
-    }
-    return true;
 }
 
 bool AllCodecs::encodeFrame(AVFrame *frame)
@@ -1020,6 +916,7 @@ bool AllCodecs::encodeFrame(AVFrame *frame)
                 qDebug() << "ret========" << ret << "AllCodecs::export_H264_File_Body" << __LINE__;
                 return false;
             }
+            avio_flush(m_ofc->pb);
         }
         if (!again)
             return true;
@@ -1068,13 +965,11 @@ void AllCodecs::close_File_Codecs()
     m_frameCount = 0;
     m_frameCounter = 0;
     m_toEncoder.reset();
-    m_toBgra.reset();
+    m_painter.reset();
     m_outctx.reset();
     m_audioDecoders.clear();
     m_fc.reset();
     m_audioIndexes.clear();
-    m_layerCue = -1;
-    m_layer = SubtitleLayer();
 }
 
 int AllCodecs::get_Rotate_Angle(const AVStream *stream)

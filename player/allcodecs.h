@@ -1,7 +1,6 @@
 #ifndef ALLCODECS_H
 #define ALLCODECS_H
 
-#include <QImage>
 #include <QList>
 #include <QString>
 #include <QThread>
@@ -10,8 +9,8 @@
 #include <atomic>
 #include <vector>
 
-#include <opencv2/core.hpp>
 
+#include "player/burninpainter.h"
 #include "player/burninrules.h"
 #include "player/codecholders.h"
 #include "player/subtitlerenderer.h"
@@ -99,11 +98,9 @@ private:
     bool export_H264_File_Body();
     bool decodeVideo(const AVPacket *packet);
     bool processFrame(AVFrame *decoded);
-    bool paintCue(int cue);
     bool encodeFrame(AVFrame *frame);
     bool write_Audio_Packet();
     void close_File_Codecs();
-    const SubtitleLayer &layerForCue(int cue);
     bool failStage(const char *line, const QString &partPath = QString());
 
     // Job settings, set on the GUI thread while no job runs.
@@ -144,12 +141,7 @@ private:
     AvFramePtr m_swFrame;
     AvFramePtr m_encFrame;
     SwsPtr m_toEncoder;
-    SwsPtr m_toBgra;
-    QImage m_region;
-    cv::Mat m_i420;
-    cv::Mat m_nv12;
-    int m_layerCue = -1;
-    SubtitleLayer m_layer;
+    BurnInPainter m_painter;
     BurnInCueCursor *m_cursor = nullptr;
     QList<int> m_audioIndexes;
     std::vector<AvCodecPtr> m_audioDecoders;

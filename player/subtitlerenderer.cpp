@@ -585,11 +585,8 @@ void SubtitleRenderer::renderSubtitleImage(QImage &canvas, const QString &text, 
         qDebug().nospace().noquote() << "Global::m_config_StyleParam.m_bordersubflag="
                                      << ctx.style.track1.m_bordersubflag;
     }
-    const SubtitleLayout l = layout(text, canvas.size(), ctx);
     QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(basePen(QColor(255, 255, 255, 255)));
-    paint(painter, l);
+    paintPrepared(painter, layout(text, canvas.size(), ctx));
 }
 
 bool SubtitleRenderer::renderSubtitleImage(QImage &canvas, const QString &text, const SubtitleRenderContext &ctx,
@@ -601,14 +598,65 @@ bool SubtitleRenderer::renderSubtitleImage(QImage &canvas, const QString &text, 
     return saveImageAtomically(canvas, path + QStringLiteral(".png"), "png");
 }
 
+QRect SubtitleRenderer::paintedBounds(const SubtitleLayout &layout)
+{
+    QRect bounds;
+    for (const SubtitlePaintStep &step : layout.steps) {
+        switch (step.kind) {
+        case SubtitlePaintStep::Fill:
+        case SubtitlePaintStep::Picture:
+        case SubtitlePaintStep::Shadow:
+            // A shadow's layer is clipped to its rectangle.
+            bounds |= step.rect;
+            break;
+        case SubtitlePaintStep::OutlinedText: {
+            QRectF glyphs;
+            for (const SubtitleTextRun &run : step.runs)
+                glyphs |= textPath(step.font, run).controlPointRect();
+            // Half the outline pen, round joins and the antialiased edge.
+            const int pad = step.outlineWidth / 2 + 2;
+            bounds |= glyphs.toAlignedRect().adjusted(-pad, -pad, pad, pad);
+            break;
+        }
+        case SubtitlePaintStep::PlainText: {
+            // Centred text may spill over its rectangle.
+            const QFontMetrics metrics(step.font);
+            const int pad = metrics.height();
+            bounds |= metrics.boundingRect(step.rect, Qt::AlignCenter, step.text).united(step.rect).adjusted(
+                -pad, -pad, pad, pad);
+            break;
+        }
+        }
+    }
+    return bounds;
+}
+
+void SubtitleRenderer::paintPrepared(QPainter &painter, const SubtitleLayout &layout)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(basePen(QColor(255, 255, 255, 255)));
+    paint(painter, layout);
+}
+
 SubtitleLayer SubtitleRenderer::renderLayer(const QString &text, QSize canvas, const SubtitleRenderContext &ctx)
 {
     SubtitleLayer result;
     if (canvas.isEmpty())
         return result;
-    QImage full(canvas, QImage::Format_ARGB32_Premultiplied);
+    // Only the rows the cue can reach are painted, moved up by a whole
+    // number of pixels: the same pixels as on the whole canvas.
+    const SubtitleLayout l = layout(text, canvas, ctx);
+    const QRect reach = paintedBounds(l);
+    const QRect band = QRect(0, reach.top(), canvas.width(), reach.height()) & QRect(QPoint(0, 0), canvas);
+    if (band.isEmpty())
+        return result;
+    QImage full(band.size(), QImage::Format_ARGB32_Premultiplied);
     full.fill(Qt::transparent);
-    renderSubtitleImage(full, text, ctx);
+    {
+        QPainter painter(&full);
+        painter.translate(0, -band.top());
+        paintPrepared(painter, l);
+    }
 
     int top = -1;
     int bottom = -1;
@@ -640,7 +688,7 @@ SubtitleLayer SubtitleRenderer::renderLayer(const QString &text, QSize canvas, c
     }
     if (top < 0)
         return result;
-    result.offset = QPoint(left, top);
+    result.offset = QPoint(left, top + band.top());
     result.image = full.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
     return result;
 }
@@ -652,36 +700,4 @@ void SubtitleRenderer::compositeLayer(QImage &frame, const SubtitleLayer &layer)
     QPainter painter(&frame);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(layer.offset, layer.image);
-}
-
-SubtitleLayerCache::SubtitleLayerCache(int capacity)
-    : m_capacity(std::max(1, capacity))
-{
-}
-
-const SubtitleLayer &SubtitleLayerCache::layer(const QString &text, QSize canvas, const SubtitleRenderContext &ctx)
-{
-    if (!m_hasKey || canvas != m_canvas || ctx != m_ctx) {
-        m_entries.clear();
-        m_ctx = ctx;
-        m_canvas = canvas;
-        m_hasKey = true;
-    }
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].text == text) {
-            if (i != 0)
-                m_entries.move(i, 0);
-            return m_entries[0].layer;
-        }
-    }
-    m_entries.prepend({text, SubtitleRenderer::renderLayer(text, canvas, ctx)});
-    while (m_entries.size() > m_capacity)
-        m_entries.removeLast();
-    return m_entries[0].layer;
-}
-
-void SubtitleLayerCache::clear()
-{
-    m_entries.clear();
-    m_hasKey = false;
 }

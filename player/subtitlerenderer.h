@@ -109,9 +109,14 @@ public:
 
     // Draws prepared steps.
     static void paint(QPainter &painter, const SubtitleLayout &layout);
+    // The same with the painter set up as for a canvas of its own.
+    static void paintPrepared(QPainter &painter, const SubtitleLayout &layout);
+    // The pixels the steps can reach; nothing outside it is painted.
+    static QRect paintedBounds(const SubtitleLayout &layout);
 
     // Renders the cue once onto a transparent layer of the canvas size and
-    // crops it to the painted pixels.
+    // crops it to the painted pixels (the picture renderSubtitleImage
+    // paints onto a transparent canvas).
     static SubtitleLayer renderLayer(const QString &text, QSize canvas, const SubtitleRenderContext &ctx);
     // Source-over composite of a layer onto a frame (RGB32, ARGB32 or premultiplied).
     static void compositeLayer(QImage &frame, const SubtitleLayer &layer);
@@ -127,26 +132,6 @@ public:
     static QSize pictureSize(const QString &path);
     // The picture scaled to size ignoring its aspect ratio (cached).
     static QImage scaledPicture(const QString &path, QSize size);
-};
-
-// Keeps the layers of recent cues for one style and canvas size.
-class SubtitleLayerCache
-{
-public:
-    explicit SubtitleLayerCache(int capacity = 8);
-    const SubtitleLayer &layer(const QString &text, QSize canvas, const SubtitleRenderContext &ctx);
-    void clear();
-
-private:
-    struct Entry {
-        QString text;
-        SubtitleLayer layer;
-    };
-    int m_capacity;
-    bool m_hasKey = false;
-    SubtitleRenderContext m_ctx;
-    QSize m_canvas;
-    QVector<Entry> m_entries;
 };
 
 #endif // SUBTITLERENDERER_H

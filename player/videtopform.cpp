@@ -162,6 +162,7 @@ bool videtopform::compositorRunning()
 void videtopform::setText(const QString &text)
 {
     m_text = text;
+    ++m_renderCount;
     m_image = QImage(size(), QImage::Format_ARGB32);
     m_image.fill(QColor(43, 43, 46, 1));
     if (!text.isEmpty()) {

@@ -32,6 +32,9 @@ public:
     bool textExceedsBorder(const QString &text) const;
 
     const QImage &image() const { return m_image; }
+    // Subtitle pictures built so far, so a caller can tell one redraw from
+    // several.
+    int renderCount() const { return m_renderCount; }
     QString text() const { return m_text; }
 
     // True when windows on this display are composited, so translucent
@@ -59,6 +62,7 @@ private:
     QString m_text;
     float pressPercent = 0.0f;
     float displayScale = 1.0f;
+    int m_renderCount = 0;
 };
 
 #endif // VIDETOPFORM_H

@@ -2,7 +2,7 @@
 """Draws the pictures of the recognition wizard (run from resources/)."""
 import math
 
-from draw_images import ACCENT, TEXT, WHITE, Canvas
+from draw_images import TEXT, Canvas
 
 
 def question_mark(size):
@@ -23,17 +23,8 @@ def question_mark(size):
     return c
 
 
-def radio_open(size):
-    # The unchecked indicator of an active check box: a light ring.
-    c = Canvas(size, size)
-    r = size / 2
-    c.ring(r, r, r - 1.5, 1.6, WHITE)
-    return c
-
-
 def main():
     question_mark(32).save("shibie/wenhao.png")
-    radio_open(24).save("editor/right/radio.png")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -11,10 +12,8 @@ const int kMaxWords = 25;
 
 bool isCutMark(const QString &mark)
 {
-    static const QStringList marks = {QStringLiteral(","), QStringLiteral("，"), QStringLiteral(";"),
-                                      QStringLiteral("；"), QStringLiteral("。"), QStringLiteral("!"),
-                                      QStringLiteral("！"), QStringLiteral("?"), QStringLiteral("？")};
-    return marks.contains(mark);
+    static const QString marks = QStringLiteral(",，;；。!！?？");
+    return mark.size() == 1 && marks.contains(mark.at(0));
 }
 
 bool isEndMark(QChar c)
@@ -42,12 +41,23 @@ bool isTight(uint c)
 
 bool startsTight(const QString &text)
 {
-    return !text.isEmpty() && isTight(text.toUcs4().constFirst());
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    if (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+        return isTight(QChar::surrogateToUcs4(c, text.at(1)));
+    return isTight(c.unicode());
 }
 
 bool endsTight(const QString &text)
 {
-    return !text.isEmpty() && isTight(text.toUcs4().constLast());
+    const int n = text.size();
+    if (n == 0)
+        return false;
+    const QChar c = text.at(n - 1);
+    if (c.isLowSurrogate() && n > 1 && text.at(n - 2).isHighSurrogate())
+        return isTight(QChar::surrogateToUcs4(text.at(n - 2), c));
+    return isTight(c.unicode());
 }
 
 int timeOf(const QJsonValue &value)
@@ -62,11 +72,12 @@ int timeOf(const QJsonValue &value)
 QString oneLine(const QJsonValue &value)
 {
     QString text = value.toString();
-    for (QChar &c : text) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
+    const auto isBreak = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator;
+    };
+    if (std::any_of(text.cbegin(), text.cend(), isBreak))
+        std::replace_if(text.begin(), text.end(), isBreak, QLatin1Char(' '));
     return text.trimmed();
 }
 
@@ -165,8 +176,15 @@ QList<ASRDataSeg> sentenceCues(const QJsonObject &sentence)
 
 QString srtBlock(int number, const ASRDataSeg &cue)
 {
-    return QString::number(number) + QLatin1Char('\n') + cue.srtTimeLine() + QLatin1Char('\n')
-        + cue.original_subtitle + QLatin1Char('\n');
+    QString block;
+    block.reserve(40 + cue.original_subtitle.size());
+    block += QString::number(number);
+    block += QLatin1Char('\n');
+    block += cue.srtTimeLine();
+    block += QLatin1Char('\n');
+    block += cue.original_subtitle;
+    block += QLatin1Char('\n');
+    return block;
 }
 
 QStringList splitSentence(const QJsonObject &sentence, int &counter)

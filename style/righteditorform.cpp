@@ -1,36 +1,41 @@
 #include "style/righteditorform.h"
 #include "ui_righteditorform.h"
 
-#include <QSignalBlocker>
+#include <QScrollBar>
 
 #include "core/global.h"
-#include "core/styleparam.h"
 #include "core/uilook.h"
-
-namespace {
-
-const char *const kTrackButtonStyle = "background-color:#39393d;color:#fff;border-radius:3px;";
-const char *const kTrackButtonSelectedStyle = "background-color:#29abe2;color:#fff;border-radius:3px;";
-
-QString recentButtonStyle(const StyleParam &style)
-{
-    if (style.baoliutext1.isEmpty())
-        return QStringLiteral("QPushButton{background-color:#1f1f21;color:#b2b2b2;}");
-    return QStringLiteral("QPushButton{border-image: url(%1);color:#b2b2b2;}").arg(style.baoliutext1);
-}
-
-} // namespace
+#include "style/righteditorstyleform.h"
 
 RightEditorForm::RightEditorForm(QWidget *parent)
     : QWidget(parent), ui(new Ui::RightEditorForm)
 {
     ui->setupUi(this);
-    ui->widget_moresub->hide();
-    const int side = scaled(56);
-    ui->pushButton_recent1->setFixedSize(scaled(156), side);
-    ui->pushButton_recent2->setFixedSize(scaled(156), side);
-    ui->pushButton->setStyleSheet(QLatin1String(kTrackButtonStyle));
-    ui->pushButton_2->setStyleSheet(QLatin1String(kTrackButtonStyle));
+    setFixedWidth(scaled(383));
+    ui->scrollArea->setStyleSheet(QStringLiteral("QScrollArea {background-color:transparent;}"));
+    ui->scrollArea->viewport()->setStyleSheet(QStringLiteral("background-color:transparent;"));
+    ui->scrollAreaWidgetContents->setStyleSheet(
+        QStringLiteral("QWidget#scrollAreaWidgetContents{background:transparent;}"));
+    ui->widget->setFixedSize(scaled(380), scaled(1700));
+    ui->horizontalSpacer->changeSize(scaled(3), scaled(550), QSizePolicy::Fixed, QSizePolicy::Minimum);
+    ui->scrollArea->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical{width:%1px;background:rgba(0,0,0,0%);margin:0px,0px,0px,0px;"
+                       "padding-top:9px;padding-bottom:9px;}")
+            .arg(scaled(3))
+        + QStringLiteral("QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:rgba(43,43,46,100%);}"
+                         "QScrollBar::handle:vertical{background:rgba(85,85,92,50%);border-radius:3px;min-height:20;}"
+                         "QScrollBar::add-line:vertical{height:9px;width:7px;border-image:url(:/img2/down1.png);"
+                         "subcontrol-position:bottom;}"
+                         "QScrollBar::sub-line:vertical{height:9px;width:7px;border-image:url(:/img2/up1.png);"
+                         "subcontrol-position:top;}"
+                         "QScrollBar::add-line:vertical:hover{height:9px;width:7px;border-image:url(:/img2/down.png);"
+                         "subcontrol-position:bottom;}"
+                         "QScrollBar::sub-line:vertical:hover{height:9px;width:7px;border-image:url(:/img2/up.png);"
+                         "subcontrol-position:top;}"));
+
+    connect(ui->widget, &RightEditorStyleForm::sendstylechange, this, &RightEditorForm::sendstylechange);
+    connect(ui->widget, &RightEditorStyleForm::sendbuttonschange, this, &RightEditorForm::sendbuttonschange);
+    connect(ui->widget, &RightEditorStyleForm::sendCurrentSubIndex, this, &RightEditorForm::recvCurrentSubIndex);
 }
 
 RightEditorForm::~RightEditorForm()
@@ -38,135 +43,84 @@ RightEditorForm::~RightEditorForm()
     delete ui;
 }
 
-void RightEditorForm::applyDefaultLook(StyleParam &style)
-{
-    for (int n = 1; n <= 5; ++n)
-        style.track(n) = TrackStyle(n == 1);
-}
-
-void RightEditorForm::refreshFromStyle()
-{
-    setPresetIcons();
-    const TrackStyle &track = Global::m_config_StyleParam.track(m_currentIndex);
-    const QSignalBlocker outline(ui->checkBox_outline);
-    const QSignalBlocker border(ui->checkBox_border);
-    const QSignalBlocker shadow(ui->checkBox_yinying);
-    ui->checkBox_outline->setChecked(track.outlineswitch);
-    ui->checkBox_border->setChecked(track.borderswitch);
-    ui->checkBox_yinying->setChecked(track.yinyingswitch);
-    ui->label_font->setText(QStringLiteral("%1 %2px").arg(track.font.family()).arg(track.font.pixelSize()));
-}
-
-void RightEditorForm::resetStyle()
-{
-    applyDefaultLook(Global::m_config_StyleParam);
-    refreshFromStyle();
-    emit sendstylechange();
-    uncheckApplyToAll();
-}
-
-void RightEditorForm::setStyleEnabled(bool enabled)
-{
-    ui->widget_style->setEnabled(enabled);
-}
-
-bool RightEditorForm::isStyleEnabled() const
-{
-    return ui->widget_style->isEnabled();
-}
-
-void RightEditorForm::uncheckApplyToAll()
-{
-    ui->checkBox_moreSet->setChecked(false);
-}
-
-bool RightEditorForm::isApplyToAllChecked() const
-{
-    return ui->checkBox_moreSet->isChecked();
-}
-
 void RightEditorForm::hideTrackControls()
 {
-    ui->widget_moresub->hide();
-    ui->checkBox_moreSet->hide();
-    ui->pushButton_moreset_tip->hide();
+    ui->widget->hideTrackControls();
 }
 
 void RightEditorForm::showTrackControls()
 {
-    ui->widget_moresub->show();
-    ui->checkBox_moreSet->show();
-    ui->pushButton_moreset_tip->show();
+    ui->widget->showTrackControls();
 }
 
-bool RightEditorForm::trackControlsShown() const
+void RightEditorForm::uncheckApplyToAll()
 {
-    return !ui->widget_moresub->isHidden() && !ui->checkBox_moreSet->isHidden();
+    ui->widget->uncheckApplyToAll();
+}
+
+void RightEditorForm::resetStyle()
+{
+    ui->widget->resetStyle();
 }
 
 void RightEditorForm::setPresetIcons()
 {
-    ui->pushButton_recent1->setStyleSheet(recentButtonStyle(Global::m_recent_StyleParam1));
-    ui->pushButton_recent2->setStyleSheet(recentButtonStyle(Global::m_recent_StyleParam2));
+    ui->widget->setPresetIcons();
+}
+
+void RightEditorForm::updateTrackSelector(int index)
+{
+    ui->widget->updateTrackSelector(index);
+}
+
+void RightEditorForm::setStyleEnabled(bool enabled)
+{
+    ui->widget->setEnabled(enabled);
+}
+
+void RightEditorForm::refreshFromStyle()
+{
+    ui->widget->refreshFromStyle();
+}
+
+bool RightEditorForm::isStyleEnabled() const
+{
+    return ui->widget->isEnabled();
+}
+
+bool RightEditorForm::isApplyToAllChecked() const
+{
+    return ui->widget->isApplyToAllChecked();
+}
+
+bool RightEditorForm::trackControlsShown() const
+{
+    return ui->widget->trackControlsShown();
+}
+
+int RightEditorForm::currentIndex() const
+{
+    return ui->widget->currentIndex();
+}
+
+RightEditorStyleForm *RightEditorForm::styleForm() const
+{
+    return ui->widget;
 }
 
 void RightEditorForm::recvselecttrack1()
 {
-    on_pushButton_clicked();
+    ui->widget->recvselecttrack1();
 }
 
 void RightEditorForm::recvselecttrack2()
 {
-    on_pushButton_2_clicked();
+    ui->widget->recvselecttrack2();
 }
 
-void RightEditorForm::on_pushButton_clicked()
+void RightEditorForm::recvCurrentSubIndex(int index)
 {
-    selectTrack(1);
-}
-
-void RightEditorForm::on_pushButton_2_clicked()
-{
-    selectTrack(2);
-}
-
-void RightEditorForm::selectTrack(int index)
-{
-    m_currentIndex = index;
-    Global::m_currentSubIndex = index;
-    ui->pushButton->setStyleSheet(QLatin1String(index == 1 ? kTrackButtonSelectedStyle : kTrackButtonStyle));
-    ui->pushButton_2->setStyleSheet(QLatin1String(index == 2 ? kTrackButtonSelectedStyle : kTrackButtonStyle));
-    refreshFromStyle();
     emit sendCurrentSubIndex(index);
-}
-
-void RightEditorForm::relayChange()
-{
-    uncheckApplyToAll();
-    emit sendstylechange();
-}
-
-void RightEditorForm::on_checkBox_outline_stateChanged(int state)
-{
-    Global::m_config_StyleParam.track(m_currentIndex).outlineswitch = state != 0;
-    relayChange();
-}
-
-void RightEditorForm::on_checkBox_border_stateChanged(int state)
-{
-    Global::m_config_StyleParam.track(m_currentIndex).borderswitch = state != 0;
-    relayChange();
-}
-
-void RightEditorForm::on_checkBox_yinying_stateChanged(int state)
-{
-    Global::m_config_StyleParam.track(m_currentIndex).yinyingswitch = state != 0;
-    relayChange();
-}
-
-void RightEditorForm::on_pushButton_moban_clicked()
-{
-    emit sendopenmoban();
 }
 
 void RightEditorForm::paintEvent(QPaintEvent *)

@@ -21,6 +21,7 @@ set(allowed
   "player -> home"       # SaveDialog
   "player -> platform"   # the libVLC layer
   "style -> core"
+  "style -> editor"      # slidercustomer, the wheel-proof slider of the style controls
   "style -> home"        # TipDialog
   "speech -> core"
   "speech -> home"       # the shared small boxes
@@ -34,9 +35,15 @@ set(allowed
 set(failures "")
 set(edges 0)
 foreach(from ${folders})
-  file(GLOB_RECURSE sources "${ROOT}/${from}/*.cpp" "${ROOT}/${from}/*.h")
+  file(GLOB_RECURSE sources "${ROOT}/${from}/*.cpp" "${ROOT}/${from}/*.h" "${ROOT}/${from}/*.ui")
   foreach(source ${sources})
     file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[A-Za-z0-9_]+/")
+    # A designer form names the header of each custom widget it holds.
+    file(STRINGS "${source}" headers REGEX "<header>[A-Za-z0-9_]+/")
+    foreach(header ${headers})
+      string(REGEX REPLACE "^.*<header>([A-Za-z0-9_]+/[^<]*)</header>.*$" "#include \"\\1\"" header "${header}")
+      list(APPEND lines "${header}")
+    endforeach()
     foreach(line ${lines})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([A-Za-z0-9_]+)/.*$" "\\1" to "${line}")
       if(to STREQUAL from)

@@ -278,8 +278,9 @@ private slots:
                 m_editor->recvredo();
                 break;
             case 11: {
-                // An edge of a cue stretched, sometimes down to nothing.
-                if (cues().isEmpty())
+                // An edge of a cue stretched, sometimes down to nothing. In
+                // move-all mode a stretch is not recorded (TrackModel's test).
+                if (cues().isEmpty() || Global::m_allMoveMode)
                     break;
                 const SubtitleEntry *c = cues().at(random.bounded(cues().size()));
                 const bool startEdge = random.bounded(2) == 0;

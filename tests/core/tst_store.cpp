@@ -341,6 +341,14 @@ void TestStore::severalRowsUseTheFirst()
     QCOMPARE(back.width, 99);
     QCOMPARE(rowsWithKey(QStringLiteral("sytletable4"), QStringLiteral("k")), 2);
     QCOMPARE(rowsWithKey(QStringLiteral("mobantalbe"), QStringLiteral("k")), 2);
+
+    // The header read's debug line counts the key's rows, not the table's.
+    QVERIFY(query.exec(QStringLiteral("insert into Generalmobantalbe(filename) values ('k'), ('k'), ('j')")));
+    m_store->selectGeneralmobantable();
+    QTest::ignoreMessage(QtDebugMsg, "modelGeneralmoban====== 2");
+    m_store->readGeneralmobanrecord(&back, QStringLiteral("k"));
+    QTest::ignoreMessage(QtDebugMsg, "modelGeneralmoban====== 1");
+    m_store->readGeneralmobanrecord(&back, QStringLiteral("new key"));
 }
 
 void TestStore::keyWithQuotes()

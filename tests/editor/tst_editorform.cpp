@@ -38,6 +38,7 @@
 #include "style/buttonsform.h"
 #include "style/mobandialog.h"
 #include "style/righteditorform.h"
+#include "style/stylerules.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/scriptedprompts.h"
 
@@ -193,7 +194,7 @@ private slots:
     void constructionBuildsOwnedWindows()
     {
         // A style left over from elsewhere: the editor starts from the
-        // default tracks, the template header stays.
+        // default look, the template header stays.
         Global::m_config_StyleParam.nametitle = QStringLiteral("template");
         Global::m_config_StyleParam.track1.font.setPixelSize(72);
         Global::m_config_StyleParam.track4.outlineswitch = true;
@@ -213,6 +214,7 @@ private slots:
         QVERIFY(editor->buttonsForm()->isHidden());
         QCOMPARE(editor->undoStack()->parent(), editor.get());
         StyleParam expected;
+        StyleRules::resetToDefault(expected);
         expected.nametitle = QStringLiteral("template");
         QCOMPARE(Global::m_config_StyleParam, expected);
         QCOMPARE(editor->textBox()->document()->defaultTextOption().alignment(), Qt::Alignment(Qt::AlignHCenter));
@@ -337,20 +339,6 @@ private slots:
         LoginDialog login;
         editor->setLoginDialog(&login);
         QCOMPARE(editor->fanyiDialog()->loginDialog(), &login);
-    }
-
-    // Before an open the home window has the style panel show the recent
-    // templates it just loaded.
-    void refreshStylePanelShowsRecentTemplates()
-    {
-        auto editor = makeEditor();
-        auto *recent = editor->stylePanel()->findChild<QPushButton *>(QStringLiteral("pushButton_recent2"));
-        QVERIFY(recent);
-        Global::m_recent_StyleParam2.baoliutext1 = QStringLiteral("/tmp/recent two.png");
-        QVERIFY(!recent->styleSheet().contains(QStringLiteral("recent two.png")));
-        editor->refreshStylePanel();
-        QVERIFY(recent->styleSheet().contains(QStringLiteral("border-image: url(/tmp/recent two.png)")));
-        Global::m_recent_StyleParam2 = StyleParam();
     }
 
     void cursorRule_data()

@@ -167,6 +167,20 @@ private slots:
         QCOMPARE(EditorOpenRules::timelineLength(2002), 2002);
     }
 
+    // Before any probe succeeded there is no length: a failed probe leaves
+    // it so, and generating subtitles is refused. (Runs before any probe.)
+    void generateSubtitlesNeedsADuration()
+    {
+        ScriptedPrompts &prompts = *m_prompts;
+        QVERIFY(!editor().preview_video(m_dir.filePath(QStringLiteral("nothing.mp4"))));
+        QCOMPARE(editor().durationMs(), 0);
+        editor().inputAutoForm()->show();
+        editor().recvautosub();
+        QVERIFY(!editor().inputAutoForm()->isVisible());
+        QCOMPARE(prompts.messages(), QStringList{QStringLiteral("分析文件出错，请联系客服,会尽快给您解决.")});
+        QVERIFY(!editor().shibieForm()->isVisible());
+    }
+
     void probeOfAnNtscClip()
     {
         const QString clip = m_dir.filePath(QStringLiteral("ntsc.mp4"));
@@ -186,13 +200,14 @@ private slots:
         // 60 frames at 29.97 fps last 2002 ms; an integer rate would give 2068.
         QCOMPARE(editor().durationMs(), 2002);
 
-        // A failed probe leaves nothing of the previous one behind.
+        // A failed probe changes no field: the previous probe's stay.
         const QString notVideo = m_dir.filePath(QStringLiteral("broken.mp4"));
         TestSupport::writeBytes(notVideo, "not a video");
         QVERIFY(!editor().preview_video(notVideo));
-        QCOMPARE(editor().durationMs(), 0);
-        QCOMPARE(editor().videoWidth(), 0);
-        QCOMPARE(editor().videoHeight(), 0);
+        QCOMPARE(editor().durationMs(), 2002);
+        QCOMPARE(editor().videoWidth(), 160);
+        QCOMPARE(editor().videoHeight(), 90);
+        QCOMPARE(editor().videoPath(), clip);
     }
 
     void openFileRoads_data()
@@ -221,7 +236,9 @@ private slots:
             TestSupport::writeBytes(path, bytes);
         QVERIFY(!path.isEmpty());
 
-        // Two-language cues from before, a stale header and an old length.
+        // Two-language cues from before, a stale header and an old length;
+        // the last probe found a 2 s clip of 320 x 240.
+        QVERIFY(editor().preview_video(m_clip));
         editor().recvsubfile(m_twoSrt);
         editor().timeline()->settimeline(123456);
         setAllFonts(77);
@@ -233,7 +250,8 @@ private slots:
         QVERIFY(Global::Isonelanguagesub);
         QVERIFY(!headerIsDouble(editor()));
         QVERIFY(!editor().stylePanel()->trackControlsShown());
-        QCOMPARE(timelineLength(editor()), 7200000);
+        // A probe that fails keeps the last one's length.
+        QCOMPARE(timelineLength(editor()), subtitleMode ? 7200000 : 2000);
         QTEST(cues(editor()).size(), "cueCount");
         QCOMPARE(editor().inputVideoForm()->isVisible(), subtitleMode);
         QCOMPARE(editor().inputAutoForm()->isVisible(), !subtitleMode);
@@ -483,25 +501,18 @@ private slots:
         QVERIFY(!Global::Ismorelanguagesub);
     }
 
-    void generateSubtitlesNeedsADuration()
+    void generateSubtitlesWithADuration()
     {
         ScriptedPrompts &prompts = *m_prompts;
-        editor().preview_video(m_dir.filePath(QStringLiteral("nothing.mp4")));
-        editor().inputAutoForm()->show();
-        editor().recvautosub();
-        QVERIFY(!editor().inputAutoForm()->isVisible());
-        QCOMPARE(prompts.messages(), QStringList{QStringLiteral("分析文件出错，请联系客服,会尽快给您解决.")});
-        QVERIFY(!editor().shibieForm()->isVisible());
-
         QVERIFY(editor().preview_video(m_clip));
         editor().recvautosub();
-        QCOMPARE(prompts.messages().size(), 1);
+        QCOMPARE(prompts.messages().size(), 0);
         QVERIFY(editor().shibieForm()->isVisible());
         QCOMPARE(editor().shibieForm()->videoPath(), m_clip);
         QCOMPARE(editor().shibieForm()->durationSeconds(), 2);
         QVERIFY(editor().shibieForm()->extraction()->waitForFinished(20000));
         QTRY_VERIFY(QFile::exists(editor().shibieForm()->mp3Path()));
-        QCOMPARE(prompts.messages().size(), 1);
+        QCOMPARE(prompts.messages().size(), 0);
         editor().shibieForm()->hide();
     }
 

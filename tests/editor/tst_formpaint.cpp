@@ -247,6 +247,74 @@ private slots:
         QCOMPARE(at(image, 550, 90), row2);
     }
 
+    // Blocks narrower than a pixel are filled per column span; the picture
+    // is the one of filling every block, at every scale and scroll value,
+    // with red blocks, a selection and wider blocks among them.
+    void narrowBlocksMergeToTheSamePicture_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("scroll");
+        QTest::addColumn<bool>("twoLanguage");
+        QTest::addColumn<int>("shift");
+        QTest::newRow("20 ms a pixel, start") << 30000 << 0 << false << 0;
+        QTest::newRow("20 ms a pixel, middle, selected in view") << 30000 << 14000 << false << 0;
+        QTest::newRow("5 ms a pixel") << 120000 << 61000 << false << 0;
+        QTest::newRow("1 s a pixel: the whole track in view") << 600 << 0 << false << 0;
+        QTest::newRow("two languages") << 30000 << 14500 << true << 0;
+        QTest::newRow("during a move-all drag") << 30000 << 14000 << false << 2345;
+    }
+
+    void narrowBlocksMergeToTheSamePicture()
+    {
+        QFETCH(int, width);
+        QFETCH(int, scroll);
+        QFETCH(bool, twoLanguage);
+        QFETCH(int, shift);
+        const int duration = 600000;
+        // Runs of dense short cues (3 to 9 ms apart), some long ones, gaps.
+        QList<SubtitleEntry *> cues;
+        int t = 0;
+        for (int i = 0; t < duration - 5000; ++i) {
+            const int length = i % 97 == 0 ? 2500 : 1 + i % 6;
+            const QString text = (i % 13 == 0 ? QStringLiteral("LONG ") : QString()) + QString::number(i)
+                                 + (twoLanguage ? QStringLiteral("\n第二行") : QString());
+            cues << cue(t, t + length, text);
+            t += length + (i % 211 == 0 ? 700 : 2 + i % 7);
+        }
+        TrackPaintState s;
+        s.width = width;
+        s.height = 160;
+        s.duration = duration;
+        s.scrollPos = scroll;
+        s.viewWidth = qMin(1500, width);
+        s.curTime = duration / 3;
+        s.selIndex = 5001;
+        s.twoLanguage = twoLanguage;
+        s.track = twoLanguage ? 2 : 0;
+        s.timeShift = shift;
+        s.cues = &cues;
+        s.exceeds = [](const QString &text) { return text.startsWith(QLatin1String("LONG")); };
+        const QRect view(scroll, 0, s.viewWidth, s.height);
+        auto render = [&](bool merge) {
+            s.mergeNarrow = merge;
+            QImage image(width, s.height, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            TrackPainter::paint(painter, s, view);
+            painter.end();
+            return image.copy(view);
+        };
+        const QImage merged = render(true);
+        const QImage each = render(false);
+        qDeleteAll(cues);
+        // The view shows blocks, not only background.
+        int blockPixels = 0;
+        for (int x = 0; x < merged.width(); ++x)
+            blockPixels += at(merged, x, 44) != Background;
+        QVERIFY2(blockPixels > merged.width() / 4, qPrintable(QString::number(blockPixels)));
+        QCOMPARE(merged, each);
+    }
+
     void borderVerdictsAreCached()
     {
         BorderFitCache cache;

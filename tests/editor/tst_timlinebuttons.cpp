@@ -14,19 +14,6 @@
 
 namespace {
 
-// Answers the question box once its event loop runs: "ok", "cancel" or
-// "tick-ok" (ticks "不再提示" first).
-void answerLater(TipDialog *dialog, const QString &answer, int *asked)
-{
-    QTimer::singleShot(0, dialog, [dialog, answer, asked] {
-        ++*asked;
-        if (answer.startsWith(QLatin1String("tick")))
-            dialog->findChild<QCheckBox *>("checkBox")->setChecked(true);
-        const char *button = answer.endsWith(QLatin1String("ok")) ? "pushButton_ok" : "pushButton_cancel";
-        QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
-    });
-}
-
 QPushButton *button(TimlineButtonsForm &bar, const char *name)
 {
     QPushButton *b = bar.findChild<QPushButton *>(QLatin1String(name));
@@ -70,7 +57,7 @@ private slots:
         QSignalSpy splits(&bar, &TimlineButtonsForm::sendsplit);
         int questions = 0;
         if (!answer.isEmpty())
-            answerLater(bar.tipDialog(), answer, &questions);
+            TestSupport::answerTipLater(bar.tipDialog(), answer, &questions);
         QTest::mouseClick(button(bar, "pushButton_time_split"), Qt::LeftButton);
         QCOMPARE(questions > 0, asked);
         QCOMPARE(splits.count(), split ? 1 : 0);
@@ -84,7 +71,7 @@ private slots:
         TimlineButtonsForm bar;
         QSignalSpy splits(&bar, &TimlineButtonsForm::sendsplit);
         int questions = 0;
-        answerLater(bar.tipDialog(), QStringLiteral("tick-cancel"), &questions);
+        TestSupport::answerTipLater(bar.tipDialog(), QStringLiteral("tick-cancel"), &questions);
         QTest::mouseClick(button(bar, "pushButton_time_split"), Qt::LeftButton);
         QCOMPARE(questions, 1);
         QCOMPARE(splits.count(), 0);

@@ -78,8 +78,8 @@ private slots:
     void clamps_data();
     void clamps();
 
-    void pressOnBodyOrEdgeSelectsAndShowsText_data();
-    void pressOnBodyOrEdgeSelectsAndShowsText();
+    void pressOnBodyOrEdgeSelects_data();
+    void pressOnBodyOrEdgeSelects();
     void pressOutsideBlocksMovesPlayTime();
     void twoLanguageRows();
     void clickPushesNothing();
@@ -91,7 +91,7 @@ private slots:
     void playCursorDragIsClamped();
     void zeroWidthOrDurationNeverDivides();
     void moveAllShiftsEveryCueAndUndoes();
-    void moveAllEdgeStretchIsRecorded();
+    void moveAllEdgeStretchRecordsNothing();
     void selectionByPlayTimeDuringOtherDragRecordsNothing();
     void playingVideoKeepsTheDraggedCue_data();
     void playingVideoKeepsTheDraggedCue();
@@ -233,20 +233,21 @@ void TestTrackModel::clamps()
     QCOMPARE(clampListShift(CueList(), 1000, kDuration), 0);
 }
 
-void TestTrackModel::pressOnBodyOrEdgeSelectsAndShowsText_data()
+void TestTrackModel::pressOnBodyOrEdgeSelects_data()
 {
     QTest::addColumn<int>("ms");
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("edge");
     QTest::addColumn<int>("cursor");
+    // Only a body press reports the cue: an edge press emits nothing.
     QTest::newRow("body") << 65000 << 3 << int(TrackModel::MoveBlock) << 0 << int(Qt::OpenHandCursor);
     QTest::newRow("start edge") << 60000 << 3 << int(TrackModel::StretchEdge) << 1 << int(Qt::SizeHorCursor);
     QTest::newRow("end edge") << 69800 << 3 << int(TrackModel::StretchEdge) << 2 << int(Qt::SizeHorCursor);
     QTest::newRow("seam") << 20000 << 0 << int(TrackModel::StretchEdge) << 2 << int(Qt::SizeHorCursor);
 }
 
-void TestTrackModel::pressOnBodyOrEdgeSelectsAndShowsText()
+void TestTrackModel::pressOnBodyOrEdgeSelects()
 {
     QFETCH(int, ms);
     QFETCH(int, index);
@@ -264,13 +265,16 @@ void TestTrackModel::pressOnBodyOrEdgeSelectsAndShowsText()
     QCOMPARE(model.mode(), mode);
     QCOMPARE(model.edge(), edge);
     QCOMPARE(int(model.cursorShape()), cursor);
-    QCOMPARE(seg.size(), 1);
+    const bool body = mode == int(TrackModel::MoveBlock);
+    QCOMPARE(seg.size(), body ? 1 : 0);
+    QCOMPARE(text.size(), body ? 1 : 0);
     const SubtitleEntry *c = model.list()->at(index);
-    QCOMPARE(seg.at(0).at(0).toString(), mstotext(c->start));
-    QCOMPARE(seg.at(0).at(1).toString(), mstotext(c->end));
-    QCOMPARE(text.size(), 1);
-    QCOMPARE(text.at(0).at(0).toInt(), index);
-    QCOMPARE(text.at(0).at(1).toString(), c->text);
+    if (body) {
+        QCOMPARE(seg.at(0).at(0).toString(), mstotext(c->start));
+        QCOMPARE(seg.at(0).at(1).toString(), mstotext(c->end));
+        QCOMPARE(text.at(0).at(0).toInt(), index);
+        QCOMPARE(text.at(0).at(1).toString(), c->text);
+    }
     QCOMPARE(pause.size(), 0);
     QCOMPARE(model.curTime(), playTime);
     model.release();
@@ -541,13 +545,34 @@ void TestTrackModel::moveAllShiftsEveryCueAndUndoes()
     drag(model, at(5000), at(5000)); // no movement still records
     QCOMPARE(stack.count(), 3);
 
+    // Mid-drag the steps are reported and shown moved; the cues take the
+    // shift at the release, and an edit made mid-drag takes it first.
+    const Times before = timesOf(*model.list());
+    QSignalSpy seg(&model, &TrackModel::sendsegtime);
+    model.press(at(5000), Qt::LeftButton);
+    model.move(at(8000), Qt::LeftButton);
+    model.move(at(9000), Qt::LeftButton);
+    QCOMPARE(model.pendingShift(), 4000);
+    QCOMPARE(seg.last().at(0).toString(), mstotext(model.list()->first()->start + 4000));
+    QCOMPARE(timesOf(*model.list()), before);
+    model.release();
+    QCOMPARE(model.pendingShift(), 0);
+    QCOMPARE(model.list()->first()->start, before.first().first + 4000);
+    model.press(at(9000), Qt::LeftButton);
+    model.move(at(10000), Qt::LeftButton);
+    model.setSegmentText(QStringLiteral("typed mid-drag"));
+    QCOMPARE(model.pendingShift(), 0);
+    QCOMPARE(model.list()->first()->start, before.first().first + 5000);
+    model.release();
+    QCOMPARE(stack.count(), 6);
+
     while (stack.canUndo())
         stack.undo();
     QCOMPARE(timesOf(*model.list()), start);
     QCOMPARE(model.list()->at(3)->endtime, QTime(0, 1, 10));
 }
 
-void TestTrackModel::moveAllEdgeStretchIsRecorded()
+void TestTrackModel::moveAllEdgeStretchRecordsNothing()
 {
     Global::m_allMoveMode = true;
     QUndoStack stack;
@@ -555,19 +580,19 @@ void TestTrackModel::moveAllEdgeStretchIsRecorded()
     load(model, &stack);
     SubtitleEntry *c = model.list()->at(3);
 
+    // The cue stretches as in normal mode, the others stay.
     drag(model, at(70000), at(75000));
     QCOMPARE(c->end, 75000);
-    QCOMPARE(stack.count(), 1);
-    QVERIFY(dynamic_cast<const MoveCommand *>(stack.command(0)));
     QCOMPARE(model.list()->at(0)->start, 10000);
+    QCOMPARE(stack.count(), 0);
 
-    drag(model, at(60000), at(90000));
-    QVERIFY(!model.list()->contains(c));
-    while (stack.canUndo())
-        stack.undo();
-    QCOMPARE(model.list()->at(3), c);
+    // Down to zero length: the cue stays, and so does the undo stack.
+    drag(model, at(75000), at(60000));
     QCOMPARE(c->start, 60000);
-    QCOMPARE(c->end, 70000);
+    QCOMPARE(c->end, 60000);
+    QCOMPARE(model.list()->size(), 4);
+    QCOMPARE(model.list()->at(3), c);
+    QCOMPARE(stack.count(), 0);
 }
 
 void TestTrackModel::selectionByPlayTimeDuringOtherDragRecordsNothing()

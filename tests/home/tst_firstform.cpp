@@ -9,7 +9,10 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QWebEngineView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <functional>
 
 #include <memory>
 
@@ -23,7 +26,12 @@
 #include "editor/form.h"
 #include "editor/timelineform.h"
 #include "editor/topeditorform.h"
+#include "home/aboutform.h"
 #include "home/firstform.h"
+#include "home/helpform.h"
+#include "home/titleform.h"
+#include "home/upgradedialog.h"
+#include "speech/ffanyidialog.h"
 #include "home/historyrecord.h"
 #include "home/inputautoform.h"
 #include "home/inputvideoform.h"
@@ -292,6 +300,60 @@ private slots:
                                  home.y() + (home.height() - dialog->height()) / 2));
     }
 
+    // The About box, the update dialog and the help window are drawn inside
+    // the home window at its centre; the translation and merge windows are
+    // reset, centred over it on the screen and run modally.
+    void boxesFromTheTitleBar()
+    {
+        FirstForm home;
+        home.move(100, 80);
+        home.show();
+        const auto inside = [&home](QWidget *box) {
+            QVERIFY(box->isVisible());
+            QVERIFY(!box->isWindow());
+            QCOMPARE(box->parentWidget(), &home);
+            QCOMPARE(box->pos(), QPoint((home.width() - box->width()) / 2, (home.height() - box->height()) / 2));
+        };
+        emit home.titleBar()->senddisplayAbout();
+        inside(home.aboutForm());
+        emit home.aboutForm()->senddisplayUpgrade();
+        inside(home.upgradeDialog());
+        emit home.titleBar()->sendhelp();
+        inside(home.helpForm());
+
+        const auto modalCentred = [&home](QDialog *dialog, const std::function<bool()> &wasReset,
+                                          const std::function<void()> &open) {
+            QPoint shownAt;
+            bool modal = false;
+            bool reset = false;
+            QTimer::singleShot(0, dialog, [&] {
+                shownAt = dialog->pos();
+                modal = QApplication::activeModalWidget() == dialog;
+                reset = wasReset();
+                dialog->reject();
+            });
+            open();
+            QVERIFY(modal);
+            QVERIFY(reset);
+            QVERIFY(!dialog->parent());
+            QCOMPARE(shownAt, QPoint(home.x() + (home.width() - dialog->width()) / 2,
+                                     home.y() + (home.height() - dialog->height()) / 2));
+        };
+        home.fanyiDialog()->pathField()->setText(QStringLiteral("left over"));
+        modalCentred(
+            home.fanyiDialog(), [&] { return home.fanyiDialog()->pathField()->text().isEmpty(); },
+            [&] { emit home.titleBar()->sendfanyi(); });
+        auto *box = home.combineDialog()->findChild<QPlainTextEdit *>(QStringLiteral("textEdit"));
+        box->setPlainText(QStringLiteral("left over"));
+        modalCentred(
+            home.combineDialog(), [&] { return box->toPlainText().isEmpty(); },
+            [&] { emit home.titleBar()->sendhecheng(); });
+
+        // The update dialog ends the program after starting an installer.
+        emit home.upgradeDialog()->sendclose();
+        QVERIFY(!home.isVisible());
+    }
+
     // The account dialog and the home window: the editor's refresh request
     // reloads the account page (loaded once at start), and the page's login
     // and logout reports reach the editor's account button.
@@ -326,12 +388,21 @@ private slots:
 
             auto *account = home.editor()->findChild<PushButton *>(QStringLiteral("pushButton_login"));
             QVERIFY(account);
+            auto *homeAccount = TestSupport::child<PushButton>(home.titleBar(), "pushButton_login");
+            // An avatar that is not there keeps the login look in both bars.
+            home.loginDialog()->reportUser(server.url(QStringLiteral("/none.png")), QStringLiteral("a@b"),
+                                           QStringLiteral("id-3"));
+            QVERIFY(account->photo().isNull());
+            QVERIFY(homeAccount->photo().isNull());
             home.loginDialog()->reportUser(server.url(QStringLiteral("/me.png")), QStringLiteral("a@b"),
                                            QStringLiteral("id-3"));
             QVERIFY(!account->photo().isNull());
+            QVERIFY(!homeAccount->photo().isNull());
             home.loginDialog()->reportLogout();
             QVERIFY(account->photo().isNull());
+            QVERIFY(homeAccount->photo().isNull());
             QVERIFY(account->styleSheet().contains(QStringLiteral("login.png")));
+            QVERIFY(homeAccount->styleSheet().contains(QStringLiteral(":/first/svg/login.png")));
         }
         AppConfig::set(saved);
     }

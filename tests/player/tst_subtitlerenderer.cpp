@@ -619,8 +619,7 @@ private slots:
         QImage direct = frame.copy();
         SubtitleRenderer::renderSubtitleImage(direct, text, ctx);
 
-        SubtitleLayerCache cache;
-        const SubtitleLayer &layer = cache.layer(text, frame.size(), ctx);
+        const SubtitleLayer layer = SubtitleRenderer::renderLayer(text, frame.size(), ctx);
         QVERIFY(!layer.image.isNull());
         QVERIFY(layer.image.width() < 1280 || layer.image.height() < 720);
         SubtitleRenderer::compositeLayer(frame, layer);
@@ -633,13 +632,71 @@ private slots:
                                          qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
             }
         QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
-
-        // A changed style is not served from the old layer.
-        SubtitleRenderContext other = ctx;
-        other.style.track1.fontcolor = QColor(255, 0, 0);
-        const SubtitleLayer &changed = cache.layer(text, frame.size(), other);
-        QVERIFY(changed.image != SubtitleRenderer::renderLayer(text, frame.size(), ctx).image);
         QVERIFY(SubtitleRenderer::renderLayer(QString(), QSize(0, 0), ctx).image.isNull());
+    }
+
+    // The layer is painted on the rows the cue reaches only: it must hold
+    // exactly the pixels the whole transparent canvas gets.
+    void layerIsTheCanvasPicture_data()
+    {
+        QTest::addColumn<bool>("oneLanguage");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("look");
+        QTest::addColumn<float>("location");
+        QTest::newRow("outline, blurred shadow, border picture")
+            << true << QStringLiteral("两行字幕的第一行\nand its second line") << 0 << 10.0f;
+        QTest::newRow("plain text with a shadow, top") << true << QStringLiteral("顶部字幕 gjpqy") << 1 << 90.0f;
+        QTest::newRow("two languages with boxes") << false << QStringLiteral("双语字幕\nTwo languages") << 2 << 50.0f;
+        QTest::newRow("big text past the bottom edge") << true << QStringLiteral("大字幕\n第二行\n第三行") << 3 << 1.0f;
+    }
+
+    void layerIsTheCanvasPicture()
+    {
+        QFETCH(bool, oneLanguage);
+        QFETCH(QString, text);
+        QFETCH(int, look);
+        QFETCH(float, location);
+        SubtitleRenderContext ctx = plainContext(oneLanguage, 1.0f, 960);
+        ctx.style.track1.m_location_hanggao = location;
+        for (int k = 1; k <= 5; ++k) {
+            TrackStyle &t = ctx.style.track(k);
+            t.fontcolor = QColor(250, 240, 20);
+            t.yinyingswitch = true;
+            t.yinyingcolor = QColor(10, 10, 80, 200);
+            t.yinyingblurnum = look == 1 ? 0 : 85;
+            t.yinyingdistance = 9;
+            t.outlineswitch = look != 1;
+            t.outlinesize = 10;
+            t.borderswitch = look == 0 || look == 2;
+            t.m_bordersubflag = look == 2;
+            t.m_borderscreenflag = look == 0;
+            t.bordercolor = QColor(40, 90, 160, 180);
+            if (look == 3)
+                t.font.setPixelSize(120);
+        }
+        if (look == 0) {
+            ctx.style.frameNum = 1;
+            ctx.style.backimgfile1 = makePicture(m_dir, QStringLiteral("band.png"), QSize(960, 200));
+            ctx.style.height = 200;
+            ctx.style.subheight = 120;
+            ctx.style.starty = 30;
+        }
+        const QSize size(960, 540);
+        QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        SubtitleRenderer::renderSubtitleImage(canvas, text, ctx);
+        const SubtitleLayer layer = SubtitleRenderer::renderLayer(text, size, ctx);
+        QVERIFY(!layer.image.isNull());
+        QCOMPARE(layer.image.format(), QImage::Format_ARGB32_Premultiplied);
+        const QRect placed(layer.offset, layer.image.size());
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb expected = canvas.pixel(x, y);
+                const QRgb got = placed.contains(x, y) ? layer.image.pixel(x - placed.x(), y - placed.y()) : 0;
+                if (expected != got)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 against %4")
+                                         .arg(x).arg(y).arg(got, 8, 16).arg(expected, 8, 16)));
+            }
     }
 
     void saveReportsFailure()

@@ -1,6 +1,8 @@
 #include "tests/support/testsupport.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include "core/global.h"
 #include "core/srtreader.h"
 #include "core/subtitleentry.h"
+#include "home/tipdialog.h"
 
 namespace TestSupport {
 
@@ -119,6 +122,17 @@ QStringList srtTexts(const QString &path)
         texts << c->text;
     qDeleteAll(cues);
     return texts;
+}
+
+void answerTipLater(TipDialog *dialog, const QString &answer, int *asked)
+{
+    QTimer::singleShot(0, dialog, [dialog, answer, asked] {
+        ++*asked;
+        if (answer.startsWith(QLatin1String("tick")))
+            dialog->findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
+        const char *button = answer.endsWith(QLatin1String("ok")) ? "pushButton_ok" : "pushButton_cancel";
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+    });
 }
 
 void closeNextModal()

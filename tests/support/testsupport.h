@@ -5,6 +5,7 @@
 #include <QtTest>
 
 class SubtitleEntry;
+class TipDialog;
 
 namespace TestSupport {
 
@@ -58,6 +59,10 @@ void writeBytes(const QString &path, const QByteArray &bytes);
 
 // The cue texts of a subtitle file as the program reads it back.
 QStringList srtTexts(const QString &path);
+
+// Answers a TipDialog question once its loop runs: "ok", "cancel",
+// "tick-ok" or "tick-cancel" (ticks "不再提示" first); counts it in `asked`.
+void answerTipLater(TipDialog *dialog, const QString &answer, int *asked);
 
 // Closes the modal dialog that comes up next (a result box run by exec()),
 // looking for it on every turn of the event loop until it is there.

@@ -1,0 +1,339 @@
+// Figures of the home window with many drafts (see bench/home.sh).
+//   bench_home setup <count> <frames folder>: <count> drafts in the store of
+//     the data folder, each thumbnail a hard link to one of the frames.
+//   bench_home first-paint: milliseconds from new FirstForm until the
+//     window has painted with every tile in view showing its picture.
+//   bench_home back-from-editor <picture>: milliseconds of recvmainsignals()
+//     after the current draft's thumbnail became that picture, until the
+//     strip shows the new one.
+//   bench_home memory: resident kB once every picture has arrived.
+//   bench_home rewrite <rounds>: median milliseconds of saveDrafts(), then
+//     of the peer's one transaction of prepared inserts on a copy of the store.
+//   bench_home peer-load: milliseconds of one plain query over the drafts
+//     table and a load, crop and smooth scale of every thumbnail.
+// Each prints its figures on one line, then "checked=<what was verified>".
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+#include "core/global.h"
+#include "core/sqlitedbaoperator.h"
+#include "home/bottomlistform.h"
+#include "home/bottomsegform.h"
+#include "home/draftrules.h"
+#include "home/firstform.h"
+#include "home/historyrecord.h"
+#include "home/thumbnailloader.h"
+
+namespace {
+
+QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/');
+}
+
+// The tiles that the strip's viewport shows.
+QList<BottomsegForm *> tilesInView(FirstForm &home)
+{
+    QList<BottomsegForm *> seen;
+    BottomlistForm *strip = home.draftsStrip();
+    QWidget *viewport = strip->scrollBar()->parentWidget()->parentWidget();
+    const QRect view(QPoint(0, 0), viewport->size());
+    for (const historyrecord *record : qAsConst(Global::m_historylist)) {
+        BottomsegForm *tile = record->tile;
+        const QRect at(tile->mapTo(viewport, QPoint(0, 0)), tile->size());
+        if (tile->isVisible() && view.intersects(at))
+            seen.append(tile);
+    }
+    return seen;
+}
+
+bool waitFor(const std::function<bool()> &done, int ms = 120000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+bool viewShowsPictures(FirstForm &home)
+{
+    const QList<BottomsegForm *> seen = tilesInView(home);
+    if (seen.isEmpty())
+        return Global::m_historylist.isEmpty() && home.isVisible();
+    for (BottomsegForm *tile : seen) {
+        if (tile->thumbnail().isNull())
+            return false;
+    }
+    return true;
+}
+
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+int setup(int count, const QString &frames)
+{
+    const QString folder = dataFolder();
+    QDir().mkpath(folder);
+    const QStringList pictures = QDir(frames).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    if (count > 0 && pictures.isEmpty()) {
+        std::fprintf(stderr, "no frames in %s\n", qPrintable(frames));
+        return 1;
+    }
+    SqliteDBAOperator store;
+    store.openDb();
+    if (!store.existhistorytable())
+        store.createhistorytable();
+    store.selecthistorytable();
+    const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
+    QVector<HistoryRow> rows;
+    for (int i = 0; i < count; ++i) {
+        HistoryRow row;
+        row.filename = base.addSecs(i * 61).toString(QStringLiteral("yyyyMMddhhmmss"));
+        row.revideoname = QStringLiteral("draft %1").arg(i);
+        rows.append(row);
+        const QString target = DraftRules::draftFile(folder, row.filename, QStringLiteral(".png"));
+        QFile::remove(target);
+        const QString source = QDir(frames).filePath(pictures.at(i % pictures.size()));
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
+            std::fprintf(stderr, "cannot link %s\n", qPrintable(target));
+            return 1;
+        }
+    }
+    if (!store.rewritehistory(rows)) {
+        std::fprintf(stderr, "cannot write the drafts table\n");
+        return 1;
+    }
+    store.closeDb();
+    std::printf("drafts=%d\n", count);
+    return 0;
+}
+
+int firstPaint()
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto *home = new FirstForm;
+    home->show();
+    if (!waitFor([home] { return viewShowsPictures(*home); })) {
+        std::fprintf(stderr, "the tiles in view never showed their pictures\n");
+        return 1;
+    }
+    home->repaint();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    const int tiles = Global::m_historylist.size();
+    const int inView = tilesInView(*home).size();
+    std::printf("%.1f\nchecked=tiles:%d,in-view-with-picture:%d\n", ms, tiles, inView);
+    std::fflush(stdout);
+    delete home;
+    return 0;
+}
+
+int backFromEditor(const QString &picture)
+{
+    FirstForm home;
+    home.show();
+    ThumbnailLoader *loader = home.draftsStrip()->loader();
+    if (!waitFor([&] { return loader->pendingCount() == 0 && viewShowsPictures(home); })) {
+        std::fprintf(stderr, "pictures never arrived\n");
+        return 1;
+    }
+    historyrecord *current = Global::m_historylist.first();
+    Global::m_currentdraftname = current->filename;
+    Global::m_currentimgfile = DraftRules::draftFile(Global::appDataPath, current->filename, QStringLiteral(".png"));
+    const QImage before = current->tile->thumbnail().toImage();
+    // The editor rewrote the draft's thumbnail: a new file, a new time.
+    QFile::remove(Global::m_currentimgfile);
+    QImage frame(picture);
+    if (frame.isNull() || !frame.save(Global::m_currentimgfile, "PNG")) {
+        std::fprintf(stderr, "cannot write the changed thumbnail\n");
+        return 1;
+    }
+    const int decodes = loader->decodeCount();
+    home.hide();
+    QElapsedTimer clock;
+    clock.start();
+    home.recvmainsignals();
+    if (!waitFor([&] { return loader->pendingCount() == 0; })) {
+        std::fprintf(stderr, "the changed picture never arrived\n");
+        return 1;
+    }
+    home.repaint();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    const bool changed = current->tile->thumbnail().toImage() != before;
+    std::printf("%.1f\nchecked=decoded:%d,changed:%s,visible:%s\n", ms, loader->decodeCount() - decodes,
+                changed ? "yes" : "no", home.isVisible() ? "yes" : "no");
+    return changed ? 0 : 1;
+}
+
+int memory()
+{
+    FirstForm home;
+    home.show();
+    ThumbnailLoader *loader = home.draftsStrip()->loader();
+    const int count = Global::m_historylist.size();
+    // Every tile asked for its picture while the window was built.
+    if (!waitFor([&] { return loader->pendingCount() == 0 && home.isVisible(); })) {
+        std::fprintf(stderr, "pictures never arrived\n");
+        return 1;
+    }
+    int withPicture = 0;
+    for (const historyrecord *record : qAsConst(Global::m_historylist))
+        withPicture += record->tile->thumbnail().isNull() ? 0 : 1;
+    std::printf("%ld\nchecked=drafts:%d,pictures:%d\n", residentKb(), count, withPicture);
+    return 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int rewrite(int rounds)
+{
+    std::vector<double> ours;
+    int rows = 0;
+    {
+        FirstForm home;
+        for (int r = 0; r < rounds; ++r) {
+            QElapsedTimer clock;
+            clock.start();
+            if (!home.saveDrafts()) {
+                std::fprintf(stderr, "saveDrafts failed\n");
+                return 1;
+            }
+            ours.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        rows = home.store()->historyModel()->rowCount();
+    }
+    // The peer: one transaction of prepared inserts on a copy of the store.
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.db"));
+    QFile::copy(SqliteDBAOperator::databasePath(), copy);
+    std::vector<double> peer;
+    int peerRows = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peer"));
+        db.setDatabaseName(copy);
+        db.open();
+        QSqlQuery read(QStringLiteral("select filename,videoname,revideoname,subtitlename,Isdoublelanguage "
+                                      "from historytalbev3"),
+                       db);
+        QVector<QVector<QVariant>> values;
+        while (read.next())
+            values.append({read.value(0), read.value(1), read.value(2), read.value(3), read.value(4)});
+        for (int r = 0; r < rounds; ++r) {
+            QElapsedTimer clock;
+            clock.start();
+            db.transaction();
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("delete from historytalbev3"));
+            query.prepare(QStringLiteral("insert into historytalbev3(filename,videoname,id,revideoname,"
+                                         "subtitlename,Isdoublelanguage) values(?,?,?,?,?,?)"));
+            for (int i = 0; i < values.size(); ++i) {
+                const QVector<QVariant> &v = values.at(i);
+                query.bindValue(0, v.at(0));
+                query.bindValue(1, v.at(1));
+                query.bindValue(2, i);
+                query.bindValue(3, v.at(2));
+                query.bindValue(4, v.at(3));
+                query.bindValue(5, v.at(4));
+                query.exec();
+            }
+            query.finish();
+            db.commit();
+            peer.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        QSqlQuery count(QStringLiteral("select count(*) from historytalbev3"), db);
+        count.next();
+        peerRows = count.value(0).toInt();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peer"));
+    std::printf("%.2f %.2f\nchecked=rows:%d,peer-rows:%d\n", median(ours), median(peer), rows, peerRows);
+    return 0;
+}
+
+int peerLoad()
+{
+    QElapsedTimer clock;
+    clock.start();
+    int loaded = 0;
+    int rows = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peer"));
+        db.setDatabaseName(SqliteDBAOperator::databasePath());
+        db.open();
+        QSqlQuery query(QStringLiteral("select filename from historytalbev3"), db);
+        const QSize label(112, 60);
+        while (query.next()) {
+            ++rows;
+            const QImage image(DraftRules::draftFile(dataFolder(), query.value(0).toString(), QStringLiteral(".png")));
+            const QRect crop = DraftRules::cropRect(image.size());
+            const QImage thumb = image.copy(crop).scaled(label, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            loaded += thumb.isNull() ? 0 : 1;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peer"));
+    std::printf("%.1f\nchecked=rows:%d,pictures:%d\n", clock.nsecsElapsed() / 1e6, rows, loaded);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("tarnwick"));
+    QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqt.*=false\njs=false"));
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const QStringList args = app.arguments();
+    const QString mode = args.value(1);
+    if (mode == QLatin1String("setup"))
+        return setup(args.value(2).toInt(), args.value(3));
+    if (mode == QLatin1String("first-paint"))
+        return firstPaint();
+    if (mode == QLatin1String("back-from-editor"))
+        return backFromEditor(args.value(2));
+    if (mode == QLatin1String("memory"))
+        return memory();
+    if (mode == QLatin1String("rewrite"))
+        return rewrite(qMax(1, args.value(2).toInt()));
+    if (mode == QLatin1String("peer-load"))
+        return peerLoad();
+    std::fprintf(stderr, "usage: bench_home setup|first-paint|back-from-editor|memory|rewrite|peer-load\n");
+    return 2;
+}

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Home window figures with many drafts, thumbnails 1920 x 1080 like real
+# frames (20 noisy testsrc2 frames hard-linked to every draft name):
+#   home-first-paint: from new FirstForm until the window has painted with
+#     every tile in view showing its picture; peer: one plain query over the
+#     drafts table, then load, crop and smooth scale of every thumbnail.
+#   home-back-from-editor: recvmainsignals() after the current draft's
+#     thumbnail changed, until the strip shows it; same peer.
+#   home-drafts-memory: resident memory once every picture has arrived, less
+#     the same start without drafts (no peer).
+#   drafts-rewrite: saveDrafts() against one transaction of prepared inserts
+#     on a copy of the store.
+# Each at 50 and 500 drafts (the names without a size are the 500 figures).
+set -u
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build}
+rounds=${ROUNDS:-3}
+
+if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_home -j3 >/dev/null; }; then
+  echo "bench_home could not be built" >&2
+  exit 1
+fi
+ffmpeg=$(command -v ffmpeg) || { echo "ffmpeg is not installed" >&2; exit 1; }
+bench=$(realpath "$build/bin/bench_home")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/frames" "$work/runtime"
+chmod 700 "$work/runtime"
+if ! "$ffmpeg" -nostdin -v error -f lavfi -i "testsrc2=size=1920x1080:rate=1,noise=alls=40:allf=t" \
+  -frames:v 20 "$work/frames/f%02d.png"; then
+  echo "could not make the frames" >&2
+  exit 1
+fi
+cp "$work/frames/f05.png" "$work/changed0.png"
+cp "$work/frames/f09.png" "$work/changed1.png"
+echo "frame size: $(du -k "$work/frames/f01.png" | cut -f1) kB"
+
+median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
+
+# Runs the bench in the data folder of one size; its first line is the
+# figure, its second "checked=...".
+run() {
+  local size=$1; shift
+  local home="$work/home$size"
+  mkdir -p "$home"
+  HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
+    "$bench" "$@" 2>/dev/null
+}
+
+fail() { echo "$1" >&2; exit 1; }
+
+declare -A paint peer back mem rewrite_ours rewrite_peer notes
+for size in 0 50 500; do
+  out=$(run "$size" setup "$size" "$work/frames") || fail "setup of $size drafts failed"
+  [ "$out" = "drafts=$size" ] || fail "setup of $size drafts: $out"
+done
+
+for size in 50 500; do
+  ps=(); pp=(); bs=()
+  for ((r = 0; r < rounds; r++)); do
+    out=$(run "$size" first-paint) || fail "first paint with $size drafts failed"
+    value=$(echo "$out" | head -1); check=$(echo "$out" | sed -n 2p)
+    echo "first paint $size round $((r + 1)): ${value}ms $check"
+    [[ "$check" == checked=tiles:$size,in-view-with-picture:* ]] || notes[$size]="first paint saw ${check#checked=}"
+    ps+=("$value")
+    out=$(run "$size" peer-load) || fail "peer load of $size drafts failed"
+    value=$(echo "$out" | head -1); check=$(echo "$out" | sed -n 2p)
+    echo "peer load $size round $((r + 1)): ${value}ms $check"
+    [ "$check" = "checked=rows:$size,pictures:$size" ] || notes[$size]="peer did ${check#checked=}"
+    pp+=("$value")
+    out=$(run "$size" back-from-editor "$work/changed$((r % 2)).png") || fail "back from editor with $size drafts failed"
+    value=$(echo "$out" | head -1); check=$(echo "$out" | sed -n 2p)
+    echo "back from editor $size round $((r + 1)): ${value}ms $check"
+    [ "$check" = "checked=decoded:1,changed:yes,visible:yes" ] || notes[$size]="back from editor did ${check#checked=}"
+    bs+=("$value")
+  done
+  paint[$size]=$(printf '%s\n' "${ps[@]}" | median)
+  peer[$size]=$(printf '%s\n' "${pp[@]}" | median)
+  back[$size]=$(printf '%s\n' "${bs[@]}" | median)
+
+  out=$(run "$size" rewrite 9) || fail "rewrite of $size drafts failed"
+  check=$(echo "$out" | sed -n 2p)
+  echo "rewrite $size: $(echo "$out" | head -1) (ours peer, ms) $check"
+  [ "$check" = "checked=rows:$size,peer-rows:$size" ] || notes[$size]="rewrite wrote ${check#checked=}"
+  rewrite_ours[$size]=$(echo "$out" | head -1 | cut -d' ' -f1)
+  rewrite_peer[$size]=$(echo "$out" | head -1 | cut -d' ' -f2)
+done
+
+ms=(); m0=()
+for ((r = 0; r < rounds; r++)); do
+  out=$(run 500 memory) || fail "memory with 500 drafts failed"
+  check=$(echo "$out" | sed -n 2p)
+  echo "memory 500 round $((r + 1)): $(echo "$out" | head -1) kB $check"
+  [ "$check" = "checked=drafts:500,pictures:500" ] || notes[mem]="memory run saw ${check#checked=}"
+  ms+=("$(echo "$out" | head -1)")
+  out=$(run 0 memory) || fail "memory without drafts failed"
+  echo "memory 0 round $((r + 1)): $(echo "$out" | head -1) kB"
+  m0+=("$(echo "$out" | head -1)")
+done
+mem500=$(printf '%s\n' "${ms[@]}" | median)
+mem0=$(printf '%s\n' "${m0[@]}" | median)
+
+# The targets are set for 500 drafts; the 50 figures show how cost grows.
+result() { # name ours peer target note
+  awk -v n="$1" -v o="$2" -v p="$3" -v t="$4" -v note="$5" 'BEGIN {
+    ratio = (p > 0) ? o / p : 0
+    if (t == "-")
+      verdict = (note == "") ? "(reported)" : "short"
+    else
+      verdict = (note == "" && p > 0 && ratio <= t) ? "ok" : "short"
+    printf "RESULT %s ours=%.1fms peer=%.1fms ratio=%.3f target=%s %s%s\n", n, o, p, ratio, t, verdict, (note == "") ? "" : " (" note ")"
+  }'
+}
+for size in 50 500; do
+  note=${notes[$size]:-}
+  if [ "$size" = 500 ]; then
+    result home-first-paint "${paint[$size]}" "${peer[$size]}" 0.05 "$note"
+    result home-back-from-editor "${back[$size]}" "${peer[$size]}" 0.02 "$note"
+    result drafts-rewrite-500 "${rewrite_ours[$size]}" "${rewrite_peer[$size]}" 2.0 "$note"
+  else
+    result home-first-paint-50 "${paint[$size]}" "${peer[$size]}" - "$note"
+    result home-back-from-editor-50 "${back[$size]}" "${peer[$size]}" - "$note"
+    result drafts-rewrite-50 "${rewrite_ours[$size]}" "${rewrite_peer[$size]}" - "$note"
+  fi
+done
+awk -v a="$mem500" -v b="$mem0" -v note="${notes[mem]:-}" 'BEGIN {
+  mb = (a - b) / 1024
+  printf "RESULT home-drafts-memory ours=%.1fMB peer=- ratio=- target=60MB %s%s\n", mb, (note == "" && mb <= 60) ? "ok" : "short", (note == "") ? "" : " (" note ")"
+}'

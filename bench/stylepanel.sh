@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Style panel figures, each beside a plain QPainter drawing the same text at
+# the same sizes (path text, 6 px pen stroke, fill) on a cleared 1920 x 1080
+# ARGB32 image, timed the same way in the same process:
+#   style-drag-1080p: per value of a font-size drag from 40 to 96 px, until
+#     the overlay picture is rebuilt and the track has painted;
+#   style-trackswitch-1080p: per selector click between two tracks that
+#     differ in every switch, size and colour, until both are redrawn.
+# Median of three rounds. A step that rendered or painted more than once,
+# or a picture with nothing drawn, makes the figure "short".
+set -u
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+if ! { cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+       cmake --build "$BUILD" -j3 --target bench_stylepanel >/dev/null; }; then
+    echo "stylepanel.sh: build failed" >&2
+    exit 1
+fi
+export QT_QPA_PLATFORM=offscreen
+median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+
+figure() {
+    local name=$1 mode=$2 ours=() peer=() reason=""
+    for round in 1 2 3; do
+        if ! out=$("$BUILD/bin/bench_stylepanel" "$mode" 2>/dev/null); then
+            echo "stylepanel.sh: bench_stylepanel $mode failed" >&2
+            exit 1
+        fi
+        read -r o p renders paints drawn peerDrawn <<<"$out"
+        echo "$name round $round: ours ${o}ms peer ${p}ms renders/step $renders paints/step $paints"
+        ours+=("$o")
+        peer+=("$p")
+        [ "$renders" = "1.000" ] || reason="$reason renders/step=$renders"
+        [ "$paints" = "1.000" ] || reason="$reason paints/step=$paints"
+        [ "$drawn" -gt 0 ] || reason="$reason overlay-empty"
+        [ "$peerDrawn" -gt 0 ] || reason="$reason peer-empty"
+    done
+    local o p ratio verdict
+    o=$(median "${ours[@]}")
+    p=$(median "${peer[@]}")
+    ratio=$(awk -v a="$o" -v b="$p" 'BEGIN { printf "%.2f", a / b }')
+    verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.50) ? "ok" : "short" }')
+    if [ -n "$reason" ]; then
+        verdict="short"
+        echo "$name: not measured as claimed:$reason"
+    fi
+    RESULTS+=("RESULT $name ours=${o}ms peer=${p}ms ratio=$ratio target=1.50 $verdict")
+}
+
+RESULTS=()
+figure style-drag-1080p drag
+figure style-trackswitch-1080p switch
+printf '%s\n' "${RESULTS[@]}"

@@ -1,0 +1,65 @@
+#include "home/draftrules.h"
+
+#include <QtGlobal>
+
+QRect DraftRules::cropRect(const QSize &picture)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    if (w <= 0 || h <= 0)
+        return QRect();
+    // 64-bit products: a picture larger than 2^31 / 112 must not wrap.
+    if (qint64(h) * 112 < qint64(w) * 60) {
+        const int cw = int(qint64(h) * 112 / 60);
+        return QRect((w - cw) / 2, 0, cw, h);
+    }
+    const int ch = int(qint64(w) * 60 / 112);
+    return QRect(0, (h - ch) / 2, w, ch);
+}
+
+bool DraftRules::isPlainName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString DraftRules::draftFile(const QString &folder, const QString &name, const QString &suffix)
+{
+    return folder + QStringLiteral("//") + name + suffix;
+}
+
+int DraftRules::pageLeft(int value, int tileWidth)
+{
+    return qMax(value - 4 * tileWidth, 0);
+}
+
+int DraftRules::pageRight(int value, int tileWidth, int maximum)
+{
+    const int next = value + 4 * tileWidth;
+    return next >= maximum ? maximum : next;
+}
+
+QString DraftRules::percentSuffix(float scale)
+{
+    const int percent = int(scale * 100);
+    for (int step : {100, 125, 150, 175}) {
+        if (percent == step)
+            return QString::number(step);
+    }
+    return QString();
+}
+
+QString DraftRules::checkBoxStyleSheet(float scale)
+{
+    const QString unchecked = QStringLiteral("uncheck%1.png").arg(percentSuffix(scale));
+    const QString checked = QStringLiteral("radioselect%1.png").arg(percentSuffix(scale));
+    return QStringLiteral("QCheckBox{color:rgb(128,128,128);}"
+                          "QCheckBox::indicator:unchecked {image: url(:/first/svg/%1); } "
+                          "QCheckBox::indicator:unchecked:hover {image: url(:/first/svg/%1); } "
+                          "QCheckBox::indicator:unchecked:pressed {image: url(:/first/svg/%1); }"
+                          "QCheckBox::indicator:checked {image: url(:/first/svg/%2); } "
+                          "QCheckBox::indicator:checked:hover {image: url(:/first/svg/%2); } "
+                          "QCheckBox::indicator:checked:pressed {image: url(:/first/svg/%2); }")
+        .arg(unchecked, checked);
+}

@@ -1,0 +1,11 @@
+#include "home/historyrecord.h"
+
+#include "home/bottomsegform.h"
+
+historyrecord::~historyrecord()
+{
+    if (tile) {
+        tile->hide();
+        tile->deleteLater();
+    }
+}

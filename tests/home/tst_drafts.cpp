@@ -1,0 +1,457 @@
+// The home window's drafts: the strip and its tiles, rename, single and
+// batch deletion, opening a draft from its thumbnail, the table across
+// restarts, and the roads where the store or its rows are damaged.
+#include "tests/support/testsupport.h"
+
+#include "tests/home/drafttiles.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+
+#include "core/global.h"
+#include "core/sqlitedbaoperator.h"
+#include "editor/editorform.h"
+#include "editor/qmenubutton.h"
+#include "home/bottomlist.h"
+#include "home/bottomlistform.h"
+#include "home/bottomsegform.h"
+#include "home/firstform.h"
+#include "home/historyrecord.h"
+#include "home/inputautoform.h"
+#include "home/inputvideoform.h"
+#include "home/piliangguanliform.h"
+#include "home/thumbnailloader.h"
+#include "platform/vlccommon.h"
+#include "tests/support/globalguard.h"
+#include "tests/support/scriptedprompts.h"
+
+using namespace DraftTiles;
+
+namespace {
+
+const QByteArray kSrt = "1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst\r\n\r\n";
+
+QList<historyrecord *> &drafts()
+{
+    return Global::m_historylist;
+}
+
+// Renames through the tile's menu and the line edit, ended by Return.
+void renameWithMenu(BottomsegForm *tile, const QString &text)
+{
+    menuEntry(tile, QStringLiteral(" 重命名"))->trigger();
+    auto *edit = tile->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    QVERIFY(tile->isEditing());
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(!tile->isEditing());
+}
+
+struct Row
+{
+    QString filename;
+    QVariant id;
+    QString revideoname;
+};
+
+QList<Row> storedRows()
+{
+    QList<Row> rows;
+    QSqlQuery query(QStringLiteral("select filename, id, revideoname from historytalbev3 order by rowid"));
+    while (query.next())
+        rows.append({query.value(0).toString(), query.value(1), query.value(2).toString()});
+    return rows;
+}
+
+int styleRows(const QString &key)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("select count(*) from sytletable4 where filename = ?"));
+    query.addBindValue(key);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+QString draftFile(const QString &name, const char *suffix)
+{
+    return Global::appDataPath + "//" + name + QLatin1String(suffix);
+}
+
+void writeDraftFiles(const QString &name, const QColor &color)
+{
+    QImage picture(640, 360, QImage::Format_RGB32);
+    picture.fill(color);
+    QVERIFY(picture.save(draftFile(name, ".png"), "PNG"));
+    TestSupport::writeBytes(draftFile(name, ".srt"), kSrt);
+}
+
+// Waits until every tile has the picture it asked for.
+bool picturesArrived(FirstForm &home)
+{
+    ThumbnailLoader *loader = home.draftsStrip()->loader();
+    return QTest::qWaitFor([loader] { return loader->pendingCount() == 0; }, 10000);
+}
+
+} // namespace
+
+class TestDrafts : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+
+    // Drafts with files, made through the import road's draft maker.
+    QStringList makeDrafts(FirstForm &home, int count)
+    {
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            home.newDraft();
+            names << Global::m_currentdraftname;
+            writeDraftFiles(names.last(), QColor::fromHsv(i * 40 % 360, 200, 200));
+        }
+        return names;
+    }
+
+    static void closePrompts(FirstForm &home)
+    {
+        home.editor()->inputAutoForm()->close();
+        home.editor()->inputVideoForm()->close();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        VlcCommon::setExtraArgs({QStringLiteral("--vout=vdummy"), QStringLiteral("--aout=adummy")});
+        m_prompts = std::make_unique<ScriptedPrompts>();
+    }
+
+    void cleanupTestCase() { m_prompts.reset(); }
+
+    // Every test starts without drafts.
+    void init()
+    {
+        SqliteDBAOperator store;
+        store.openDb();
+        if (store.existhistorytable())
+            QSqlQuery(QStringLiteral("delete from historytalbev3")).exec();
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        for (const QString &file : QDir(folder).entryList({"*.png", "*.srt"}, QDir::Files))
+            QFile::remove(folder + "/" + file);
+    }
+
+    void roundTripKeepsOrderNamesAndFiles()
+    {
+        QStringList names;
+        {
+            FirstForm home;
+            home.show();
+            names = makeDrafts(home, 4);
+            QVERIFY(picturesArrived(home));
+            renameWithMenu(tile(1), QStringLiteral("我的草稿"));
+            QCOMPARE(drafts().at(1)->revideoname, QStringLiteral("我的草稿"));
+
+            // Deleted from its own menu: the tile goes later, never in its slot.
+            QPointer<BottomsegForm> deleted = tile(2);
+            menuEntry(tile(2), QStringLiteral(" 删除"))->trigger();
+            QCOMPARE(drafts().size(), 3);
+            QVERIFY(deleted);
+            QTRY_VERIFY(!deleted);
+
+            home.findChild<QPushButton *>(QStringLiteral("pushButton_piliang"))->click();
+            QVERIFY(home.isBatchMode());
+            checkBox(0)->setChecked(true);
+            TestSupport::child<QPushButton>(home.batchBar(), "pushButton_del")->click();
+            QVERIFY(!home.isBatchMode());
+            QCOMPARE(drafts().size(), 2);
+        }
+        FirstForm home;
+        QCOMPARE(drafts().size(), 2);
+        QCOMPARE(drafts().at(0)->filename, names.at(1));
+        QCOMPARE(drafts().at(1)->filename, names.at(3));
+        QCOMPARE(tile(0)->displayText(), QStringLiteral("我的草稿"));
+        QCOMPARE(tile(1)->displayText(), names.at(3));
+        const QList<Row> rows = storedRows();
+        QCOMPARE(rows.size(), 2);
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows.at(i).id.toInt(), i);
+        for (int gone : {0, 2}) {
+            QVERIFY(!QFile::exists(draftFile(names.at(gone), ".png")));
+            QVERIFY(!QFile::exists(draftFile(names.at(gone), ".srt")));
+            QCOMPARE(styleRows(names.at(gone)), 1);
+        }
+        QVERIFY(QFile::exists(draftFile(names.at(1), ".png")));
+        const QList<QWidget *> row = home.draftsStrip()->tileRow()->tiles();
+        QCOMPARE(row, QList<QWidget *>({tile(0), tile(1)}));
+    }
+
+    void renameSurvivesARestart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "holiday";
+        QTest::newRow("chinese") << "旅行字幕";
+        QTest::newRow("empty") << "";
+    }
+
+    void renameSurvivesARestart()
+    {
+        QFETCH(QString, name);
+        QString draft;
+        {
+            FirstForm home;
+            draft = makeDrafts(home, 3).at(2);
+            renameWithMenu(tile(2), name);
+            // An emptied name shows the draft name at once.
+            QCOMPARE(tile(2)->displayText(), name.isEmpty() ? draft : name);
+        }
+        FirstForm home;
+        QCOMPARE(drafts().at(2)->filename, draft);
+        QCOMPARE(drafts().at(2)->revideoname, name);
+        QCOMPARE(tile(2)->displayText(), name.isEmpty() ? draft : name);
+        QCOMPARE(storedRows().at(2).revideoname, name);
+        // Deleting another draft rewrites the table and keeps the name.
+        menuEntry(tile(0), QStringLiteral(" 删除"))->trigger();
+        QCOMPARE(storedRows().at(1).revideoname, name);
+    }
+
+    void batchMode()
+    {
+        FirstForm home;
+        home.show();
+        const QStringList names = makeDrafts(home, 4);
+        auto *batchButton = TestSupport::child<QPushButton>(home, "pushButton_piliang");
+        batchButton->click();
+        QVERIFY(batchButton->isHidden());
+        QVERIFY(home.batchBar()->isVisible());
+        QVERIFY(checkBox(0)->isVisible());
+        QVERIFY(TestSupport::child<QMenuButton>(tile(0), "pushButton_opr")->isHidden());
+        // A tile built later comes up in batch mode too.
+        QVERIFY(!tile(3)->isBuilt() || checkBox(3)->isVisible());
+
+        // Road A is refused while batch mode is on.
+        emit tile(0)->senddoubleclick(names.at(0), QString(), 0);
+        QVERIFY(home.isVisible());
+        QVERIFY(!home.editor()->isVisible());
+
+        // "删除" with nothing ticked leaves the store file as it was.
+        const QByteArray before = TestSupport::readBytes(SqliteDBAOperator::databasePath());
+        TestSupport::child<QPushButton>(home.batchBar(), "pushButton_del")->click();
+        QCOMPARE(TestSupport::readBytes(SqliteDBAOperator::databasePath()), before);
+        QCOMPARE(drafts().size(), 4);
+        QVERIFY(!home.isBatchMode());
+
+        // Two ticks delete exactly those two.
+        batchButton->click();
+        checkBox(1)->setChecked(true);
+        checkBox(3)->setChecked(true);
+        TestSupport::child<QPushButton>(home.batchBar(), "pushButton_del")->click();
+        QCOMPARE(drafts().size(), 2);
+        QCOMPARE(drafts().at(0)->filename, names.at(0));
+        QCOMPARE(drafts().at(1)->filename, names.at(2));
+        QCOMPARE(storedRows().size(), 2);
+        QVERIFY(!QFile::exists(draftFile(names.at(3), ".png")));
+
+        // "取消" leaves batch mode; then the draft opens.
+        batchButton->click();
+        TestSupport::child<QPushButton>(home.batchBar(), "pushButton_cancel")->click();
+        QVERIFY(!home.isBatchMode());
+        QVERIFY(checkBox(0)->isHidden());
+        emit tile(0)->senddoubleclick(names.at(0), QString(), 0);
+        QVERIFY(home.editor()->isVisible());
+        QVERIFY(!home.isVisible());
+        QCOMPARE(Global::m_currentdraftname, names.at(0));
+        closePrompts(home);
+        emit home.editor()->sendmainsignals();
+        QVERIFY(home.isVisible());
+    }
+
+    void pressOnTheThumbnailOpensTheDraft()
+    {
+        FirstForm home;
+        home.show();
+        const QStringList names = makeDrafts(home, 2);
+        GlobalGuard guard(Global::m_currentdraftname);
+        Global::m_currentdraftname.clear();
+        QTest::mousePress(tile(1), Qt::LeftButton, {}, QPoint(50, 70));
+        QVERIFY(home.isVisible());
+        QVERIFY(Global::m_currentdraftname.isEmpty());
+
+        QTest::mousePress(tile(1), Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(!home.isVisible());
+        QVERIFY(home.editor()->isVisible());
+        QCOMPARE(Global::m_currentdraftname, names.at(1));
+        QCOMPARE(Global::m_currentsrtfile, draftFile(names.at(1), ".srt"));
+        QCOMPARE(Global::m_currentimgfile, draftFile(names.at(1), ".png"));
+        closePrompts(home);
+
+        // Back from the editor, with the thumbnail rewritten: only that one
+        // file is decoded again, and the strip shows it.
+        QVERIFY(picturesArrived(home));
+        const int decodes = home.draftsStrip()->loader()->decodeCount();
+        QImage fresh(640, 360, QImage::Format_RGB32);
+        fresh.fill(Qt::white);
+        QVERIFY(fresh.save(draftFile(names.at(1), ".png"), "PNG"));
+        QFile file(draftFile(names.at(1), ".png"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(3), QFileDevice::FileModificationTime));
+        file.close();
+        emit home.editor()->sendmainsignals();
+        QVERIFY(home.isVisible());
+        QVERIFY(picturesArrived(home));
+        QCOMPARE(home.draftsStrip()->loader()->decodeCount(), decodes + 1);
+        QCOMPARE(tile(1)->thumbnail().toImage().pixelColor(50, 30), QColor(Qt::white));
+    }
+
+    void pressesCommitAnEditOnlyOffTheStrip()
+    {
+        FirstForm home;
+        home.show();
+        makeDrafts(home, 2);
+        // Ending an edit takes the focus away: the window must have it.
+        QApplication::setActiveWindow(&home);
+        QVERIFY(QTest::qWaitForWindowActive(&home));
+        BottomlistForm *strip = home.draftsStrip();
+        const QPoint onStrip = strip->mapTo(&home, QPoint(strip->width() - 3, 3));
+        const QPoint offStrip(20, home.height() / 2);
+        menuEntry(tile(0), QStringLiteral(" 重命名"))->trigger();
+        tile(0)->findChild<QLineEdit *>()->setText(QStringLiteral("pressed"));
+
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+            QTest::mousePress(&home, button, {}, offStrip);
+            QTest::mouseRelease(&home, button, {}, offStrip);
+            QVERIFY(tile(0)->isEditing());
+        }
+        QTest::mousePress(&home, Qt::LeftButton, {}, onStrip);
+        QTest::mouseRelease(&home, Qt::LeftButton, {}, onStrip);
+        QVERIFY(tile(0)->isEditing());
+        QTest::mousePress(&home, Qt::LeftButton, {}, offStrip);
+        QTest::mouseRelease(&home, Qt::LeftButton, {}, offStrip);
+        QVERIFY(!tile(0)->isEditing());
+        QCOMPARE(drafts().at(0)->revideoname, QStringLiteral("pressed"));
+        QCOMPARE(storedRows().at(0).revideoname, QStringLiteral("pressed"));
+    }
+
+    void stripHintArrowsAndPaging()
+    {
+        FirstForm home;
+        home.show();
+        BottomlistForm *strip = home.draftsStrip();
+        auto *left = TestSupport::child<QPushButton>(strip, "pushButton_left");
+        auto *right = TestSupport::child<QPushButton>(strip, "pushButton_right");
+        QVERIFY(strip->isEmptyList());
+        QVERIFY(left->isHidden() && right->isHidden());
+        QVERIFY(QFile::exists(QStringLiteral(":/first/svg/bottom1.png")));
+        // The hint shows where the tiles would be.
+        const QImage empty = strip->grab().toImage();
+
+        makeDrafts(home, 1);
+        QVERIFY(!strip->isEmptyList());
+        QVERIFY(left->isVisible() && right->isVisible());
+        QVERIFY(strip->grab().toImage() != empty);
+        QScrollBar *bar = strip->scrollBar();
+        right->click();
+        QCOMPARE(bar->value(), 0);
+
+        makeDrafts(home, 19);
+        QTRY_VERIFY(bar->maximum() > 0);
+        // Tiles far out of view have no form yet; paging builds them.
+        QVERIFY(tile(0)->isBuilt());
+        QVERIFY(!tile(19)->isBuilt());
+        QCOMPARE(tile(19)->displayText(), drafts().at(19)->filename);
+        const int w = tile(0)->width();
+        right->click();
+        QCOMPARE(bar->value(), 4 * w);
+        right->click();
+        QCOMPARE(bar->value(), qMin(8 * w, bar->maximum()));
+        for (int i = 0; i < 4; ++i)
+            right->click();
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(tile(19)->isBuilt());
+        const int end = bar->value();
+        left->click();
+        QCOMPARE(bar->value(), qMax(end - 4 * w, 0));
+        for (int i = 0; i < 6; ++i)
+            left->click();
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // A rewrite that the store refuses (another program holds a write lock)
+    // changes nothing in the table, and the list stays as the user left it.
+    void refusedRewriteRollsBack()
+    {
+        FirstForm home;
+        const QStringList names = makeDrafts(home, 3);
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+            other.setDatabaseName(SqliteDBAOperator::databasePath());
+            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            QVERIFY(other.open());
+            QSqlQuery lock(other);
+            QVERIFY2(lock.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(lock.lastError().text()));
+
+            menuEntry(tile(1), QStringLiteral(" 删除"))->trigger();
+            QCOMPARE(drafts().size(), 2);
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            QSqlQuery count(QStringLiteral("select count(*) from historytalbev3"), other);
+            QVERIFY(count.next());
+            QCOMPARE(count.value(0).toInt(), 3);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        QCOMPARE(drafts().at(1)->filename, names.at(2));
+        // The next rewrite writes the list.
+        QVERIFY(home.saveDrafts());
+        QCOMPARE(storedRows().size(), 2);
+        QCOMPARE(storedRows().at(1).filename, names.at(2));
+    }
+
+    // Rows whose names would build paths outside the data folder are
+    // dropped at load; no file outside is ever touched.
+    void damagedRowsNeverReachOutside()
+    {
+        const QString outside = QDir::cleanPath(Global::appDataPath + "../x.png");
+        TestSupport::writeBytes(outside, "keep me");
+        {
+            SqliteDBAOperator store;
+            store.openDb();
+            store.selecthistorytable();
+            store.addhistoryrecord(QStringLiteral("20240101000000"), QString(), 0, QString(), 0);
+            store.addhistoryrecord(QString(), QString(), 0, QString(), 0);
+            store.addhistoryrecord(QStringLiteral("../x"), QString(), 0, QString(), 0);
+            QSqlQuery(QStringLiteral("update historytalbev3 set filename = '' where filename is null")).exec();
+        }
+        FirstForm home;
+        QCOMPARE(drafts().size(), 1);
+        QCOMPARE(drafts().at(0)->filename, QStringLiteral("20240101000000"));
+        QCOMPARE(storedRows().size(), 1);
+        home.recvsingledel(QStringLiteral("../x"));
+        home.deleteDraftFiles(QStringLiteral("../x"));
+        QCOMPARE(TestSupport::readBytes(outside), QByteArray("keep me"));
+        QFile::remove(outside);
+    }
+
+    void editorReportsStoreEmptyTextAsText()
+    {
+        FirstForm home;
+        makeDrafts(home, 2);
+        emit home.editor()->fileChanged(QStringLiteral("/media/a.mp4"));
+        emit home.editor()->fileChanged(QString());
+        emit home.editor()->subfileChanged(QString());
+        QSqlQuery query(QStringLiteral("select videoname, typeof(videoname), subtitlename, typeof(subtitlename) "
+                                       "from historytalbev3 order by rowid"));
+        QVERIFY(query.next() && query.next());
+        QCOMPARE(query.value(0).toString(), QString());
+        QCOMPARE(query.value(1).toString(), QStringLiteral("text"));
+        QCOMPARE(query.value(2).toString(), QString());
+        QCOMPARE(query.value(3).toString(), QStringLiteral("text"));
+    }
+};
+
+CAPLUME_TEST_MAIN(TestDrafts)
+#include "tst_drafts.moc"
