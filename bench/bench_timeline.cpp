@@ -1,4 +1,4 @@
-// Two figures of the timeline track.
+// Figures of the timeline track.
 //   bench_timeline repaint [rounds] [cues]: median time of one repaint of
 //     the visible 1920 px of a 2-hour track with 2,000 cues (or `cues`,
 //     spread evenly: 1,000,000 puts 5,333 in view, several per pixel
@@ -7,7 +7,12 @@
 //     answers without measuring. Fails unless the repaint shows blocks.
 //   bench_timeline strips <sound file> <seconds>: wall time of the
 //     one-after-another waveform runs over the whole file.
-// Each prints one number: milliseconds for repaint, seconds for strips.
+//   bench_timeline autosave <cues> [rounds]: the GUI thread's time inside
+//     one timer autosave of a list of that many cues (ours: the copy handed
+//     to the worker), beside the same autosave written on the GUI thread as
+//     before (peer); each write is checked by reading the file back.
+// Each prints one number: milliseconds for repaint, seconds for strips;
+// autosave prints "ours peer" in milliseconds (medians).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,11 +20,14 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "core/global.h"
+#include "core/srtreader.h"
+#include "core/subtitlewriter.h"
 #include "core/subtitleentry.h"
 #include "editor/form.h"
 #include "editor/waveformstrips.h"
@@ -104,6 +112,79 @@ int strips(const QString &file, double seconds)
     return 0;
 }
 
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// True when the file holds the cues texts "c0" .. "c<n-1>" in order.
+bool holdsAll(const QString &path, int count)
+{
+    QList<SubtitleEntry *> read;
+    readSrtFile(path, &read);
+    bool ok = read.size() == count;
+    for (int i = 0; ok && i < count; i += qMax(1, count / 100))
+        ok = read.at(i)->text == QStringLiteral("c%1").arg(i);
+    ok = ok && read.last()->text == QStringLiteral("c%1").arg(count - 1);
+    qDeleteAll(read);
+    return ok;
+}
+
+int autosave(int count, int rounds)
+{
+    QTemporaryDir dir;
+    Form form;
+    QList<SubtitleEntry *> cues;
+    for (int i = 0; i < count; ++i) {
+        auto *cue = new SubtitleEntry;
+        cue->setStart(i * 100);
+        cue->setEnd(i * 100 + 80);
+        cue->text = QStringLiteral("c%1").arg(i);
+        cues.append(cue);
+    }
+    form.model()->replaceCues(cues);
+    // Only the autosaves timed here.
+    form.autosaveTimer()->stop();
+    QString told;
+    QEventLoop written;
+    QObject::connect(&form, &Form::sendautosave, &written, [&](const QString &text) {
+        told = text;
+        written.quit();
+    });
+    std::vector<double> ours;
+    std::vector<double> peer;
+    for (int r = 0; r < rounds; ++r) {
+        Global::m_currentsrtfile = dir.filePath(QStringLiteral("ours%1.srt").arg(r));
+        QElapsedTimer clock;
+        clock.start();
+        form.autosaveInBackground();
+        ours.push_back(clock.nsecsElapsed() / 1e6);
+        told.clear();
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &written, &QEventLoop::quit);
+        limit.start(60000);
+        written.exec();
+        if (!told.endsWith(QStringLiteral("自动保存成功"))
+            || !holdsAll(Global::m_currentsrtfile, count)) {
+            std::fprintf(stderr, "the background autosave did not write all %d cues\n", count);
+            return 1;
+        }
+        // Before: the whole list written on the GUI thread.
+        const QString peerFile = dir.filePath(QStringLiteral("peer%1.srt").arg(r));
+        clock.restart();
+        const bool written = writeSrtFile(peerFile, *form.model()->list(), Global::codecName);
+        peer.push_back(clock.nsecsElapsed() / 1e6);
+        if (!written || !holdsAll(peerFile, count)) {
+            std::fprintf(stderr, "the GUI-thread write did not write all %d cues\n", count);
+            return 1;
+        }
+    }
+    std::printf("%.3f %.3f\n", medianOf(ours), medianOf(peer));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -120,6 +201,9 @@ int main(int argc, char *argv[])
                        !(argc > 4 && QLatin1String(argv[4]) == QLatin1String("plain")));
     if (mode == QLatin1String("strips") && argc > 3)
         return strips(QString::fromLocal8Bit(argv[2]), atof(argv[3]));
-    std::fprintf(stderr, "usage: bench_timeline repaint [rounds] [cues] [plain] | strips <file> <seconds>\n");
+    if (mode == QLatin1String("autosave") && argc > 2)
+        return autosave(atoi(argv[2]), argc > 3 ? atoi(argv[3]) : 5);
+    std::fprintf(stderr, "usage: bench_timeline repaint [rounds] [cues] [plain] | strips <file> <seconds>"
+                         " | autosave <cues> [rounds]\n");
     return 2;
 }

@@ -10,6 +10,10 @@
 #   strips-vs-plain-loop: the same, against a shell loop that runs the same
 #     ffmpeg command lines with the same 50 ms pauses and nothing else; it
 #     shows what the program adds to the cost of starting ffmpeg per stretch.
+#   autosave-gui-pause-100k: the GUI thread's time inside one timer autosave
+#     of 100,000 cues (the copy handed to the writing thread), against the
+#     same autosave written on the GUI thread as before; 10,000 and
+#     1,000,000 cues beside it. Every file written is read back and checked.
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -41,6 +45,22 @@ for ((r = 0; r < rounds; r++)); do
   fi
   echo "repaint round $((r + 1)): ${value}ms, 1,000,000 cues ${d}ms, without the border ${dp}ms"
   paints+=("$value"); dense+=("$d"); dense_plain+=("$dp")
+done
+
+# Autosave: each round prints "ours peer", medians of 5 autosaves.
+declare -A save_ours save_peer
+for cues in 10000 100000 1000000; do
+  o=(); p=()
+  for ((r = 0; r < rounds; r++)); do
+    if ! pair=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_timeline" autosave "$cues" 5 2>/dev/null); then
+      echo "bench_timeline autosave $cues failed" >&2
+      exit 1
+    fi
+    echo "autosave $cues cues round $((r + 1)): ours=${pair% *}ms gui-thread write=${pair#* }ms"
+    o+=("${pair% *}"); p+=("${pair#* }")
+  done
+  save_ours[$cues]=$(printf '%s\n' "${o[@]}" | median)
+  save_peer[$cues]=$(printf '%s\n' "${p[@]}" | median)
 done
 
 sound="$work/sound.m4a"
@@ -108,3 +128,14 @@ l=$(printf '%s\n' "${loops[@]}" | median)
 awk -v o="$o" -v l="$l" 'BEGIN {
   printf "RESULT strips-vs-plain-loop ours=%.3fs peer=%.3fs ratio=%.2f target=- (reported)\n", o, l, (l > 0) ? o / l : 0
 }'
+for cues in 10000 100000 1000000; do
+  case $cues in
+    10000) name=autosave-gui-pause-10k; target=- ;;
+    100000) name=autosave-gui-pause-100k; target=8.00 ;;
+    1000000) name=autosave-gui-pause-1m; target=- ;;
+  esac
+  awk -v n="$name" -v o="${save_ours[$cues]}" -v p="${save_peer[$cues]}" -v t="$target" 'BEGIN {
+    verdict = (t == "-") ? "(reported)" : ((o <= t) ? "ok" : "short")
+    printf "RESULT %s ours=%.3fms peer=%.3fms ratio=%.3f target=%s%s %s\n", n, o, p, (p > 0) ? o / p : 0, t, (t == "-") ? "" : "ms", verdict
+  }'
+done

@@ -553,9 +553,15 @@ void EditorForm::recvdopensubtitle()
     if (path.isEmpty())
         return;
     Global::lastSubtitlePath = absolutePathOf(path);
+    // The dialog writes the draft's file itself: the current cues go there
+    // first, and no autosave may write over the dialog's file meanwhile.
+    Form *track = ui->widget_subtitle->track();
+    track->autosavesrtfile();
+    track->holdAutosave(true);
     m_subtitleDialog->resetDialog();
     m_subtitleDialog->loadSubtitleFile(path);
     m_subtitleDialog->exec();
+    track->holdAutosave(false);
 }
 
 void EditorForm::recvsubfile(QString path)

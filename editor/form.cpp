@@ -20,6 +20,7 @@
 #include "core/srtreader.h"
 #include "core/subtitleentry.h"
 #include "core/subtitlewriter.h"
+#include "editor/autosavewriter.h"
 #include "editor/timelinegeometry.h"
 #include "editor/waveformstrips.h"
 #include "home/savedialog.h"
@@ -42,6 +43,7 @@ Form::Form(QWidget *parent)
                  + QStringLiteral("/timeline/")),
       m_strips(new WaveformStrips(m_stripDir, this)),
       m_autosaveTimer(new QTimer),
+      m_autosave(new AutosaveWriter(this)),
       m_saveDialog(new SaveDialog),
       m_menu(new QMenu(this))
 {
@@ -65,7 +67,8 @@ Form::Form(QWidget *parent)
     connect(m_strips, &WaveformStrips::finished, this, QOverload<>::of(&QWidget::update));
 
     m_autosaveTimer->setInterval(10000);
-    connect(m_autosaveTimer, &QTimer::timeout, this, &Form::autosavesrtfile);
+    connect(m_autosaveTimer, &QTimer::timeout, this, &Form::autosaveInBackground);
+    connect(m_autosave, &AutosaveWriter::written, this, &Form::reportAutosave);
     m_autosaveTimer->start();
 
     m_menu->setStyleSheet(
@@ -241,8 +244,23 @@ void Form::opensubtitle(const QString &path)
     setsubtitlefile(path);
 }
 
+namespace {
+bool sameFile(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty()
+           && QFileInfo(QDir::cleanPath(a)).absoluteFilePath()
+                  == QFileInfo(QDir::cleanPath(b)).absoluteFilePath();
+}
+} // namespace
+
 void Form::setsubtitlefile(const QString &path)
 {
+    // Nothing the timer handed to the worker may land on the draft from now
+    // on; the edits of the last seconds go into the draft before the list
+    // is replaced, unless the draft's file is what is read.
+    m_autosave->waitForIdle();
+    if (!sameFile(path, Global::m_currentsrtfile))
+        autosavesrtfile();
     m_subFile = path;
     emit subfileChanged(path);
     m_codecName = Global::codecName;
@@ -322,7 +340,23 @@ void Form::autosavesrtfile()
     qDebug() << "=======autosavesrtfile=======" << Global::m_currentsrtfile;
     if (Global::m_currentsrtfile.isEmpty())
         return;
-    const bool written = writeSrtFile(Global::m_currentsrtfile, *m_model.list(), m_codecName);
+    reportAutosave(m_autosave->writeNow(
+        AutosaveWriter::take(Global::m_currentsrtfile, *m_model.list(), m_codecName)));
+}
+
+void Form::autosaveInBackground()
+{
+    if (m_autosaveHeld || m_model.list()->isEmpty())
+        return;
+    m_codecName = Global::codecName;
+    qDebug() << "=======autosavesrtfile=======" << Global::m_currentsrtfile;
+    if (Global::m_currentsrtfile.isEmpty())
+        return;
+    m_autosave->submit(AutosaveWriter::take(Global::m_currentsrtfile, *m_model.list(), m_codecName));
+}
+
+void Form::reportAutosave(bool written)
+{
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     emit sendautosave(time + (written ? QStringLiteral(" 自动保存成功")
                                       : QStringLiteral(" 自动保存失败")));

@@ -7,6 +7,7 @@
 #include "editor/trackmodel.h"
 #include "editor/trackpainter.h"
 
+class AutosaveWriter;
 class QAction;
 class QMenu;
 class QTimer;
@@ -63,6 +64,10 @@ public:
     QString stripDir() const { return m_stripDir; }
     double mediaSeconds() const { return m_mediaSeconds; }
     QTimer *autosaveTimer() const { return m_autosaveTimer; }
+    AutosaveWriter *autosaveWriter() const { return m_autosave; }
+    // While held the timer's autosave writes nothing (a dialog is about to
+    // write the draft's file itself); autosavesrtfile() still writes.
+    void holdAutosave(bool held) { m_autosaveHeld = held; }
     SaveDialog *saveDialog() const { return m_saveDialog; }
     QMenu *menu() const { return m_menu; }
 
@@ -86,7 +91,10 @@ public slots:
     void slot_split();
     void slot_pre();
     void slot_next();
+    // Writes the draft's file now, after any write the timer started.
     void autosavesrtfile();
+    // The timer's autosave: the cues are copied here, a worker writes them.
+    void autosaveInBackground();
     void slot_split_care(int pos);
     void slot_pre_care(int pos);
     void slot_next_care(int pos);
@@ -107,6 +115,7 @@ private:
     // The save dialog of both formats; `srt` chooses the SRT writer.
     void saveSubtitles(bool srt);
     bool textExceedsBorder(const QString &text);
+    void reportAutosave(bool written);
 
     Ui::Form *ui;
     TrackModel m_model;
@@ -120,6 +129,8 @@ private:
     QString m_stripDir;
     WaveformStrips *m_strips;
     QTimer *m_autosaveTimer;
+    AutosaveWriter *m_autosave;
+    bool m_autosaveHeld = false;
     SaveDialog *m_saveDialog;
     QMenu *m_menu;
     BorderFitCache m_fitCache;

@@ -16,7 +16,8 @@ bool setPluginPath(const QString &path);
 QStringList args();
 
 // Arguments appended to args() for every instance made afterwards (tests
-// pass "--vout=vdummy" and "--aout=adummy" so media play without a display).
+// pass "--aout=adummy" so media play without a sound card; the pictures
+// always go to the player's own frames, whatever "--vout" says).
 void setExtraArgs(const QStringList &extra);
 
 } // namespace VlcCommon

@@ -5,6 +5,8 @@
 
 #include <vlc/vlc.h>
 
+#include "platform/vlclog.h"
+
 VlcInstance::VlcInstance(const QStringList &args, QObject *parent)
     : QObject(parent), m_arguments(args)
 {
@@ -16,7 +18,11 @@ VlcInstance::VlcInstance(const QStringList &args, QObject *parent)
     argv.reserve(encoded.size());
     for (const QByteArray &arg : encoded)
         argv.append(arg.constData());
+    // The sound library's hook first: libvlc_new may already probe sound.
+    VlcLog::install(nullptr);
     m_core = libvlc_new(argv.size(), argv.constData());
+    if (m_core)
+        VlcLog::install(m_core);
     if (!m_core) {
         const char *message = libvlc_errmsg();
         qWarning() << "==========libvlc_new failed==========" << (message ? message : "");

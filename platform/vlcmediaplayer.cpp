@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include <QMetaObject>
-#include <QVector>
+#include <QTimer>
 
 #include <vlc/vlc.h>
 
@@ -21,66 +21,136 @@ const libvlc_event_type_t kEvents[] = {
     libvlc_MediaPlayerLengthChanged,  libvlc_MediaPlayerPositionChanged,
     libvlc_MediaPlayerSeekableChanged, libvlc_MediaPlayerVout,
 };
-// A picture sink that decodes and drops every frame. libVLC's players do not
-// take "--vout" from the instance, so "--vout=vdummy" is honoured this way.
-struct DroppedPictures
-{
-    QVector<uchar> buffer;
-};
-
-unsigned setupDropped(void **opaque, char *chroma, unsigned *width, unsigned *height,
-                      unsigned *pitches, unsigned *lines)
-{
-    auto *sink = new DroppedPictures;
-    memcpy(chroma, "RV32", 4);
-    pitches[0] = *width * 4;
-    lines[0] = *height;
-    sink->buffer.resize(int(pitches[0] * lines[0]) + 32);
-    *opaque = sink;
-    return 1;
-}
-
-void cleanupDropped(void *opaque)
-{
-    delete static_cast<DroppedPictures *>(opaque);
-}
-
-void *lockDropped(void *opaque, void **planes)
-{
-    planes[0] = static_cast<DroppedPictures *>(opaque)->buffer.data();
-    return nullptr;
-}
+// Sound-only media (or a still picture) tick the time this often.
+constexpr int kTickMs = 40;
+// A picture shown within this time drives the time itself.
+constexpr int kPictureDrivesMs = 100;
+// A picture stays on screen for its whole frame: the time handed on with it
+// runs this far into the frame, so a few milliseconds of jitter in libVLC's
+// reports never hold back a cue that starts on this very picture.
+constexpr int kPictureLeadMs = 10;
 } // namespace
 
 VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
     : QObject(instance)
 {
+    m_clock.start();
     if (instance && instance->core())
         m_core = libvlc_media_player_new(instance->core());
     if (m_core) {
-        // Keys and clicks over the picture go to Qt, not to libVLC's window.
+        // Keys and clicks over the picture go to Qt, not to libVLC.
         libvlc_video_set_key_input(m_core, 0);
         libvlc_video_set_mouse_input(m_core, 0);
-        m_dropPictures = instance->arguments().contains(QStringLiteral("--vout=vdummy"));
-        if (m_dropPictures)
-            dropPictures();
+        libvlc_video_set_format_callbacks(m_core, &VlcMediaPlayer::setupFrames, nullptr);
+        libvlc_video_set_callbacks(m_core, &VlcMediaPlayer::lockFrame, nullptr,
+                                   &VlcMediaPlayer::displayFrame, this);
         libvlc_event_manager_t *manager = libvlc_media_player_event_manager(m_core);
         for (libvlc_event_type_t type : kEvents)
             libvlc_event_attach(manager, type, &VlcMediaPlayer::handleEvent, this);
     }
     m_audio = new VlcAudio(this);
+    m_ticker = new QTimer(this);
+    m_ticker->setInterval(kTickMs);
+    connect(m_ticker, &QTimer::timeout, this, [this] {
+        if (m_lastPictureMs < 0 || m_clock.elapsed() - m_lastPictureMs > kPictureDrivesMs)
+            tick();
+    });
 }
 
 VlcMediaPlayer::~VlcMediaPlayer()
 {
     if (!m_core)
         return;
-    // Detaching waits for a callback in progress, so none runs afterwards.
+    // Detaching waits for a callback in progress, so none runs afterwards;
+    // stopping ends the video output, the last user of the frames.
     libvlc_event_manager_t *manager = libvlc_media_player_event_manager(m_core);
     for (libvlc_event_type_t type : kEvents)
         libvlc_event_detach(manager, type, &VlcMediaPlayer::handleEvent, this);
     libvlc_media_player_stop(m_core);
     libvlc_media_player_release(m_core);
+}
+
+unsigned VlcMediaPlayer::setupFrames(void **opaque, char *chroma, unsigned *width,
+                                     unsigned *height, unsigned *pitches, unsigned *lines)
+{
+    // The opaque pointer given to the picture callbacks is the player.
+    auto *self = static_cast<VlcMediaPlayer *>(*opaque);
+    // A decoder may hand over its padded size (1088 rows for 1080): the
+    // video track names the picture's own size.
+    // Asked of libVLC, not of m_media: this runs on libVLC's video thread.
+    if (libvlc_media_t *media = libvlc_media_player_get_media(self->m_core)) {
+        libvlc_media_track_t **tracks = nullptr;
+        const unsigned count = libvlc_media_tracks_get(media, &tracks);
+        for (unsigned i = 0; i < count; ++i) {
+            const libvlc_media_track_t *track = tracks[i];
+            if (track->i_type != libvlc_track_video || !track->video)
+                continue;
+            const unsigned w = track->video->i_width;
+            const unsigned h = track->video->i_height;
+            if (w > 0 && h > 0 && w <= *width && h <= *height && *width - w < 64
+                && *height - h < 64) {
+                *width = w;
+                *height = h;
+            }
+            break;
+        }
+        libvlc_media_tracks_release(tracks, count);
+        libvlc_media_release(media);
+    }
+    memcpy(chroma, "RV32", 4);
+    pitches[0] = *width * 4;
+    lines[0] = *height;
+    self->m_frames.setFormat(int(*width), int(*height));
+    return 1;
+}
+
+void *VlcMediaPlayer::lockFrame(void *opaque, void **planes)
+{
+    auto *self = static_cast<VlcMediaPlayer *>(opaque);
+    planes[0] = self->m_frames.writeBuffer();
+    return planes[0];
+}
+
+void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
+{
+    // libVLC calls this when the picture is due on screen.
+    auto *self = static_cast<VlcMediaPlayer *>(opaque);
+    if (!self->m_frames.present(static_cast<const uchar *>(picture)))
+        return;
+    // The time of the picture is the moment it is due, not the moment the
+    // GUI gets to it.
+    self->m_pictureDue = self->m_time.now();
+    // One notice at a time: the GUI paints the newest picture anyway.
+    if (!self->m_framePosted.exchange(true))
+        QMetaObject::invokeMethod(self, [self] { self->pictureShown(); }, Qt::QueuedConnection);
+}
+
+void VlcMediaPlayer::pictureShown()
+{
+    m_framePosted = false;
+    m_lastPictureMs = m_clock.elapsed();
+    // The time first, so the subtitle changes with the picture it belongs to.
+    if (m_interpolate)
+        emitTime(m_time.tick(m_pictureDue.load() + kPictureLeadMs));
+    emit frameReady();
+}
+
+void VlcMediaPlayer::emitTime(int ms)
+{
+    if (ms >= 0)
+        emit timeChanged(ms);
+}
+
+void VlcMediaPlayer::tick()
+{
+    if (m_interpolate)
+        emitTime(m_time.tick());
+}
+
+void VlcMediaPlayer::timeStopped()
+{
+    m_ticker->stop();
+    m_time.stopped();
 }
 
 void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
@@ -90,6 +160,15 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     auto *self = static_cast<VlcMediaPlayer *>(data);
     auto post = [self](auto &&call) {
         QMetaObject::invokeMethod(self, std::forward<decltype(call)>(call), Qt::QueuedConnection);
+    };
+    // Events of a media that was replaced before the GUI got to them (an
+    // end, an error, a time) say nothing about the current one.
+    const int media = self->m_mediaSerial.load();
+    auto postCurrent = [self, media, post](auto &&call) {
+        post([self, media, call] {
+            if (media == self->m_mediaSerial.load())
+                call();
+        });
     };
     switch (event->type) {
     case libvlc_MediaPlayerOpening:
@@ -103,8 +182,12 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     case libvlc_MediaPlayerPlaying:
         post([self] {
             // The pending pause stays until libVLC reports it done.
-            if (self->m_pendingPause && self->m_core)
+            if (self->m_pendingPause && self->m_core) {
                 libvlc_media_player_set_pause(self->m_core, 1);
+            } else {
+                self->m_time.started();
+                self->m_ticker->start();
+            }
             emit self->playing();
             emit self->stateChanged();
         });
@@ -112,6 +195,9 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     case libvlc_MediaPlayerPaused:
         post([self] {
             self->m_pendingPause = false;
+            self->m_ticker->stop();
+            if (self->m_interpolate)
+                self->emitTime(self->m_time.paused(self->time()));
             emit self->paused();
             emit self->stateChanged();
         });
@@ -119,16 +205,20 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     case libvlc_MediaPlayerStopped:
         post([self] {
             self->m_pendingPause = false;
+            self->timeStopped();
             emit self->stopped();
             emit self->stateChanged();
         });
         break;
     case libvlc_MediaPlayerEndReached:
-        post([self] {
+        postCurrent([self] {
             self->m_pendingPause = false;
+            self->timeStopped();
             // libVLC ends a file it cannot demux (not a media file at all)
-            // like a played one; without a single track it is an error.
-            if (self->m_media && self->m_media->core()) {
+            // like a played one; without a single track it is an error. A
+            // played media may have given its tracks back by now: what it
+            // showed while playing counts.
+            if (!self->m_mediaPlayed && self->m_media && self->m_media->core()) {
                 libvlc_media_track_t **tracks = nullptr;
                 const unsigned count = libvlc_media_tracks_get(self->m_media->core(), &tracks);
                 libvlc_media_tracks_release(tracks, count);
@@ -143,20 +233,36 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         });
         break;
     case libvlc_MediaPlayerEncounteredError:
-        post([self] {
+        postCurrent([self] {
             self->m_pendingPause = false;
+            self->timeStopped();
             emit self->error();
             emit self->stateChanged();
         });
         break;
     case libvlc_MediaPlayerTimeChanged: {
         const int ms = int(event->u.media_player_time_changed.new_time);
-        post([self, ms] { emit self->timeChanged(ms); });
+        // The moment of the report, not of its arrival on the GUI thread.
+        const qint64 at = self->m_time.now();
+        postCurrent([self, ms, at] {
+            self->m_mediaPlayed = self->m_mediaPlayed || ms > 0;
+            if (!self->m_interpolate) {
+                emit self->timeChanged(ms);
+                return;
+            }
+            if (self->m_core)
+                self->m_time.setRate(double(libvlc_media_player_get_rate(self->m_core)));
+            self->emitTime(self->m_time.reported(ms, at));
+        });
         break;
     }
     case libvlc_MediaPlayerLengthChanged: {
         const int ms = int(event->u.media_player_length_changed.new_length);
-        post([self, ms] { emit self->lengthChanged(ms); });
+        postCurrent([self, ms] {
+            self->m_mediaPlayed = self->m_mediaPlayed || ms > 0;
+            self->m_time.setLength(ms);
+            emit self->lengthChanged(ms);
+        });
         break;
     }
     case libvlc_MediaPlayerPositionChanged: {
@@ -171,7 +277,10 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     }
     case libvlc_MediaPlayerVout: {
         const int count = event->u.media_player_vout.new_count;
-        post([self, count] { emit self->vout(count); });
+        post([self, count] {
+            self->m_mediaPlayed = self->m_mediaPlayed || count > 0;
+            emit self->vout(count);
+        });
         break;
     }
     default:
@@ -179,29 +288,10 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     }
 }
 
-void VlcMediaPlayer::dropPictures()
-{
-    libvlc_video_set_format_callbacks(m_core, &setupDropped, &cleanupDropped);
-    libvlc_video_set_callbacks(m_core, &lockDropped, nullptr, nullptr, nullptr);
-}
-
-void VlcMediaPlayer::setXWindow(WId window)
-{
-    if (!m_core)
-        return;
-    libvlc_media_player_set_xwindow(m_core, uint32_t(window));
-    // Handing over a window selects libVLC's window outputs again.
-    if (m_dropPictures)
-        dropPictures();
-}
-
-WId VlcMediaPlayer::xWindow() const
-{
-    return m_core ? WId(libvlc_media_player_get_xwindow(m_core)) : 0;
-}
-
 void VlcMediaPlayer::setVideoWidget(VlcWidgetVideo *widget)
 {
+    if (m_videoWidget == widget)
+        return;
     m_videoWidget = widget;
     if (widget)
         widget->setMediaPlayer(this);
@@ -211,8 +301,17 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
     m_pendingPause = false;
     m_media = media;
+    m_mediaPlayed = false;
+    timeStopped();
+    // Nothing of the previous media stays on the surface.
+    m_frames.clear();
+    m_lastPictureMs = -1;
+    emit frameReady();
     if (m_core)
         libvlc_media_player_set_media(m_core, media ? media->core() : nullptr);
+    // After the old media is gone: whatever it still reported carries the
+    // old number.
+    ++m_mediaSerial;
 }
 
 void VlcMediaPlayer::open(VlcMedia *media)
@@ -240,8 +339,10 @@ void VlcMediaPlayer::pause()
         return;
     // libVLC pauses asynchronously: until it reports the pause, state()
     // answers Paused, so a quick play after pause resumes instead of pausing
-    // twice.
+    // twice. The time holds from here; the pause reports the exact one.
     m_pendingPause = true;
+    m_ticker->stop();
+    m_time.paused(-1);
     if (libvlc_media_player_can_pause(m_core))
         libvlc_media_player_set_pause(m_core, 1);
 }
@@ -256,8 +357,12 @@ void VlcMediaPlayer::resume()
 void VlcMediaPlayer::stop()
 {
     m_pendingPause = false;
+    timeStopped();
     if (m_core)
         libvlc_media_player_stop(m_core);
+    m_frames.clear();
+    m_lastPictureMs = -1;
+    emit frameReady();
 }
 
 int VlcMediaPlayer::time() const
@@ -267,8 +372,20 @@ int VlcMediaPlayer::time() const
 
 void VlcMediaPlayer::setTime(int ms)
 {
-    if (m_core)
-        libvlc_media_player_set_time(m_core, libvlc_time_t(ms));
+    if (!m_core)
+        return;
+    libvlc_media_player_set_time(m_core, libvlc_time_t(ms));
+    if (!m_interpolate || !m_media)
+        return;
+    // Reported from the event loop, as libVLC's own reports are: the caller
+    // (a press on the timeline, say) finishes first.
+    const int handed = m_time.seeked(ms);
+    if (handed < 0)
+        return;
+    QMetaObject::invokeMethod(this, [this, handed] {
+        if (m_time.lastHandedOn() == handed)
+            emit timeChanged(handed);
+    }, Qt::QueuedConnection);
 }
 
 int VlcMediaPlayer::length() const
@@ -293,4 +410,11 @@ Vlc::State VlcMediaPlayer::state() const
     case libvlc_Error: return Vlc::Error;
     }
     return Vlc::Idle;
+}
+
+void VlcMediaPlayer::setTimeInterpolation(bool on)
+{
+    m_interpolate = on;
+    if (!on)
+        m_time.stopped();
 }

@@ -1,14 +1,20 @@
 #ifndef VLCMEDIAPLAYER_H
 #define VLCMEDIAPLAYER_H
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
+
 #include "platform/vlcmedia.h"
+#include "platform/vlctimesource.h"
+#include "platform/vlcvideoframes.h"
 #include "platform/vlcwidgetvideo.h"
 
 struct libvlc_media_player_t;
 struct libvlc_event_t;
+class QTimer;
 class VlcAudio;
 class VlcInstance;
 
@@ -20,6 +26,12 @@ enum State { Idle, Opening, Buffering, Playing, Paused, Stopped, Ended, Error };
 // A libVLC media player. libVLC reports its events on its own threads; the
 // player re-emits every one of them on the thread that owns the object (the
 // GUI thread), so receivers may touch widgets and call back into the player.
+//
+// libVLC decodes the pictures into memory the player keeps (frames()); the
+// video widget paints the current one, so a paused or stopped picture is
+// there again after every expose. The time handed on by timeChanged follows
+// the picture: libVLC's reports, interpolated between them while playing
+// (see VlcTimeSource), emitted with every new picture shown.
 class VlcMediaPlayer : public QObject
 {
     Q_OBJECT
@@ -33,13 +45,10 @@ public:
     libvlc_media_player_t *core() const { return m_core; }
     VlcAudio *audio() const { return m_audio; }
 
-    // The surface libVLC draws into; it binds its native window at once and
-    // again whenever that window is recreated.
+    // The surface that shows the pictures.
     void setVideoWidget(VlcWidgetVideo *widget);
     VlcWidgetVideo *videoWidget() const { return m_videoWidget; }
-    // The X11 window libVLC draws into (0 for none).
-    void setXWindow(WId window);
-    WId xWindow() const;
+    VlcVideoFrames *frames() { return &m_frames; }
 
     // Sets the media and starts playing it.
     void open(VlcMedia *media);
@@ -58,9 +67,14 @@ public:
 
     // Milliseconds; -1 when unknown (no media).
     int time() const;
+    // Seeks; timeChanged reports the new time next in the event loop.
     void setTime(int ms);
     int length() const;
     Vlc::State state() const;
+
+    // Off: timeChanged carries libVLC's own reports only, as they come.
+    void setTimeInterpolation(bool on);
+    bool timeInterpolation() const { return m_interpolate; }
 
 signals:
     void opening();
@@ -78,17 +92,37 @@ signals:
     void seekableChanged(bool seekable);
     void vout(int count);
     void stateChanged();
+    // A new picture is to be shown (frames()->current()).
+    void frameReady();
 
 private:
     static void handleEvent(const libvlc_event_t *event, void *data);
-    void dropPictures();
+    static unsigned setupFrames(void **opaque, char *chroma, unsigned *width, unsigned *height,
+                                unsigned *pitches, unsigned *lines);
+    static void *lockFrame(void *opaque, void **planes);
+    static void displayFrame(void *opaque, void *picture);
+    void pictureShown();
+    void emitTime(int ms);
+    void tick();
+    void timeStopped();
 
     libvlc_media_player_t *m_core = nullptr;
     VlcAudio *m_audio = nullptr;
     QPointer<VlcMedia> m_media;
     QPointer<VlcWidgetVideo> m_videoWidget;
     bool m_pendingPause = false;
-    bool m_dropPictures = false; // "--vout=vdummy": decode, show nothing
+    bool m_mediaPlayed = false; // had a length, a time or a picture
+    std::atomic<int> m_mediaSerial{0};
+    VlcVideoFrames m_frames;
+    std::atomic<bool> m_framePosted{false};
+    std::atomic<qint64> m_pictureDue{-1};
+    VlcTimeSource m_time;
+    bool m_interpolate = true;
+    // Ticks while playing for media whose pictures do not drive the time
+    // (sound only, or pictures that do not change).
+    QTimer *m_ticker = nullptr;
+    QElapsedTimer m_clock;
+    qint64 m_lastPictureMs = -1;
 };
 
 #endif // VLCMEDIAPLAYER_H

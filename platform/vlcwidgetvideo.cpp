@@ -1,71 +1,61 @@
 #include "platform/vlcwidgetvideo.h"
 
-#include <QEvent>
-
-#include <vlc/vlc.h>
+#include <QPainter>
 
 #include "platform/vlcmediaplayer.h"
 
 VlcWidgetVideo::VlcWidgetVideo(QWidget *parent)
     : QFrame(parent)
 {
-    // libVLC draws into this window: Qt must not clear it on its own.
-    setAttribute(Qt::WA_NativeWindow);
-    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    // Every pixel is painted here: Qt need not clear first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 }
 
-VlcWidgetVideo::~VlcWidgetVideo()
-{
-    // The window dies with the widget; libVLC must stop drawing into it.
-    if (m_player && m_bound)
-        m_player->setXWindow(0);
-}
+VlcWidgetVideo::~VlcWidgetVideo() = default;
 
 void VlcWidgetVideo::setMediaPlayer(VlcMediaPlayer *player)
 {
     if (m_player == player)
         return;
     if (m_player)
-        disconnect(m_player, &QObject::destroyed, this, nullptr);
+        disconnect(m_player, nullptr, this, nullptr);
     m_player = player;
-    m_bound = 0;
     if (player) {
-        connect(player, &QObject::destroyed, this, [this] {
-            m_player = nullptr;
-            m_bound = 0;
-        });
+        connect(player, &QObject::destroyed, this, [this] { m_player = nullptr; });
+        connect(player, &VlcMediaPlayer::frameReady, this, QOverload<>::of(&QWidget::update));
+        if (player->videoWidget() != this)
+            player->setVideoWidget(this);
     }
-    if (player && player->videoWidget() != this)
-        player->setVideoWidget(this);
-    bindWindow();
+    update();
 }
 
-void VlcWidgetVideo::bindWindow()
+QRect VlcWidgetVideo::pictureRect(const QSize &picture) const
 {
-    if (!m_player || !m_player->core())
+    if (picture.isEmpty())
+        return QRect();
+    const QSize fitted = picture.scaled(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
+void VlcWidgetVideo::paintPicture(QPainter &painter)
+{
+    painter.setPen(Qt::NoPen);
+    painter.fillRect(rect(), Qt::black);
+    if (!m_player)
         return;
-    const bool rebind = m_bound != 0;
-    m_bound = winId();
-    m_player->setXWindow(m_bound);
-    libvlc_media_player_t *core = m_player->core();
-    // libVLC reads the window only when it opens its video output: a running
-    // output is reopened by switching the video track off and on again.
-    if (rebind && m_player->currentMedia()) {
-        const libvlc_state_t state = libvlc_media_player_get_state(core);
-        const int track = libvlc_video_get_track(core);
-        if ((state == libvlc_Playing || state == libvlc_Paused) && track >= 0) {
-            libvlc_video_set_track(core, -1);
-            libvlc_video_set_track(core, track);
-        }
-    }
+    const QImage picture = m_player->frames()->current();
+    if (picture.isNull())
+        return;
+    const QRect target = pictureRect(picture.size());
+    if (target.size() != picture.size())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
+    emit picturePainted();
 }
 
-bool VlcWidgetVideo::event(QEvent *event)
+void VlcWidgetVideo::paintEvent(QPaintEvent *)
 {
-    if (event->type() == QEvent::WinIdChange && m_player && m_bound != 0
-        && internalWinId() != m_bound && internalWinId() != 0)
-        bindWindow();
-    return QFrame::event(event);
+    QPainter painter(this);
+    paintPicture(painter);
 }

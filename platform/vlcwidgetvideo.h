@@ -5,10 +5,11 @@
 
 class VlcMediaPlayer;
 
-// The surface libVLC draws the picture into. It hands its native window to
-// the player and hands it again whenever Qt recreates that window (a change
-// of the top-level window's flags, as full screen does), so the picture
-// never goes black.
+// The surface that shows the player's pictures: black, with the current
+// picture fitted in the middle. It paints the picture itself from the frames
+// the player keeps, so any expose (a menu or a dialog closing over it, a
+// resize, full screen) shows the current picture again, also while paused;
+// nothing polls while the picture stands still.
 class VlcWidgetVideo : public QFrame
 {
     Q_OBJECT
@@ -19,17 +20,21 @@ public:
     void setMediaPlayer(VlcMediaPlayer *player);
     VlcMediaPlayer *mediaPlayer() const { return m_player; }
 
-    // The window last handed to libVLC; 0 before any.
-    WId boundWindow() const { return m_bound; }
+    // Where a picture of the given size is drawn: fitted into the widget,
+    // aspect kept, centred.
+    QRect pictureRect(const QSize &picture) const;
+
+signals:
+    // After a paint that drew a picture (not only the black).
+    void picturePainted();
 
 protected:
-    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    // Black, then the current picture.
+    void paintPicture(QPainter &painter);
 
 private:
-    void bindWindow();
-
     VlcMediaPlayer *m_player = nullptr; // cleared when the player goes
-    WId m_bound = 0;
 };
 
 #endif // VLCWIDGETVIDEO_H

@@ -113,7 +113,8 @@ void MyWidgetVideo::keyPressEvent(QKeyEvent *event)
 
 void MyWidgetVideo::paintEvent(QPaintEvent *)
 {
+    // Opaque black with the current picture over it: the picture is kept,
+    // so an expose while paused shows it again.
     QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.fillRect(rect(), QColor(0, 0, 0, 255));
+    paintPicture(painter);
 }

@@ -32,6 +32,7 @@
 #include "player/playerrules.h"
 #include "player/saveprocess.h"
 #include "player/savevideodialog.h"
+#include "player/videtopform.h"
 
 VideouiForm::VideouiForm(QWidget *parent)
     : QWidget(parent), ui(new Ui::VideouiForm)
@@ -227,16 +228,32 @@ void VideouiForm::showCueAt(int ms)
 {
     const QList<SubtitleEntry *> *list = Global::p_videolist;
     if (!followPlayback || !list || list->isEmpty()) {
-        ui->video->setOverlayText(QString());
+        showPlaybackText(QString());
         return;
     }
     const int index = PlayerRules::cueIndexAt(list, ms);
     if (index < 0) {
-        ui->video->setOverlayText(QString());
+        showPlaybackText(QString());
         return;
     }
-    ui->video->setOverlayText(list->at(index)->text);
+    showPlaybackText(list->at(index)->text);
     emit sendsubindex(index);
+}
+
+void VideouiForm::showPlaybackText(const QString &text)
+{
+    // The time comes with every picture while playing. The same text on an
+    // overlay of the same size is drawn again only a few times a second, so
+    // a changed style or an edit still shows soon.
+    const QSize size = ui->video->overlayWindow()->size();
+    if (m_playbackDrawn.isValid() && m_playbackDrawn.elapsed() < kSameTextRedrawMs
+        && text == m_playbackText && size == m_playbackSize
+        && text == ui->video->currentOverlayText())
+        return;
+    ui->video->setOverlayText(text);
+    m_playbackText = text;
+    m_playbackSize = size;
+    m_playbackDrawn.start();
 }
 
 void VideouiForm::refreshOverlayAtCurrentTime()
@@ -285,6 +302,8 @@ void VideouiForm::slot_openFile2(QString path)
 
 void VideouiForm::loadVideo()
 {
+    // The preview stays until the time draws a text.
+    m_playbackDrawn.invalidate();
     followPlayback = true;
     emit fileChanged(videoPath);
     ui->widget_bottom->setCurrentTime(0);

@@ -1,6 +1,7 @@
 #ifndef VIDEOUIFORM_H
 #define VIDEOUIFORM_H
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -108,6 +109,7 @@ private:
     void openMedia();
     // The cue under the time in the overlay; none after a stop.
     void showCueAt(int ms);
+    void showPlaybackText(const QString &text);
     bool refuseWithoutVideo();
 
     cv::VideoCapture m_capture;
@@ -122,6 +124,11 @@ private:
     int curVideoHeight = 0;
     int segmentIndex = -1;
     bool followPlayback = true;
+    // What the time last drew on the overlay, at which size, and when.
+    static constexpr int kSameTextRedrawMs = 250;
+    QString m_playbackText;
+    QSize m_playbackSize;
+    QElapsedTimer m_playbackDrawn;
     bool m_fullScreen = false;
     bool m_jobWroteFile = false; // the running burn-in reported success
     SaveDialog *m_saveDialog = nullptr;

@@ -1,5 +1,18 @@
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QToolTip>
 
+#include "core/global.h"
+#include "editor/editorform.h"
+#include "editor/form.h"
+#include "editor/timelineform.h"
+#include "home/inputautoform.h"
 #include "platform/vlccommon.h"
 #include "platform/vlcmediaplayer.h"
 #include "player/mywidgetvideo.h"
@@ -7,19 +20,218 @@
 #include "tests/support/mediafixture.h"
 #include "tests/support/testsupport.h"
 
-// The binding of libVLC's picture to the surface's X window.
+#include <unistd.h>
+
+namespace {
+
+// A 4:3 clip whose left half is one colour and right half another, so a
+// picture that is stretched, shifted or missing shows in the pixels.
+const QColor kLeft(200, 40, 40);
+const QColor kRight(40, 80, 200);
+
+QString twoColourClip(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/halves.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start(MediaFixture::ffmpeg(),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=c=0x%1:s=160x240:r=25:d=4").arg(kLeft.name().mid(1)),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=c=0x%1:s=160x240:r=25:d=4").arg(kRight.name().mid(1)),
+                  QStringLiteral("-filter_complex"), QStringLiteral("[0][1]hstack"),
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"), path});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return QString();
+    return path;
+}
+
+bool near(QRgb pixel, const QColor &colour, int tolerance = 16)
+{
+    return qAbs(qRed(pixel) - colour.red()) <= tolerance
+           && qAbs(qGreen(pixel) - colour.green()) <= tolerance
+           && qAbs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+// What the screen shows over the surface, as the X server has it.
+QImage screenOf(QWidget *widget)
+{
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Empty when the screen shows the two halves in the picture's place and
+// black bars beside it; otherwise what is wrong. A margin of a few pixels
+// at the edges is left out for the scaling's blur.
+QString checkPicture(MyWidgetVideo *surface)
+{
+    const QImage shown = screenOf(surface);
+    const QRect picture = surface->pictureRect(QSize(320, 240));
+    if (picture.isEmpty())
+        return QStringLiteral("no picture size");
+    const int margin = 4;
+    int wrong = 0;
+    QString first;
+    for (int y = 0; y < shown.height(); y += 3) {
+        for (int x = 0; x < shown.width(); x += 3) {
+            const QRgb pixel = shown.pixel(x, y);
+            const QPoint p(x, y);
+            QColor want;
+            if (!picture.adjusted(-margin, -margin, margin, margin).contains(p))
+                want = Qt::black;
+            else if (picture.adjusted(margin, margin, -margin, -margin).contains(p))
+                want = x < picture.center().x() - margin ? kLeft
+                       : x > picture.center().x() + margin ? kRight : QColor();
+            if (!want.isValid() || near(pixel, want))
+                continue;
+            if (++wrong == 1)
+                first = QStringLiteral("(%1,%2) is %3, not %4")
+                            .arg(x).arg(y).arg(QColor(pixel).name(), want.name());
+        }
+    }
+    return wrong ? QStringLiteral("%1 wrong pixels, first %2").arg(wrong).arg(first) : QString();
+}
+
+// The picture is back within 100 ms of the expose.
+QString checkSoon(MyWidgetVideo *surface)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString problem;
+    do {
+        QTest::qWait(10);
+        problem = checkPicture(surface);
+    } while (!problem.isEmpty() && clock.elapsed() < 100);
+    return problem;
+}
+
+} // namespace
+
+// The picture libVLC decodes, as the video surface shows it on an X display.
 class TestVideouiFormX11 : public QObject
 {
     Q_OBJECT
 
+private:
+    MediaFixture m_media;
+
 private slots:
-    void fullScreenKeepsThePictureBound()
+    void initTestCase()
     {
-        MediaFixture media;
-        const QString clip = media.video(QStringLiteral("clip.mp4"), 4.0, 320, 240, 25, true);
-        QVERIFY2(!clip.isEmpty(), qPrintable(media.lastError()));
-        // A real video output; only the sound goes nowhere.
+        // A real picture; only the sound goes nowhere.
         VlcCommon::setExtraArgs({QStringLiteral("--aout=adummy")});
+    }
+
+    void pausedPictureSurvivesExposes()
+    {
+        const QString clip = twoColourClip(m_media.folder());
+        QVERIFY(!clip.isEmpty());
+
+        QWidget editor;
+        editor.resize(900, 500);
+        auto *player = new VideouiForm(&editor);
+        player->setGeometry(0, 0, 900, 500);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        MyWidgetVideo *surface = player->videoSurface();
+        VlcMediaPlayer *vlc = player->mediaPlayer();
+
+        player->slot_openFile2(clip);
+        QCOMPARE(vlc->state(), Vlc::Paused);
+        // The overlay window stays out of the way: no text, nothing drawn.
+        player->setOverlayText(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!vlc->frames()->current().isNull(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(checkPicture(surface), QString(), 3000);
+        // Wide surface: black bars left and right of the 4:3 picture.
+        const QRect picture = surface->pictureRect(QSize(320, 240));
+        QVERIFY(picture.left() > 50 && surface->width() - picture.right() > 50);
+
+        // Paused and nothing exposed: nothing is painted again.
+        QSignalSpy painted(surface, &VlcWidgetVideo::picturePainted);
+        QSignalSpy frames(vlc, &VlcMediaPlayer::frameReady);
+        QTest::qWait(600);
+        QCOMPARE(painted.count(), 0);
+        QCOMPARE(frames.count(), 0);
+
+        // A menu over the picture, opened and closed.
+        QMenu menu;
+        for (int i = 0; i < 8; ++i)
+            menu.addAction(QStringLiteral("菜单项 %1").arg(i));
+        menu.popup(surface->mapToGlobal(picture.center() - QPoint(60, 60)));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QTest::qWait(50);
+        menu.close();
+        QCOMPARE(checkSoon(surface), QString());
+
+        // A message box over it.
+        QMessageBox box(QMessageBox::Information, QStringLiteral("提示"),
+                        QStringLiteral("一个盖在画面上的提示框"), QMessageBox::Ok);
+        box.move(surface->mapToGlobal(picture.topLeft()));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTest::qWait(50);
+        box.close();
+        QCOMPARE(checkSoon(surface), QString());
+
+        // A tool tip, and a resize.
+        QToolTip::showText(surface->mapToGlobal(picture.center()), QStringLiteral("提示文字"), surface);
+        QTest::qWait(100);
+        QToolTip::hideText();
+        QCOMPARE(checkSoon(surface), QString());
+        player->setGeometry(0, 0, 800, 480);
+        QCOMPARE(checkSoon(surface), QString());
+
+        // A seek while paused shows the new position's picture.
+        frames.clear();
+        player->slot_pause(2000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(vlc->time() - 2000) < 100, 3000);
+        QCOMPARE(checkSoon(surface), QString());
+
+        // Stopped: black.
+        player->slot_stop();
+        QTRY_VERIFY(vlc->frames()->current().isNull());
+        QTest::qWait(50);
+        const QImage stopped = screenOf(surface);
+        QVERIFY(near(stopped.pixel(stopped.width() / 2, stopped.height() / 2), Qt::black));
+    }
+
+    // In the editor: a subtitle file loaded over a paused video leaves the
+    // picture on the surface.
+    void pictureAfterLoadingSubtitles()
+    {
+        const QString clip = twoColourClip(m_media.folder());
+        QVERIFY(!clip.isEmpty());
+        const QString srt = m_media.folder() + QStringLiteral("/later.srt");
+        TestSupport::writeBytes(srt, "1\r\n00:00:03,000 --> 00:00:03,500\r\nlater\r\n\r\n");
+        Global::m_currentsrtfile = m_media.folder() + QStringLiteral("/draft.srt");
+
+        EditorForm editor;
+        editor.showMaxLayout();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.openFile(clip);
+        editor.inputAutoForm()->close();
+        VideouiForm *player = editor.player();
+        MyWidgetVideo *surface = player->videoSurface();
+        QTRY_VERIFY_WITH_TIMEOUT(!player->mediaPlayer()->frames()->current().isNull(), 5000);
+        player->setOverlayText(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(checkPicture(surface), QString(), 3000);
+
+        editor.recvsinglesubtitle(srt);
+        QCOMPARE(editor.timeline()->track()->model()->list()->size(), 1);
+        QCOMPARE(player->mediaPlayer()->state(), Vlc::Paused);
+        QCOMPARE(checkSoon(surface), QString());
+        editor.recvclose();
+    }
+
+    void fullScreenKeepsThePicture()
+    {
+        const QString clip = m_media.video(QStringLiteral("clip.mp4"), 4.0, 320, 240, 25, true);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
 
         QWidget editor;
         editor.resize(800, 600);
@@ -29,16 +241,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         MyWidgetVideo *surface = player->videoSurface();
         VlcMediaPlayer *vlc = player->mediaPlayer();
-        QVERIFY(surface->winId() != 0);
-        QCOMPARE(vlc->xWindow(), surface->winId());
 
         QSignalSpy maxWindow(player, &VideouiForm::sendmaxwindow);
-        QSignalSpy vout(vlc, &VlcMediaPlayer::vout);
         player->slot_openFile2(clip);
         QCOMPARE(vlc->state(), Vlc::Paused);
         player->slot_play();
         QTRY_COMPARE_WITH_TIMEOUT(vlc->state(), Vlc::Playing, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!vout.isEmpty() && vout.last().at(0).toInt() > 0, 5000);
 
         for (bool full : {true, false}) {
             player->slot_showmax();
@@ -46,28 +254,71 @@ private slots:
             QCOMPARE(surface->isFullScreenMode(), full);
             QCOMPARE(player->isFullScreen(), full);
             QTRY_VERIFY(player->isVisible());
-            QCOMPARE(vlc->xWindow(), surface->winId());
-            QCOMPARE(surface->boundWindow(), surface->winId());
             QCOMPARE(maxWindow.count(), full ? 0 : 1);
-            // Still playing into a window after the change.
+            // Still playing, and the pictures reach the surface.
+            QSignalSpy painted(surface, &VlcWidgetVideo::picturePainted);
             const int before = vlc->time();
             QTRY_VERIFY_WITH_TIMEOUT(vlc->time() > before, 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(painted.count() > 3, 3000);
             QCOMPARE(vlc->state(), Vlc::Playing);
         }
         QCOMPARE(maxWindow.first().at(0).toBool(), false);
-        // A recreated native window is handed over again and the running
-        // video output moves into it.
-        const WId old = surface->winId();
-        vout.clear();
-        surface->windowHandle()->destroy();
-        const WId recreated = surface->winId();
-        QVERIFY(recreated != old);
-        QCOMPARE(vlc->xWindow(), recreated);
-        QTRY_VERIFY_WITH_TIMEOUT(!vout.isEmpty() && vout.last().at(0).toInt() > 0, 3000);
-        QCOMPARE(vlc->state(), Vlc::Playing);
-
         QVERIFY(!player->isWindow());
         player->slot_stop();
+    }
+
+    // With the machine's own sound output (none here: libVLC's sound library
+    // fails to find a card at every start), nothing reaches standard error:
+    // libVLC's messages go to the debug output, each once a minute.
+    void nothingOnStandardError()
+    {
+        const QString clip = m_media.video(QStringLiteral("sound.mp4"), 3.0, 160, 120, 25, true);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        VlcCommon::setExtraArgs({});
+
+        QTemporaryFile captured;
+        QVERIFY(captured.open());
+        {
+            // Standard error goes to the file until the end of the block,
+            // also when a check fails.
+            struct Redirect
+            {
+                int saved;
+                explicit Redirect(int into) : saved(dup(STDERR_FILENO))
+                {
+                    fflush(stderr);
+                    dup2(into, STDERR_FILENO);
+                }
+                ~Redirect()
+                {
+                    fflush(stderr);
+                    dup2(saved, STDERR_FILENO);
+                    close(saved);
+                }
+            } redirect(captured.handle());
+            QWidget editor;
+            editor.resize(640, 480);
+            auto *player = new VideouiForm(&editor);
+            player->setGeometry(0, 0, 640, 480);
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            VlcMediaPlayer *vlc = player->mediaPlayer();
+            player->slot_openFile2(clip);
+            // Several starts, a seek and a run to the end.
+            for (int round = 0; round < 3; ++round) {
+                player->slot_play();
+                QVERIFY(QTest::qWaitFor([&] { return vlc->time() > 800; }, 4000));
+                player->slot_curtimeMoved(2500);
+                QVERIFY(QTest::qWaitFor([&] { return vlc->state() == Vlc::Ended; }, 4000));
+                player->slot_stop();
+            }
+        }
+        VlcCommon::setExtraArgs({QStringLiteral("--aout=adummy")});
+
+        QFile read(captured.fileName());
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        const QByteArray text = read.readAll();
+        QVERIFY2(text.isEmpty(), text.left(2000).constData());
     }
 };
 

@@ -1,0 +1,46 @@
+#ifndef VLCVIDEOFRAMES_H
+#define VLCVIDEOFRAMES_H
+
+#include <QImage>
+#include <QMutex>
+
+#include <memory>
+#include <vector>
+
+// The pictures libVLC decodes for the video surface, kept so the surface can
+// paint the current one whenever it is exposed, also while paused. libVLC
+// writes into one buffer while the surface paints another: three buffers,
+// one being written, one shown, and one a painter may still hold.
+// libVLC's threads call setFormat, writeBuffer and present; the GUI thread
+// calls current and clear.
+class VlcVideoFrames
+{
+public:
+    // A new picture size; pictures are 32-bit RGB, rows of width × 4 bytes.
+    void setFormat(int width, int height);
+    // A buffer libVLC may write the next picture into: neither the one shown
+    // nor one a painter holds.
+    uchar *writeBuffer();
+    // The buffer holds the picture to show now. False when it is the same
+    // picture as the one shown (libVLC shows a paused picture again and
+    // again): nothing needs repainting.
+    bool present(const uchar *buffer);
+
+    // The picture shown now, null before the first. Its pixels stay as they
+    // are while the image (or a copy of it) lives: hold it only to paint.
+    QImage current() const;
+    // No picture any more (a stop, another media).
+    void clear();
+    QSize size() const;
+
+private:
+    using Buffer = std::shared_ptr<std::vector<uchar>>;
+
+    mutable QMutex m_mutex;
+    Buffer m_buffers[3];
+    int m_width = 0;
+    int m_height = 0;
+    int m_shown = -1;
+};
+
+#endif // VLCVIDEOFRAMES_H

@@ -1,0 +1,227 @@
+// The draft's autosave: the timer's write off the GUI thread, and the write
+// made early on every road that replaces the cues.
+#include "tests/support/testsupport.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <memory>
+
+#include "core/combinedialog.h"
+#include "core/global.h"
+#include "core/subtitledialog.h"
+#include "core/subtitleentry.h"
+#include "editor/autosavewriter.h"
+#include "editor/editorform.h"
+#include "editor/form.h"
+#include "editor/timelineform.h"
+#include "platform/vlccommon.h"
+#include "tests/support/scriptedprompts.h"
+
+namespace {
+
+QList<SubtitleEntry *> manyCues(int count, const QString &prefix)
+{
+    QList<SubtitleEntry *> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i)
+        list.append(TestSupport::cue(i * 1000, i * 1000 + 800, prefix + QString::number(i)));
+    return list;
+}
+
+// The first and last texts of a subtitle file and how many cues it holds.
+QString summary(const QString &path)
+{
+    const QStringList texts = TestSupport::srtTexts(path);
+    if (texts.isEmpty())
+        return QStringLiteral("empty");
+    return QStringLiteral("%1 %2..%3").arg(texts.size()).arg(texts.first(), texts.last());
+}
+
+// Clicks a button of the next modal dialog once it is up.
+void clickInNextModal(const char *button, int afterMs = 0)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, afterMs] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        timer->stop();
+        QTimer::singleShot(afterMs, modal, [modal, button] {
+            TestSupport::child<QPushButton>(modal, button)->click();
+        });
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestAutosave : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        VlcCommon::setExtraArgs({QStringLiteral("--vout=vdummy"), QStringLiteral("--aout=adummy")});
+        QVERIFY(m_dir.isValid());
+    }
+
+    // The timer copies the cues and returns; the worker writes; the text
+    // comes after the write, failure included.
+    void timerWritesInTheBackground()
+    {
+        Global::m_currentsrtfile = path(QStringLiteral("background.srt"));
+        Form form;
+        QSignalSpy told(&form, &Form::sendautosave);
+        form.model()->replaceCues(manyCues(100000, QStringLiteral("a")));
+        form.autosaveInBackground();
+        QVERIFY(form.autosaveWriter()->busy());
+        QCOMPARE(told.count(), 0);
+        QVERIFY(told.wait(10000));
+        QVERIFY(told.last().at(0).toString().endsWith(QStringLiteral(" 自动保存成功")));
+        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("100000 a0..a99999"));
+
+        Global::m_currentsrtfile = path(QStringLiteral("no/such/folder/draft.srt"));
+        form.autosaveInBackground();
+        QVERIFY(told.wait(10000));
+        QVERIFY(told.last().at(0).toString().endsWith(QStringLiteral(" 自动保存失败")));
+
+        // Held: nothing written.
+        Global::m_currentsrtfile = path(QStringLiteral("held.srt"));
+        form.holdAutosave(true);
+        form.autosaveInBackground();
+        QVERIFY(!form.autosaveWriter()->busy());
+        QVERIFY(!QFile::exists(Global::m_currentsrtfile));
+    }
+
+    // Snapshots handed over while one is written: only the newest follows.
+    void newestSnapshotWins()
+    {
+        const QString file = path(QStringLiteral("newest.srt"));
+        AutosaveWriter writer;
+        QSignalSpy written(&writer, &AutosaveWriter::written);
+        const QList<SubtitleEntry *> big = manyCues(100000, QStringLiteral("first"));
+        writer.submit(AutosaveWriter::take(file, big, "UTF-8"));
+        QList<QList<SubtitleEntry *>> later;
+        for (int round = 0; round < 5; ++round) {
+            later.append(manyCues(3, QStringLiteral("r%1-").arg(round)));
+            writer.submit(AutosaveWriter::take(file, later.last(), "UTF-8"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 2, 10000);
+        QTest::qWait(100);
+        QCOMPARE(written.count(), 2);
+        QCOMPARE(summary(file), QStringLiteral("3 r4-0..r4-2"));
+        qDeleteAll(big);
+        for (const QList<SubtitleEntry *> &list : later)
+            qDeleteAll(list);
+    }
+
+    // A write made now never loses to an older snapshot still being
+    // written by the worker.
+    void writeNowWinsOverTheWorker()
+    {
+        Global::m_currentsrtfile = path(QStringLiteral("race.srt"));
+        Form form;
+        QSignalSpy told(&form, &Form::sendautosave);
+        form.model()->replaceCues(manyCues(100000, QStringLiteral("old")));
+        form.autosaveInBackground();
+        form.autosaveInBackground();
+        form.model()->replaceCues(manyCues(2, QStringLiteral("new")));
+        form.autosavesrtfile();
+        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("2 new0..new1"));
+        QCOMPARE(told.count(), 1);
+        QTest::qWait(300);
+        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("2 new0..new1"));
+        QCOMPARE(told.count(), 1);
+    }
+
+    // Each road that replaces the cues first writes them into the draft. A
+    // replacing file with cues then becomes the draft's content, so the
+    // edit is seen on disk where the new file brings none.
+    void replacingRoadsWriteTheEditFirst_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("loading a subtitle file") << "load";
+        QTest::newRow("merge dialog, 编辑字幕") << "merge";
+        QTest::newRow("closing to the home window") << "close";
+    }
+
+    void replacingRoadsWriteTheEditFirst()
+    {
+        QFETCH(QString, road);
+        ScriptedPrompts prompts;
+        Global::appDataPath = m_dir.path() + QLatin1Char('/');
+        Global::m_currentsrtfile = path(QStringLiteral("draft-%1.srt").arg(road));
+        const QString empty = path(QStringLiteral("empty.srt"));
+        TestSupport::writeBytes(empty, QByteArray());
+
+        auto editor = std::make_unique<EditorForm>();
+        Form *track = editor->timeline()->track();
+        track->model()->replaceCues(manyCues(20000, QStringLiteral("cue")));
+        // The timer's write of the list before the edit still on its way.
+        track->autosaveInBackground();
+        track->model()->list()->last()->text = QStringLiteral("edited");
+
+        if (road == QLatin1String("load")) {
+            editor->recvsinglesubtitle(empty);
+        } else if (road == QLatin1String("merge")) {
+            CombineDialog *merge = editor->combineDialog();
+            merge->resetDialog();
+            clickInNextModal("pushButton_edit");
+            merge->exec();
+        } else {
+            editor->recvclose();
+        }
+        QVERIFY(track->model()->list()->isEmpty());
+        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("20000 cue0..edited"));
+        QTest::qWait(200);
+        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("20000 cue0..edited"));
+    }
+
+    // The two-language import writes the draft's file itself: the timer
+    // writes nothing over it while the dialog is open, and the imported
+    // cues are what the editor then holds.
+    void twoLanguageImportIsNotOverwritten()
+    {
+        ScriptedPrompts prompts;
+        Global::m_currentsrtfile = path(QStringLiteral("draft-two.srt"));
+        const QString source = path(QStringLiteral("bilingual.srt"));
+        TestSupport::writeBytes(source, "1\r\n00:00:01,000 --> 00:00:02,000\r\nhello\r\n你好\r\n\r\n"
+                                        "2\r\n00:00:03,000 --> 00:00:04,000\r\nbye\r\n再见\r\n\r\n");
+
+        auto editor = std::make_unique<EditorForm>();
+        Form *track = editor->timeline()->track();
+        track->model()->replaceCues(manyCues(20000, QStringLiteral("old")));
+        track->model()->list()->last()->text = QStringLiteral("edited");
+        QSignalSpy told(track, &Form::sendautosave);
+        track->autosaveTimer()->setInterval(20);
+
+        prompts.files.enqueue(source);
+        clickInNextModal("pushButton_3", 300);
+        editor->recvdopensubtitle();
+        track->autosaveTimer()->setInterval(10000);
+
+        // The early write, then the dialog's own and the load's.
+        QVERIFY(told.count() >= 1);
+        QVERIFY(told.first().at(0).toString().endsWith(QStringLiteral(" 自动保存成功")));
+        QCOMPARE(track->model()->list()->size(), 2);
+        QCOMPARE(track->model()->list()->first()->text, QStringLiteral("hello\n你好"));
+        QTest::qWait(300);
+        QCOMPARE(TestSupport::srtTexts(Global::m_currentsrtfile),
+                 QStringList({QStringLiteral("hello\n你好"), QStringLiteral("bye\n再见")}));
+    }
+};
+
+CAPLUME_TEST_MAIN(TestAutosave)
+#include "tst_autosave.moc"
