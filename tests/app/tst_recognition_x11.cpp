@@ -6,11 +6,17 @@
 #include "tests/support/testsupport.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 
+#include <atomic>
 #include <memory>
 
 #include "core/global.h"
@@ -32,6 +38,95 @@
 #include "tests/support/scriptedprompts.h"
 
 using TestSupport::child;
+
+namespace {
+
+// Storage and speech service in one, answering on a thread of its own, so
+// that it still answers while the GUI thread waits in a destructor. The
+// task it accepts stays RUNNING.
+class ThreadedService
+{
+public:
+    ThreadedService()
+    {
+        m_thread.reset(QThread::create([this] { serve(); }));
+        m_thread->start();
+        while (!m_port.load())
+            QThread::msleep(5);
+    }
+
+    ~ThreadedService()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port.load()); }
+
+    QStringList calls() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_calls;
+    }
+
+private:
+    void serve()
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        m_port = server.serverPort();
+        while (!m_stop) {
+            if (!server.waitForNewConnection(50))
+                continue;
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                answer(socket);
+                delete socket;
+            }
+        }
+    }
+
+    void answer(QTcpSocket *socket)
+    {
+        QByteArray data;
+        int headerEnd = -1;
+        while ((headerEnd = data.indexOf("\r\n\r\n")) < 0 && socket->waitForReadyRead(2000))
+            data += socket->readAll();
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = data.left(headerEnd).split('\n');
+        const QList<QByteArray> first = lines.first().trimmed().split(' ');
+        int length = 0;
+        for (const QByteArray &line : lines) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toInt();
+        }
+        while (data.size() - headerEnd - 4 < length && socket->waitForReadyRead(2000))
+            data += socket->readAll();
+        const QByteArray method = first.value(0);
+        const QByteArray path = first.value(1);
+        {
+            QMutexLocker locker(&m_mutex);
+            m_calls << QString::fromLatin1(method + ' ' + QByteArray::fromPercentEncoding(path));
+        }
+        QByteArray body;
+        if (path == FakeSpeechService::kSubmitPath)
+            body = FakeSpeechService::submissionReply(QStringLiteral("held"));
+        else if (path.startsWith("/api/v1/tasks/"))
+            body = FakeSpeechService::statusReply(QStringLiteral("held"), QStringLiteral("RUNNING"));
+        socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->waitForBytesWritten(2000);
+        socket->disconnectFromHost();
+    }
+
+    std::unique_ptr<QThread> m_thread;
+    std::atomic_bool m_stop{false};
+    std::atomic<quint16> m_port{0};
+    mutable QMutex m_mutex;
+    QStringList m_calls;
+};
+
+} // namespace
 
 class TestRecognitionX11 : public QObject
 {
@@ -184,6 +279,27 @@ private slots:
         QCOMPARE(m_prompts->messages().size(), boxes);
         QTest::mouseClick(button("pushButton_close"), Qt::LeftButton);
         QTRY_VERIFY(!wizard()->isVisible());
+    }
+
+    // Quitting while the job polls: the windows go at once, the audio
+    // object is still removed.
+    void destroyWhilePolling()
+    {
+        ThreadedService service;
+        AppConfig config = AppConfig::current();
+        config.speechService = service.url();
+        config.ossBaseUrl = service.url();
+        AppConfig::set(config);
+        generate();
+        const QString audio = QStringLiteral("DELETE /") + wizard()->jobId() + QStringLiteral(".mp3");
+        QTest::mouseClick(button("pushButton_jisuan_next"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(service.calls().filter(QStringLiteral("GET /api/v1/tasks/held")).size() >= 2, 10000);
+        QVERIFY(!service.calls().contains(audio));
+        QElapsedTimer clock;
+        clock.start();
+        m_home.reset();
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(service.calls().contains(audio), qPrintable(service.calls().join(QLatin1Char('|'))));
     }
 };
 
