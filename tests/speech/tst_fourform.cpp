@@ -125,7 +125,7 @@ private slots:
         QTest::qWait(450);
         QCOMPARE(row.frame(), frozen);
         row.setRunning(); // goes on where it stopped
-        QTRY_COMPARE_WITH_TIMEOUT(row.frame(), (frozen + 1) % 8 == 0 ? 8 : frozen + 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(row.frame(), frozen == 8 ? 1 : frozen + 1, 1000);
     }
 
     void rowButtonsReachThePage()
