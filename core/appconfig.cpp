@@ -47,6 +47,7 @@ void AppConfig::load(const QString &iniPath)
     read(ini, "servers/maker2", config.makerSecondSite);
     read(ini, "servers/product", config.productSite);
     read(ini, "servers/account", config.accountSite);
+    read(ini, "servers/download", config.downloadPage);
     read(ini, "speech/service", config.speechService);
     read(ini, "speech/apiKey", config.speechApiKey);
     read(ini, "speech/vocabularyId", config.speechVocabularyId);
@@ -59,6 +60,7 @@ void AppConfig::load(const QString &iniPath)
     read(ini, "storage/accessKeyId", config.ossAccessKeyId);
     read(ini, "storage/accessKeySecret", config.ossAccessKeySecret);
     read(ini, "storage/bucket", config.ossBucketName);
+    read(ini, "storage/baseUrl", config.ossBaseUrl);
     read(ini, "network/insecureHost", config.insecureHost);
     set(config);
 }

@@ -13,6 +13,8 @@ struct AppConfig
     QString makerSecondSite = QStringLiteral("https://maker2.caplume.invalid");
     QString productSite = QStringLiteral("https://www.caplume.invalid");
     QString accountSite = QStringLiteral("https://account.caplume.invalid");
+    // The maker's download page, offered when an update cannot be fetched.
+    QString downloadPage = QStringLiteral("https://www.caplume.invalid/download/");
     QString speechService = QStringLiteral("https://speech.caplume.invalid");
     QString speechApiKey;
     QString speechVocabularyId = QStringLiteral("vocab-0000");
@@ -25,6 +27,8 @@ struct AppConfig
     QString ossAccessKeyId;
     QString ossAccessKeySecret;
     QString ossBucketName = QStringLiteral("caplume-bucket");
+    // Where stored objects live; empty: "https://" bucket "." endpoint.
+    QString ossBaseUrl;
     // A host for which TLS peer verification is switched off; empty: none.
     QString insecureHost;
 

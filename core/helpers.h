@@ -44,6 +44,13 @@ QString absolutePathOf(const QString &path);
 // File name without folder and without anything from its first ".".
 QString baseNameOf(const QString &path);
 
+// Copies a file, replacing the destination only once the copy is whole
+// (QSaveFile). Backslashes in the destination become "/"; a destination that
+// names the source itself (after cleaning both) succeeds without copying.
+// False for a missing source, an existing destination without overwrite, or
+// a failed write.
+bool copyFileToPath(const QString &source, QString destination, bool overwrite);
+
 // File name without folder.
 QString fileNameOf(const QString &path);
 

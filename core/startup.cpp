@@ -41,11 +41,9 @@ QDateTime creationTime(const QFileInfo &info)
 bool pruneLogFile(const QString &path, const QDateTime &now)
 {
     const QFileInfo info(path);
+    // A missing file has no time: the count comes out large and the removal
+    // does nothing.
     const QDateTime created = creationTime(info);
-    if (!created.isValid()) {
-        qDebug() << "ruler===============" << "no log file";
-        return false;
-    }
     const quint32 days = logAgeDays(created, now);
     qDebug() << "ruler===============" << days << now.toSecsSinceEpoch() << created.toSecsSinceEpoch();
     if (days > 7)

@@ -64,7 +64,7 @@ void paintBackground(QWidget *widget, const QString &picture)
     painter.drawPixmap(widget->rect(), pixmap);
 }
 
-void paintRoundedPanel(QWidget *widget, const QColor &color)
+void paintRoundedPanel(QWidget *widget, const QColor &color, qreal radius)
 {
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -75,7 +75,7 @@ void paintRoundedPanel(QWidget *widget, const QColor &color)
         return;
     }
     QPainterPath path;
-    path.addRoundedRect(QRectF(widget->rect()), 10, 10);
+    path.addRoundedRect(QRectF(widget->rect()), radius, radius);
     painter.setClipPath(path);
     painter.drawPath(path);
 }

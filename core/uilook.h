@@ -29,8 +29,8 @@ void makeFrameless(QWidget *window);
 void paintBackground(QWidget *widget, const QString &picture);
 
 // Fills the widget with one opaque colour clipped to a rounded rectangle of
-// radius 10 (no clip when full screen), antialiased, without outline.
-void paintRoundedPanel(QWidget *widget, const QColor &color);
+// the radius (no clip when full screen), antialiased, without outline.
+void paintRoundedPanel(QWidget *widget, const QColor &color, qreal radius = 10);
 
 // A drop-down menu's style sheet: the frame rule, the item rule, the rule of
 // the selected item and, when asked, the sub-menu arrow. In the item rule

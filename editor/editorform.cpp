@@ -49,10 +49,11 @@ QRect availableArea()
     return screen ? screen->availableGeometry() : QRect(0, 0, scaled(1100), scaled(677));
 }
 
-QRect screenArea()
+// The whole desktop, every screen together.
+QSize desktopSize()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, scaled(1100), scaled(677));
+    return screen ? screen->virtualGeometry().size() : QSize(scaled(1100), scaled(677));
 }
 
 } // namespace
@@ -265,7 +266,7 @@ void EditorForm::showNormalLayout()
 {
     m_isMaximized = false;
     ui->widget_top->setmaximage(false);
-    applyLayout(EditorLayout::normal(screenArea(), Global::m_scale));
+    applyLayout(EditorLayout::normal(desktopSize(), Global::m_scale));
 }
 
 void EditorForm::setBackground()
@@ -387,8 +388,10 @@ bool EditorForm::preview_video(const QString &path)
 {
     const MediaProbe probe = probeMedia(path);
     // A probe that fails changes no field.
-    if (!probe.opened)
+    if (!probe.opened) {
+        qDebug("preview_video [%s] - video_capture - open error", qUtf8Printable(path));
         return false;
+    }
     m_videoWidth = probe.width;
     m_videoHeight = probe.height;
     // The editor rounds the probed duration (the player truncates it).

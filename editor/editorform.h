@@ -60,8 +60,7 @@ public:
     // Empties the cue list by the track's one clearing road: the undo stack
     // and the selection go with the cues.
     void deleteAllSubtitle();
-    // Probes the video with OpenCV; a file that does not open leaves no
-    // duration and no size (0), so nothing later uses a stale probe.
+    // Probes the video; a file that does not open changes no field.
     bool preview_video(const QString &path);
 
     QString videoPath() const { return m_videoPath; }

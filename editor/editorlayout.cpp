@@ -26,14 +26,12 @@ EditorLayout EditorLayout::maximised(const QRect &available, float scale)
     return l;
 }
 
-EditorLayout EditorLayout::normal(const QRect &screen, float scale)
+EditorLayout EditorLayout::normal(const QSize &desktop, float scale)
 {
     const Scale t{scale};
     const QSize size(t(1100), t(677));
     EditorLayout l;
-    l.window = QRect(QPoint(screen.x() + (screen.width() - size.width()) / 2,
-                            screen.y() + (screen.height() - size.height()) / 2),
-                     size);
+    l.window = QRect(QPoint((desktop.width() - size.width()) / 2, (desktop.height() - size.height()) / 2), size);
     l.top = QRect(0, t(5), t(1100), t(38));
     l.player = QRect(t(12), t(43), t(681), t(316));
     l.textStrip = QRect(t(12), t(371), t(681), t(60));

@@ -21,8 +21,8 @@ struct EditorLayout
     // window starts at the area's top-left corner (a panel may sit above).
     static EditorLayout maximised(const QRect &available, float scale);
 
-    // The fixed 1100 x 677 layout, centred on the whole screen.
-    static EditorLayout normal(const QRect &screen, float scale);
+    // The fixed 1100 x 677 layout, centred on the whole desktop's size.
+    static EditorLayout normal(const QSize &desktop, float scale);
 
     // The editor-size point: a window of `size` centred on an editor of
     // `editorSize` that stands at `origin` (the available area's corner).

@@ -111,7 +111,7 @@ ALLMoveCommand::~ALLMoveCommand() = default;
 
 void ALLMoveCommand::redo()
 {
-    qDebug() << "ALLMoveCommand redo====================" << m_delta;
+    qDebug() << "ALLMoveCommand redo====================";
     for (const Times &t : qAsConst(m_times)) {
         t.cue->setStart(t.newStart);
         t.cue->setEnd(t.newEnd);

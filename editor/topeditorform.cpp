@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSaveFile>
 #include <QWidgetAction>
 
 #include "core/global.h"
@@ -393,31 +392,5 @@ void TopEditorForm::exportlog()
 
 bool TopEditorForm::copyFileToPath(const QString &source, QString destination, bool overwrite)
 {
-    destination.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const auto normal = [](const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
-    if (normal(source) == normal(destination))
-        return true;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    if (QFileInfo::exists(destination) && !overwrite)
-        return false;
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
+    return ::copyFileToPath(source, destination, overwrite);
 }

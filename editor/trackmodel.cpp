@@ -177,11 +177,11 @@ TrackModel::EditResult TrackModel::addSegment()
         if (next == -1 && c->start > t)
             next = i;
     }
-    int end = qMin(t + 3000, m_duration);
-    if (next != -1 && m_list->at(next)->start < t + 3000)
-        end = qMin(end, m_list->at(next)->start - 100);
-    // Too little room before the next cue or the track's end.
-    if (end <= t || m_duration - t < 100)
+    int end = t + 3000;
+    if (next != -1 && m_list->at(next)->start < end)
+        end = m_list->at(next)->start - 100;
+    // Too little room before the next cue.
+    if (end <= t)
         return EditResult::NotBlank;
 
     auto *cue = new SubtitleEntry;

@@ -15,7 +15,9 @@ class LoginDialog;
 // The account dialog. One exists for the whole run; the home window owns it
 // and hands it to the title bars. It loads the account page at once, so a
 // still valid login is reported while the dialog is hidden; the page reports
-// through the "bridge_name" object of its web channel.
+// through the "bridge_name" object of its web channel and asks it for
+// actions: "history" offers "后退" back to the account page, "download"
+// saves a subtitle file where the user chooses.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
@@ -41,6 +43,13 @@ public:
     QWebEngineView *view() const;
     bridge *pageBridge() const { return m_bridge; }
 
+    // Saves the file at the address to the path; the path is replaced only
+    // by a complete successful transfer and keeps its bytes otherwise.
+    // Waits (in a nested event loop) until the transfer ends or stalls.
+    bool downloadToFile(const QUrl &url, const QString &path);
+    // A page download ends when no byte arrived for this long.
+    void setDownloadStallLimit(int ms) { m_downloadStallMs = ms; }
+
 Q_SIGNALS:
     void senduserphoto();
     void sendlogout();
@@ -50,17 +59,23 @@ private Q_SLOTS:
     void on_pushButton_close_clicked();
     void recvlogout();
     void recvuserphoto();
+    void on_pushButton_2_clicked();
+    void recvaction(QString action, QString url, QString name);
+    void on_pushButton_3_clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void setTitle(const QString &title);
+    void loadAccountPage();
+    void downloadSubtitle(const QString &url, const QString &name);
 
     Ui::LoginDialog *ui;
     QWebChannel *m_channel;
     bridge *m_bridge;
     bool m_keepOpen = false;
+    int m_downloadStallMs = 30000;
 };
 
 #endif // LOGINDIALOG_H

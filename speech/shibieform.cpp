@@ -1,88 +1,63 @@
 #include "speech/shibieform.h"
+#include "ui_shibieform.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QRandomGenerator>
-#include <QStackedWidget>
 #include <QStandardPaths>
-#include <QVBoxLayout>
 
+#include "core/appconfig.h"
 #include "core/global.h"
+#include "core/helpers.h"
 #include "core/prompts.h"
 #include "core/uilook.h"
 #include "core/windowdrag.h"
+#include "speech/fourform.h"
+#include "speech/twoform.h"
 
 namespace {
 
 const char *const kWaitingStyle = "background-color:#39393d;color:#fff;border-radius:3px;";
 const char *const kReadyStyle = "background-color: rgb(22, 155, 213);color:#fff;border-radius:5px;";
-
-QString durationText(int seconds)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+const char *const kBusyText = "订单正在处理中，不能取消。";
 
 } // namespace
 
 ShibieForm::ShibieForm(QWidget *parent)
-    : QWidget(parent),
-      m_title(new QLabel(QStringLiteral("生成字幕"), this)),
-      m_close(new QPushButton(this)),
-      m_pages(new QStackedWidget(this)),
-      m_summary(new QLabel(this)),
-      m_start(new QPushButton(QStringLiteral("开始"), this))
+    : QWidget(parent), ui(new Ui::ShibieForm)
 {
-    setObjectName(QStringLiteral("ShibieForm"));
+    ui->setupUi(this);
     setWindowTitle(QStringLiteral("生成字幕"));
-    UiLook::makeFrameless(this);
-    m_title->setObjectName(QStringLiteral("label_2"));
-    m_close->setObjectName(QStringLiteral("pushButton_close"));
-    UiLook::styleTitleRow(nullptr, m_title, m_close, nullptr);
-    m_pages->setObjectName(QStringLiteral("stackedWidget"));
-    m_summary->setObjectName(QStringLiteral("label_summary"));
-    m_summary->setStyleSheet(QStringLiteral("color:#b2b2b2;"));
-    m_start->setObjectName(QStringLiteral("pushButton_jisuan_next"));
-    m_start->setCursor(Qt::PointingHandCursor);
-    m_start->setFixedSize(scaled(80), scaled(20));
-    m_start->setEnabled(false);
-    m_start->setStyleSheet(QLatin1String(kWaitingStyle));
-
-    auto *settings = new QWidget(m_pages);
-    auto *settingsLayout = new QVBoxLayout(settings);
-    settingsLayout->addWidget(m_summary);
-    auto *startRow = new QHBoxLayout;
-    startRow->addStretch();
-    startRow->addWidget(m_start);
-    settingsLayout->addLayout(startRow);
-    m_pages->addWidget(settings);
-    m_pages->addWidget(new QWidget(m_pages));
-
-    auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(m_title);
-    titleRow->addStretch();
-    titleRow->addWidget(m_close);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(scaled(9), scaled(9), scaled(9), scaled(9));
-    layout->addLayout(titleRow);
-    layout->addWidget(m_pages);
     resize(scaled(867), scaled(548));
+    UiLook::makeFrameless(this);
+    ui->pushButton_tubiao_2->setFixedSize(scaled(24), scaled(24));
+    ui->pushButton_close->setFixedSize(scaled(10), scaled(10));
+    ui->frame->setFixedHeight(qMax(1, scaled(1)));
+    ui->pushButton_jisuan_next->setFixedSize(scaled(80), scaled(20));
+    ui->pushButton_jisuan_next->setEnabled(false);
+    ui->pushButton_jisuan_next->setStyleSheet(QLatin1String(kWaitingStyle));
+    ui->pushButton_user->setFixedSize(scaled(55), scaled(20));
+    ui->pushButton_four_finish->setFixedSize(scaled(80), scaled(20));
+    ui->verticalLayout->setContentsMargins(scaled(9), scaled(9), scaled(9), scaled(9));
+    ui->verticalLayout->setSpacing(scaled(10));
+    ui->verticalLayout_settings->setSpacing(scaled(20));
+    ui->verticalLayout_finish->setSpacing(scaled(20));
+    ui->stackedWidget->setCurrentIndex(0);
+    new WindowDrag(this, WindowDrag::ByPressPosition, ui->label_2);
 
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     connect(&m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             &ShibieForm::on_Finished2);
+    // The Part's command line gave no sign when ffmpeg is missing; the user
+    // gets the same box as for a failed extraction.
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             extractionFailed();
     });
-    connect(m_close, &QPushButton::clicked, this, &ShibieForm::on_pushButton_close_clicked);
-    new WindowDrag(this, WindowDrag::ByPressPosition, m_title);
+    connect(ui->widget_four, &FourForm::sendeditsrt, this, &ShibieForm::recveditsrt);
+    connect(ui->widget_four, &FourForm::sendshibiestart, this, &ShibieForm::recvshibiestart);
+    connect(ui->widget_four, &FourForm::sendshibiefinish, this, &ShibieForm::recvshibiefinish);
 }
 
 ShibieForm::~ShibieForm()
@@ -90,6 +65,17 @@ ShibieForm::~ShibieForm()
     m_process.disconnect(this);
     m_process.kill();
     m_process.waitForFinished(3000);
+    delete ui;
+}
+
+TwoForm *ShibieForm::twoForm() const
+{
+    return ui->widget_two;
+}
+
+FourForm *ShibieForm::fourForm() const
+{
+    return ui->widget_four;
 }
 
 void ShibieForm::setVideoFile(const QString &path, int seconds)
@@ -97,20 +83,21 @@ void ShibieForm::setVideoFile(const QString &path, int seconds)
     showSettingsPage();
     m_videoPath = path;
     m_duration = seconds;
-    m_summary->setText(QStringLiteral("%1  %2").arg(QFileInfo(path).fileName(), durationText(qMax(0, seconds))));
-    m_start->setEnabled(false);
-    m_start->setStyleSheet(QLatin1String(kWaitingStyle));
-    m_start->setText(QStringLiteral("计算中"));
+    ui->widget_two->setFile(path, seconds);
+    ui->pushButton_jisuan_next->setEnabled(false);
+    ui->pushButton_jisuan_next->setStyleSheet(QLatin1String(kWaitingStyle));
+    ui->pushButton_jisuan_next->setText(QStringLiteral("计算中"));
+    m_jobFinished = false;
 }
 
 void ShibieForm::showSettingsPage()
 {
-    m_pages->setCurrentIndex(0);
+    ui->stackedWidget->setCurrentIndex(0);
 }
 
 int ShibieForm::currentPage() const
 {
-    return m_pages->currentIndex();
+    return ui->stackedWidget->currentIndex();
 }
 
 QString ShibieForm::mp3Path() const
@@ -129,7 +116,8 @@ void ShibieForm::startAudioExtraction()
     m_jobId = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("hhmmsszzz"))
         + QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(10000), 4, 10, QLatin1Char('0'));
 
-    // A running extraction of an earlier file is stopped without a report.
+    // An earlier extraction still running (the user closed during it) is
+    // stopped without a report: its finished() would check the new job's MP3.
     if (m_process.state() != QProcess::NotRunning) {
         const QSignalBlocker quiet(&m_process);
         m_process.kill();
@@ -140,6 +128,8 @@ void ShibieForm::startAudioExtraction()
         extractionFailed();
         return;
     }
+    // Program and arguments: quotes or spaces in a name cannot break the
+    // command or slip options in.
     m_process.start(ffmpeg, {QStringLiteral("-i"), m_videoPath, QStringLiteral("-ac"), QStringLiteral("1"),
                              QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-y"), mp3Path()});
 }
@@ -151,25 +141,76 @@ void ShibieForm::on_Finished2(int exitCode, QProcess::ExitStatus status)
         extractionFailed();
         return;
     }
-    m_start->setEnabled(true);
-    m_start->setText(QStringLiteral("开始"));
-    m_start->setStyleSheet(QLatin1String(kReadyStyle));
-    emit extractionFinished(true);
+    ui->pushButton_jisuan_next->setEnabled(true);
+    ui->pushButton_jisuan_next->setText(QStringLiteral("开始"));
+    ui->pushButton_jisuan_next->setStyleSheet(QLatin1String(kReadyStyle));
+    Q_EMIT extractionFinished(true);
 }
 
 void ShibieForm::extractionFailed()
 {
-    emit extractionFinished(false);
+    Q_EMIT extractionFinished(false);
     Prompts::information(this, QStringLiteral("提示"), QStringLiteral("分析文件出错，请联系客服."));
+}
+
+void ShibieForm::on_pushButton_jisuan_next_clicked()
+{
+    TwoForm *two = ui->widget_two;
+    FourForm *four = ui->widget_four;
+    four->setRecognitionOptions(two->targetLanguage(), two->isTranslateChecked(), two->isBilingualChecked(),
+                                two->isFillerFilterChecked(), two->sourceLanguage());
+    four->setJobFile(m_videoPath, m_duration);
+    m_jobFinished = false;
+    ui->stackedWidget->setCurrentIndex(1);
+    four->startJob(m_jobId, m_jobId, m_videoPath);
+}
+
+void ShibieForm::emitEditSrt(const QString &path)
+{
+    Q_EMIT sendeditsrt(path, ui->widget_two->isBilingualChecked() ? 1 : 0);
 }
 
 void ShibieForm::on_pushButton_close_clicked()
 {
-    // No job runs on the settings page, so closing is always allowed.
-    emit sendeditsrt(srtPath(), 0);
+    if (!m_jobFinished && ui->stackedWidget->currentIndex() == 1) {
+        Prompts::information(this, QStringLiteral("提示"), QString::fromUtf8(kBusyText));
+        return;
+    }
+    emitEditSrt(srtPath());
+}
+
+void ShibieForm::on_pushButton_four_finish_clicked()
+{
+    if (!m_jobFinished) {
+        Prompts::information(this, QStringLiteral("提示"), QString::fromUtf8(kBusyText));
+        return;
+    }
+    emitEditSrt(srtPath());
+}
+
+void ShibieForm::on_pushButton_user_clicked()
+{
+    openUrl(AppConfig::current().makerSite + QStringLiteral("/kelo/feedback.html"));
+}
+
+void ShibieForm::recvshibiestart()
+{
+    ui->pushButton_four_finish->setText(QStringLiteral("识别中"));
+    m_jobFinished = false;
+}
+
+void ShibieForm::recvshibiefinish()
+{
+    ui->pushButton_four_finish->setText(QStringLiteral("完成"));
+    m_jobFinished = true;
+}
+
+void ShibieForm::recveditsrt(QString path)
+{
+    emitEditSrt(path);
 }
 
 void ShibieForm::paintEvent(QPaintEvent *)
 {
-    UiLook::paintRoundedPanel(this, QColor(43, 43, 46));
+    UiLook::paintBackground(this, QStringLiteral(":/first/svg/firstbottome.png"));
 }

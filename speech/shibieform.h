@@ -4,13 +4,16 @@
 #include <QProcess>
 #include <QWidget>
 
-class QLabel;
-class QPushButton;
-class QStackedWidget;
+namespace Ui {
+class ShibieForm;
+}
+class FourForm;
+class TwoForm;
 
-// The subtitle-generation wizard: takes the editor's video, extracts its
-// sound to a 16 kHz mono MP3 and, on its settings page, waits for the start.
-// The recognition job and its page come with the speech subsystem.
+// The editor's subtitle-generation wizard: extracts the video's sound to a
+// 16 kHz mono MP3 named by a new job id, shows the recognition settings and,
+// on start, runs the job on its job page. Hands the SRT path and the
+// two-language flag back to the editor; refuses to close while a job runs.
 class ShibieForm : public QWidget
 {
     Q_OBJECT
@@ -20,18 +23,19 @@ public:
     ~ShibieForm() override;
 
     void setVideoFile(const QString &path, int seconds);
-    void showSettingsPage();
     void startAudioExtraction();
+    void showSettingsPage();
 
     QString videoPath() const { return m_videoPath; }
     int durationSeconds() const { return m_duration; }
     QString jobId() const { return m_jobId; }
+    bool isJobFinished() const { return m_jobFinished; }
     QString mp3Path() const;
     QString srtPath() const;
     int currentPage() const;
-    QPushButton *startButton() const { return m_start; }
-    QLabel *summaryLabel() const { return m_summary; }
     QProcess *extraction() { return &m_process; }
+    TwoForm *twoForm() const;
+    FourForm *fourForm() const;
 
 Q_SIGNALS:
     void sendeditsrt(QString path, int bilingual);
@@ -39,25 +43,31 @@ Q_SIGNALS:
     // The extraction ended: true when the MP3 is there.
     void extractionFinished(bool ok);
 
+public Q_SLOTS:
+    void recvshibiestart();
+    void recvshibiefinish();
+    void recveditsrt(QString path);
+
 private Q_SLOTS:
-    void on_Finished2(int exitCode, QProcess::ExitStatus status);
+    void on_pushButton_jisuan_next_clicked();
     void on_pushButton_close_clicked();
+    void on_pushButton_four_finish_clicked();
+    void on_pushButton_user_clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void on_Finished2(int exitCode, QProcess::ExitStatus status);
     void extractionFailed();
+    void emitEditSrt(const QString &path);
 
+    Ui::ShibieForm *ui;
     QString m_videoPath;
     int m_duration = 0;
-    QString m_jobId;
     QProcess m_process;
-    QLabel *m_title;
-    QPushButton *m_close;
-    QStackedWidget *m_pages;
-    QLabel *m_summary;
-    QPushButton *m_start;
+    QString m_jobId;
+    bool m_jobFinished = false;
 };
 
 #endif // SHIBIEFORM_H

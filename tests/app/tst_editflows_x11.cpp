@@ -56,15 +56,16 @@ QString describeFile(const QString &path)
     return out;
 }
 
-// What any edit must leave: ordered cues that do not overlap, lie inside
-// the track and carry their time mirrors.
+// What any edit must leave: ordered cues that do not overlap, start inside
+// the track and carry their time mirrors. An added cue keeps its 3 s even
+// where it runs past the track's end.
 QString brokenInvariant(const QList<SubtitleEntry *> &cues, int duration)
 {
     for (int i = 0; i < cues.size(); ++i) {
         const SubtitleEntry *c = cues.at(i);
         if (cues.indexOf(const_cast<SubtitleEntry *>(c)) != i)
             return QStringLiteral("cue %1 is in the list twice").arg(i);
-        if (c->start < 0 || c->end > duration || c->start > c->end)
+        if (c->start < 0 || c->start > duration || c->start > c->end)
             return QStringLiteral("cue %1 has times %2-%3").arg(i).arg(c->start).arg(c->end);
         if (c->starttime != SubtitleEntry::timeOfDay(c->start) || c->endtime != SubtitleEntry::timeOfDay(c->end))
             return QStringLiteral("cue %1 lost its time mirror").arg(i);

@@ -108,7 +108,7 @@ private slots:
                      FakeHttpServer::text(200, list(item(server.url(), "own", 99, "o")), "text/xml"));
         server.route("/p/f-top.png", FakeHttpServer::text(200, png(1920, 120, Qt::green), "image/png"));
         server.setDefault(FakeHttpServer::text(200, png(156, 56, Qt::gray), "image/png"));
-        UrlCatcher catcher(QStringLiteral("http"));
+        UrlCatcher catcher(QStringLiteral("https")); // the template page of the maker site
 
         MediaFixture media;
         const QString clip = media.video(QStringLiteral("模板 clip.mp4"), 6.0, 640, 360, 25, true);

@@ -66,7 +66,7 @@ void writeLocalConfig()
     QDir().mkpath(folder);
     QFile ini(folder + QStringLiteral("/config.ini"));
     if (ini.open(QIODevice::WriteOnly))
-        ini.write("[servers]\ntemplate=http://127.0.0.1:1\nmaker=http://127.0.0.1:1\n");
+        ini.write("[servers]\ntemplate=http://127.0.0.1:1\n");
 }
 
 } // namespace

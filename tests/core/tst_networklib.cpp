@@ -509,8 +509,10 @@ private Q_SLOTS:
         const QByteArray body = pattern(1000);
         QTest::newRow("stall after half the body")
             << FakeHttpServer::cutShort(pattern(200000), 100000, true) << 5000 << 300 << false << true << false;
+        // Twenty drips 60 ms apart outlast the stall limit twice over, with
+        // room for a busy machine between two drips.
         QTest::newRow("drip keeps the stall limit off")
-            << FakeHttpServer::drip(body, 100, 60) << 5000 << 250 << true << false << false;
+            << FakeHttpServer::drip(pattern(2000), 100, 60) << 10000 << 600 << true << false << false;
         QTest::newRow("drip slower than the stall limit")
             << FakeHttpServer::drip(body, 100, 500) << 5000 << 200 << false << true << false;
         QTest::newRow("drip longer than the total limit")

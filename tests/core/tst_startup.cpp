@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "core/startup.h"
@@ -45,7 +46,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path));
         QVERIFY(Startup::pruneLogFile(path, created.addSecs(8 * 86400 + 60)));
         QVERIFY(!QFile::exists(path));
-        // No file: nothing happens.
+        // No file: the day count is still logged, and nothing is removed.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^ruler=+ \\d+ \\d+ -?\\d+$")));
         QVERIFY(!Startup::pruneLogFile(path, created.addSecs(30 * 86400)));
     }
 

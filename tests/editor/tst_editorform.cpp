@@ -149,14 +149,15 @@ private slots:
 
     void normalLayoutAndDialogPoints()
     {
-        const EditorLayout l = EditorLayout::normal(QRect(0, 0, 1920, 1080), 1.0f);
+        const EditorLayout l = EditorLayout::normal(QSize(1920, 1080), 1.0f);
         QCOMPARE(l.window, QRect(410, 201, 1100, 677));
         QCOMPARE(l.player, QRect(12, 43, 681, 316));
         QCOMPARE(l.textStrip, QRect(12, 371, 681, 60));
         QCOMPARE(l.timeline, QRect(12, 443, 681, 222));
         QCOMPARE(l.right, QRect(705, 43, 383, 622));
-        const EditorLayout second = EditorLayout::normal(QRect(1920, 0, 2560, 1440), 1.25f);
-        QCOMPARE(second.window, QRect(1920 + 592, 297, 1375, 846));
+        // Two screens side by side: centred on the whole desktop.
+        const EditorLayout second = EditorLayout::normal(QSize(1920 + 2560, 1440), 1.25f);
+        QCOMPARE(second.window, QRect(1552, 297, 1375, 846));
 
         // The editor-size point adds the available area's corner.
         QCOMPARE(EditorLayout::editorSizePoint(QSize(1920, 1048), QSize(540, 368), QPoint(0, 32)), QPoint(690, 372));

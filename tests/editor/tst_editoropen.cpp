@@ -203,6 +203,8 @@ private slots:
         // A failed probe changes no field: the previous probe's stay.
         const QString notVideo = m_dir.filePath(QStringLiteral("broken.mp4"));
         TestSupport::writeBytes(notVideo, "not a video");
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable(QStringLiteral("preview_video [%1] - video_capture - open error").arg(notVideo)));
         QVERIFY(!editor().preview_video(notVideo));
         QCOMPARE(editor().durationMs(), 2002);
         QCOMPARE(editor().videoWidth(), 160);

@@ -137,9 +137,11 @@ private slots:
         QTest::newRow("next 100 ms after") << one << 9900 << refused << -1;
         QTest::newRow("between two") << Spans{{0, 1000}, {10000, 20000}} << 1000
                                      << Spans{{0, 1000}, {1000, 4000}, {10000, 20000}} << 1;
+        // The cue keeps its 3 s even where it runs past the track's end.
         QTest::newRow("near the track end") << one << 98500
-                                            << Spans{{10000, 20000}, {98500, 100000}} << 1;
-        QTest::newRow("50 ms before the track end") << one << 99950 << refused << -1;
+                                            << Spans{{10000, 20000}, {98500, 101500}} << 1;
+        QTest::newRow("50 ms before the track end") << one << 99950
+                                                    << Spans{{10000, 20000}, {99950, 102950}} << 1;
     }
 
     void addSegment()

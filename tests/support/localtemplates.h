@@ -5,8 +5,8 @@
 #include "tests/support/fakehttpserver.h"
 
 // The home window asks the template server at once: while this lives the
-// template and maker addresses point at a refused port on 127.0.0.1, or at
-// the given server.
+// template address points at a refused port on 127.0.0.1, or at the given
+// server.
 class LocalTemplates
 {
 public:
@@ -15,7 +15,6 @@ public:
     {
         AppConfig config = m_saved;
         config.templateServer = server ? server->url() : m_refused.refusedUrl();
-        config.makerSite = config.templateServer;
         AppConfig::set(config);
     }
     ~LocalTemplates() { AppConfig::set(m_saved); }
