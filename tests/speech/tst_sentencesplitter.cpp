@@ -10,10 +10,10 @@ namespace {
 using W = FakeSpeechService;
 
 // Words as "text|punctuation|begin|end" separated by ";".
-QJsonObject sentenceOf(const QString &spec)
+QJsonObject sentenceOf(const QString &wordList)
 {
     QJsonArray words;
-    for (const QString &item : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &item : wordList.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList parts = item.split(QLatin1Char('|'));
         words.append(W::word(parts.at(0), parts.at(2).toInt(), parts.at(3).toInt(), parts.at(1)));
     }
@@ -30,10 +30,10 @@ QString describe(const QList<ASRDataSeg> &cues)
 
 QString shortWords(int count)
 {
-    QString spec;
+    QString wordList;
     for (int i = 0; i < count; ++i)
-        spec += QStringLiteral("w%1||%2|%3;").arg(i).arg(i * 100).arg(i * 100 + 90);
-    return spec;
+        wordList += QStringLiteral("w%1||%2|%3;").arg(i).arg(i * 100).arg(i * 100 + 90);
+    return wordList;
 }
 
 } // namespace
