@@ -32,6 +32,9 @@
 #include "home/titleform.h"
 #include "home/upgradedialog.h"
 #include "speech/ffanyidialog.h"
+#include "style/custommobanthread.h"
+#include "style/mobaninfo.h"
+#include "style/mobanitem.h"
 
 namespace {
 
@@ -149,10 +152,17 @@ FirstForm::FirstForm(QWidget *parent)
     connect(m_CombineDialog, &CombineDialog::sendsubfile, this, &FirstForm::recvmergesub);
     m_CombineDialog->hide();
     trace(7);
+
+    m_MobanInfo = new MobanInfo;
+    m_CustomMobanThread = new CustomMobanThread;
 }
 
 FirstForm::~FirstForm()
 {
+    // The template threads stop before the records they fill go.
+    delete m_MobanInfo;
+    delete m_CustomMobanThread;
+    MobanList::clear();
     // Every window without parent goes before the application object does:
     // the account dialog's web view cannot outlive it.
     delete m_EditorForm;
@@ -613,6 +623,9 @@ void FirstForm::recvuserphoto()
 {
     m_EditorForm->refreshUser();
     ui->widget_top->recvuserphoto();
+    qDebug() << "m_CustomMobanThread start";
+    m_CustomMobanThread->startFetch();
+    qDebug() << "m_CustomMobanThread end";
 }
 
 void FirstForm::recvlogout()

@@ -10,11 +10,13 @@ class AboutForm;
 class BottomlistForm;
 class BottomsegForm;
 class CombineDialog;
+class CustomMobanThread;
 class EditorForm;
 class FfanyiDialog;
 class HelpForm;
 class LoginDialog;
 class MidForm;
+class MobanInfo;
 class NetworkLib;
 class PiliangguanliForm;
 class SqliteDBAOperator;
@@ -136,6 +138,9 @@ private:
     CombineDialog *m_CombineDialog = nullptr;
     historyrecord *m_newRecord = nullptr;
     FfanyiDialog *m_FfanyiDialog = nullptr;
+    // The template catalogue and the user's own templates.
+    MobanInfo *m_MobanInfo = nullptr;
+    CustomMobanThread *m_CustomMobanThread = nullptr;
 };
 
 #endif // FIRSTFORM_H

@@ -161,6 +161,24 @@ SubtitlePaintStep pictureStep(const QString &path, const QRect &rect)
     return step;
 }
 
+// Border pictures larger than this on a side are not drawn; it keeps the
+// rectangle arithmetic far from int's limits.
+constexpr qint64 kMaxBorderSide = 1 << 24;
+
+// The single picture's height and its offset above the block, scaled from
+// the template's subtitle area to the block height in 64 bits: a template
+// with a huge height or origin draws no border instead of overflowing.
+bool borderRows(const StyleParam &st, int bh, int &ih, int &oy)
+{
+    const qint64 h = qint64(st.height) * bh / st.subheight;
+    const qint64 y = qint64(st.starty) * bh / st.subheight;
+    if (qAbs(h) > kMaxBorderSide || qAbs(y) > kMaxBorderSide)
+        return false;
+    ih = int(h);
+    oy = int(y);
+    return true;
+}
+
 // The left and right pictures of the pair mode, each scaled to the block's
 // height, beside the text box.
 QVector<SubtitlePaintStep> sidePictureSteps(int bh, int bw, int c, int x, const SubtitleRenderContext &ctx)
@@ -170,7 +188,10 @@ QVector<SubtitlePaintStep> sidePictureSteps(int bh, int bw, int c, int x, const 
     const QSize left = SubtitleRenderer::pictureSize(st.backimgfileC);
     if (!left.isValid() || left.height() <= 0 || bh <= 0)
         return steps;
-    const int sw = left.width() * bh / left.height();
+    const qint64 wide = qint64(left.width()) * bh / left.height();
+    if (wide > kMaxBorderSide)
+        return steps;
+    const int sw = int(wide);
     if (sw <= 0 || sw + 2 * sw >= ctx.referenceWidth)
         return steps;
     steps.append(pictureStep(st.backimgfileC, QRect(x - sw, c - bh / 2, sw, bh)));
@@ -468,8 +489,10 @@ QVector<SubtitlePaintStep> SubtitleRenderer::screenBorderSteps(int bh, int bw, i
     const int wr = ctx.referenceWidth;
     const int w = size.width();
     const int iw = (w == 1920 || w >= 3840) ? wr : int(wr * 0.8);
-    const int ih = st.height * bh / st.subheight;
-    const int oy = st.starty * bh / st.subheight;
+    int ih = 0;
+    int oy = 0;
+    if (!borderRows(st, bh, ih, oy))
+        return steps;
     if (iw > 0 && ih > 0)
         steps.append(pictureStep(st.backimgfile1, QRect((wr - iw) / 2, c - bh / 2 - oy, iw, ih)));
     return steps;
@@ -484,8 +507,10 @@ QVector<SubtitlePaintStep> SubtitleRenderer::subtitleBorderSteps(int bh, int bw,
     QVector<SubtitlePaintStep> steps;
     if (st.frameNum != 1 || st.subheight == 0 || !pictureSize(st.backimgfile1).isValid())
         return steps;
-    const int ih = st.height * bh / st.subheight;
-    const int oy = st.starty * bh / st.subheight;
+    int ih = 0;
+    int oy = 0;
+    if (!borderRows(st, bh, ih, oy))
+        return steps;
     if (bw > 0 && ih > 0)
         steps.append(pictureStep(st.backimgfile1, QRect(x, c - bh / 2 - oy, bw, ih)));
     return steps;

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+class ListMobanForm;
+
 namespace Ui {
 class ButtonsstyleForm;
 }
@@ -19,6 +21,7 @@ public:
     ~ButtonsstyleForm() override;
 
     void setPresetIcons();
+    ListMobanForm *grid() const;
     // The default look on all five tracks; run by the panel's reset.
     void on_pushButton_reset_clicked();
 

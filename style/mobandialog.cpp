@@ -2,16 +2,17 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/global.h"
 #include "core/uilook.h"
 #include "core/windowdrag.h"
+#include "style/listmobanform.h"
+#include "style/templaterules.h"
 
 MobanDialog::MobanDialog(QWidget *parent)
-    : QDialog(parent), m_list(new QListWidget(this)), m_close(new QPushButton(this))
+    : QDialog(parent), m_list(new ListMobanForm(this)), m_close(new QPushButton(this))
 {
     setWindowTitle(QStringLiteral("模板"));
     UiLook::makeFrameless(this);
@@ -19,8 +20,8 @@ MobanDialog::MobanDialog(QWidget *parent)
     title->setObjectName(QStringLiteral("label_title"));
     m_close->setObjectName(QStringLiteral("pushButton_close"));
     UiLook::styleTitleRow(nullptr, title, m_close, nullptr);
-    m_list->setObjectName(QStringLiteral("listWidget"));
-    m_list->setStyleSheet(QStringLiteral("QListWidget{background:rgb(31,31,33);color:#b2b2b2;border:none;}"));
+    m_list->setObjectName(QStringLiteral("widget_list"));
+    m_list->setFixedSize(scaled(348), scaled(320));
 
     auto *row = new QHBoxLayout;
     row->addWidget(title);
@@ -30,21 +31,21 @@ MobanDialog::MobanDialog(QWidget *parent)
     layout->setContentsMargins(scaled(12), scaled(12), scaled(12), scaled(12));
     layout->addLayout(row);
     layout->addWidget(m_list);
-    resize(scaled(677), scaled(478));
+    adjustSize();
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_list, &ListMobanForm::sendindex, this, &MobanDialog::recvindex);
     new WindowDrag(this, WindowDrag::ByPressPosition, title);
-}
-
-QStringList MobanDialog::kindCaptions()
-{
-    return {QStringLiteral("简约"), QStringLiteral("风景"), QStringLiteral("美食"),
-            QStringLiteral("交通"), QStringLiteral("其它"), QStringLiteral("自定义")};
 }
 
 void MobanDialog::refreshList()
 {
-    m_list->clear();
-    m_list->addItems(kindCaptions());
+    m_list->showAllTypes(0);
+}
+
+void MobanDialog::recvindex(int index)
+{
+    if (TemplateRules::chooseTemplate(index))
+        emit sendstylechange();
 }
 
 void MobanDialog::paintEvent(QPaintEvent *)

@@ -3,11 +3,12 @@
 
 #include <QDialog>
 
-class QListWidget;
+class ListMobanForm;
 class QPushButton;
 
-// The template catalogue: a dialog around the template grid. Applying a
-// template changes the current style and emits sendstylechange().
+// The template dialog: the template grid in a dialog of its own. A chosen
+// template is applied like one chosen in the style panel, then
+// sendstylechange() is emitted.
 class MobanDialog : public QDialog
 {
     Q_OBJECT
@@ -15,21 +16,21 @@ class MobanDialog : public QDialog
 public:
     explicit MobanDialog(QWidget *parent = nullptr);
 
-    // The template kinds, in the grid's order.
-    static QStringList kindCaptions();
-
-    // Shows every template kind in the embedded list.
+    // Lays the grid out again from the top.
     void refreshList();
-    QListWidget *list() const { return m_list; }
+    ListMobanForm *list() const { return m_list; }
 
 Q_SIGNALS:
     void sendstylechange();
+
+private Q_SLOTS:
+    void recvindex(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QListWidget *m_list;
+    ListMobanForm *m_list;
     QPushButton *m_close;
 };
 

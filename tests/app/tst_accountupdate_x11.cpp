@@ -5,6 +5,7 @@
 // window's About box, "检查更新" shows the notes of 3.5.40, "立即升级"
 // fetches the installer with progress, passes its digest, and the started
 // installer closes the home window.
+#include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/fakeaccountsite.h"
 #include "tests/support/fakehttpserver.h"
@@ -46,6 +47,7 @@ QString md5(const QByteArray &bytes)
 class TestAccountUpdate : public QObject
 {
     Q_OBJECT
+    LocalTemplates m_localTemplates; // the home window's template requests stay local
 
 private slots:
     void accountThenUpdate()

@@ -2,6 +2,7 @@
 // subtitle files are opened into the editor, cues are clicked, dragged,
 // added, split, merged, deleted and typed, every step is undone and redone,
 // and the results are saved and opened again.
+#include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 
 #include <QAction>
@@ -98,6 +99,7 @@ QAction *menuAction(const QString &menuTitle, const QString &text)
 class TestEditFlows : public QObject
 {
     Q_OBJECT
+    LocalTemplates m_localTemplates; // the home window's template requests stay local
 
 private:
     MediaFixture m_media;

@@ -2,6 +2,7 @@
 // video from its import panel, the editor shows it, a cue is added and
 // typed, the autosave writes the draft, the SRT export writes a file, and
 // closing the editor brings the home window back with the draft stored.
+#include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 class TestEndToEnd : public QObject
 {
     Q_OBJECT
+    LocalTemplates m_localTemplates; // the home window's template requests stay local
 
 private slots:
     void importEditSaveAndReturn()

@@ -4,6 +4,7 @@
 // burns the subtitles into a new MP4 through the export dialog. The outputs
 // are checked with ffprobe, and what the user is told is read off the
 // dialogs.
+#include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 
 #include <QAction>
@@ -227,6 +228,7 @@ int countPngs(const QString &folder)
 class TestExportFlows : public QObject
 {
     Q_OBJECT
+    LocalTemplates m_localTemplates; // the home window's template requests stay local
 
     MediaFixture m_media;
     QTemporaryDir m_out;

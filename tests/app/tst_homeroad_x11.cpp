@@ -4,6 +4,7 @@
 // opened from its thumbnail, edited and left; the strip shows the refreshed
 // thumbnail and names; one draft is batch-deleted; a restart finds the same
 // strip.
+#include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 
 #include "tests/home/drafttiles.h"
@@ -80,6 +81,7 @@ QStringList shownNames()
 class TestHomeRoad : public QObject
 {
     Q_OBJECT
+    LocalTemplates m_localTemplates; // the home window's template requests stay local
 
 private:
     QTemporaryDir m_dir;

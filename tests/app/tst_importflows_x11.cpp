@@ -3,6 +3,7 @@
 // two-language file with faulty blocks, two files of different encodings
 // merged, cancelled file dialogs, a draft reopened after leaving the editor,
 // and a store file that is corrupt or read-only at start.
+#include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 
 #include <QAction>
@@ -173,6 +174,7 @@ const QString kTwoLanguageHint = QStringLiteral("发现3处错误，请修正.")
 class TestImportFlows : public QObject
 {
     Q_OBJECT
+    LocalTemplates m_localTemplates; // the home window's template requests stay local
 
 private:
     QTemporaryDir m_dir;

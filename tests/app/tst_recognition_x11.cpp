@@ -3,6 +3,7 @@
 // wizard, which extracts the sound and runs the job against the storage and
 // speech fakes (and a fake translator) on 127.0.0.1; the result opens in the
 // editor's track.
+#include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 
 #include <QCheckBox>
@@ -131,6 +132,7 @@ private:
 class TestRecognitionX11 : public QObject
 {
     Q_OBJECT
+    LocalTemplates m_localTemplates; // the home window's template requests stay local
 
 private:
     MediaFixture m_media;

@@ -2,6 +2,9 @@
 // "Caplume" must appear, centred, with the Simplified Chinese application
 // font, and closing it must end the program cleanly.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
 
@@ -53,11 +56,25 @@ void scheduleInspection()
     QTimer::singleShot(200, inspect);
 }
 
+// The home window asks the template server at once: port 1 of 127.0.0.1
+// refuses the connection.
+void writeLocalConfig()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("tarnwick"));
+    QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    QFile ini(folder + QStringLiteral("/config.ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write("[servers]\ntemplate=http://127.0.0.1:1\n");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     TestSupport::prepareEnvironment();
+    writeLocalConfig();
     qAddPreRoutine(scheduleInspection);
     const int result = Startup::run(argc, argv, [] { return new FirstForm; });
     expect(checked, "the event loop ran");

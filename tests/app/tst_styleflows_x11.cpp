@@ -2,6 +2,7 @@
 // draft paused on a cue, track 2 chosen on the timeline, outline, colour,
 // width, apply-to-all, position and box set through the panel's controls;
 // the overlay picture shows each change and the draft keeps the style.
+#include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 
 #include <QCheckBox>
@@ -69,6 +70,7 @@ int bands(const QVector<int> &rows)
 class TestStyleFlows : public QObject
 {
     Q_OBJECT
+    LocalTemplates m_localTemplates; // the home window's template requests stay local
 
 private slots:
     void styleADraftThroughThePanel()

@@ -36,6 +36,8 @@
 #include "speech/ffanyidialog.h"
 #include "speech/shibieform.h"
 #include "style/buttonsform.h"
+#include "style/labeltypeform.h"
+#include "style/listmobanform.h"
 #include "style/mobandialog.h"
 #include "style/righteditorform.h"
 #include "style/stylerules.h"
@@ -327,7 +329,7 @@ private slots:
         closeWhenShown(editor->mobanDialog(), &at);
         emit editor->stylePanel()->sendopenmoban();
         QCOMPARE(at, EditorLayout::centredOn(editor->geometry(), editor->mobanDialog()->size()));
-        QCOMPARE(editor->mobanDialog()->list()->count(), 6);
+        QVERIFY(editor->mobanDialog()->list()->captionLabel(5)->isVisibleTo(editor->mobanDialog()->list()));
 
         closeWhenShown(editor->combineDialog(), &at);
         emit editor->topBar()->sendhecheng();

@@ -1,6 +1,7 @@
 // The home window's drafts: the strip and its tiles, rename, single and
 // batch deletion, opening a draft from its thumbnail, the table across
 // restarts, and the roads where the store or its rows are damaged.
+#include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 
 #include "tests/home/drafttiles.h"
@@ -103,6 +104,7 @@ bool picturesArrived(FirstForm &home)
 class TestDrafts : public QObject
 {
     Q_OBJECT
+    LocalTemplates m_localTemplates; // the home window's template requests stay local
 
 private:
     std::unique_ptr<ScriptedPrompts> m_prompts;

@@ -1,6 +1,7 @@
 // The home window around the editor: the import and merge roads create a
 // draft and open it, the editor's reports update the draft's row, and
 // leaving the editor saves the styles and brings the home window back.
+#include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 
 #include <QSignalSpy>
@@ -77,6 +78,7 @@ QList<SubtitleEntry *> &cues(FirstForm &home)
 class TestFirstForm : public QObject
 {
     Q_OBJECT
+    LocalTemplates m_localTemplates; // the home window's template requests stay local
 
 private:
     QTemporaryDir m_dir;
