@@ -9,26 +9,8 @@
 # 20 ms. The one-at-a-time stage is printed as a reference.
 set -u
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}
-rounds=${ROUNDS:-3}
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_moban -j4 >/dev/null; }; then
-  echo "bench_moban could not be built" >&2
-  exit 1
-fi
-bench="$build/bin/bench_moban"
-command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
-
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
-verdict() { awk -v r="$1" -v t="$2" 'BEGIN {print (r <= t) ? "ok" : "short"}'; }
+source bench/common.sh
+bench_setup bench_moban 3
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 now() { date +%s%N; }
 

@@ -14,26 +14,8 @@
 # growth.
 set -u
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}
-rounds=${ROUNDS:-5}
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_recognition -j4 >/dev/null; }; then
-  echo "bench_recognition could not be built" >&2
-  exit 1
-fi
-bench="$build/bin/bench_recognition"
-command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
-
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
-verdict() { awk -v r="$1" -v t="$2" 'BEGIN {print (r <= t) ? "ok" : "short"}'; }
+source bench/common.sh
+bench_setup bench_recognition 5
 
 # --------------------------------------------------------------------- cues
 cat > "$work/cues.py" <<'PY'

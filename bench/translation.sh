@@ -10,26 +10,8 @@
 # Both sides time their own work in-process.
 set -u
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}
-rounds=${ROUNDS:-5}
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_translation -j4 >/dev/null; }; then
-  echo "bench_translation could not be built" >&2
-  exit 1
-fi
-bench="$build/bin/bench_translation"
-command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
-
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
-verdict() { awk -v r="$1" -v t="$2" 'BEGIN {print (r <= t) ? "ok" : "short"}'; }
+source bench/common.sh
+bench_setup bench_translation 5
 
 # ---------------------------------------------------------------- translate
 cat > "$work/fake.py" <<'PY'
