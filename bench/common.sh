@@ -1,7 +1,7 @@
 # Shared set-up of the benchmark scripts that run a fake service: sourced
 # after `cd` to the repository root with the benchmark program's target and
 # the default number of rounds. Sets build, rounds, work (removed at exit with
-# the server in server_pid) and bench; defines median and verdict.
+# the server in server_pid) and bench; defines median, ratio and verdict.
 bench_setup() {
   local target=$1
   build=${BUILD_DIR:-build}
@@ -25,3 +25,4 @@ bench_cleanup() {
 
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN {print (r <= t) ? "ok" : "short"}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }

@@ -11,7 +11,6 @@ set -u
 cd "$(dirname "$0")/.."
 source bench/common.sh
 bench_setup bench_moban 3
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 now() { date +%s%N; }
 
 python3 bench/mobanserver.py "$work/site" "$work/port" >/dev/null 2>&1 &

@@ -164,7 +164,7 @@ for n in 200 2000; do
   done
   o=$(printf '%s\n' "${ours[@]}" | median)
   p=$(printf '%s\n' "${peer[@]}" | median)
-  ratio=$(awk -v a="$o" -v b="$p" 'BEGIN {printf "%.2f", a / b}')
+  ratio=$(ratio "$o" "$p")
   v=$(verdict "$ratio" 0.50)
   [ -n "$short" ] && { echo "short: $short"; v=short; }
   name=recognition-cues
@@ -242,7 +242,7 @@ done
 o=$(printf '%s\n' "${ours[@]}" | median)
 p=$(printf '%s\n' "${peer[@]}" | median)
 g=$(printf '%s\n' "${growth[@]}" | sort -g | tail -1)
-ratio=$(awk -v a="$o" -v b="$p" 'BEGIN {printf "%.2f", a / b}')
+ratio=$(ratio "$o" "$p")
 v=$(verdict "$ratio" 1.50)
 gm=$(awk -v k="$g" 'BEGIN {printf "%.1f", k / 1024}')
 gv=$(awk -v m="$gm" 'BEGIN {print (m < 16) ? "ok" : "short"}')

@@ -137,7 +137,7 @@ o=$(printf '%s\n' "${ours[@]}" | median)
 p=$(printf '%s\n' "${peer[@]}" | median)
 floor=$(( 50 + (batches + threads - 1) / threads * 50 ))
 echo "floor with P=$threads: ${floor}ms"
-ratio=$(awk -v a="$o" -v b="$p" 'BEGIN {printf "%.2f", a / b}')
+ratio=$(ratio "$o" "$p")
 v=$(verdict "$ratio" 1.25)
 [ -n "$short" ] && { echo "short: $short"; v=short; }
 translate_line=$(printf 'RESULT translate-2000 ours=%.0fms peer=%.0fms ratio=%s target=1.25 %s' "$o" "$p" "$ratio" "$v")
@@ -274,7 +274,7 @@ for n in 2000 50000; do
   done
   o=$(printf '%s\n' "${ours[@]}" | median)
   p=$(printf '%s\n' "${peer[@]}" | median)
-  ratio=$(awk -v a="$o" -v b="$p" 'BEGIN {printf "%.2f", a / b}')
+  ratio=$(ratio "$o" "$p")
   v=$(verdict "$ratio" 0.50)
   [ -n "$short" ] && { echo "short: $short"; v=short; }
   segment_lines+=("$(printf 'RESULT segment-files-%d ours=%.0fms peer=%.0fms ratio=%s target=0.50 %s' "$n" "$o" "$p" "$ratio" "$v")")
