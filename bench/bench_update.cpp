@@ -16,7 +16,7 @@
 #include "bench/procstatus.h"
 #include "core/appconfig.h"
 #include "core/global.h"
-#include "home/upgradedialog.h"
+#include "account/upgradedialog.h"
 #include "platform/installer.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "editor/autosavewriter.h"
 #include "editor/timelinegeometry.h"
 #include "editor/waveformstrips.h"
-#include "home/savedialog.h"
+#include "widgets/savedialog.h"
 #include "player/videtopform.h"
 #include "ui_form.h"
 

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 
 #include "core/global.h"
-#include "home/tipdialog.h"
+#include "widgets/tipdialog.h"
 
 namespace {
 

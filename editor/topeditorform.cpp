@@ -13,9 +13,9 @@
 #include "core/prompts.h"
 #include "core/startup.h"
 #include "core/uilook.h"
-#include "home/customeractionform.h"
-#include "home/logindialog.h"
-#include "home/tip2dialog.h"
+#include "widgets/customeractionform.h"
+#include "account/logindialog.h"
+#include "widgets/tip2dialog.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "home/logindialog.h"
+#include "account/logindialog.h"
 
 class CustomerActionForm;
 class QAction;

@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 
 #include "core/global.h"
-#include "editor/qmenubutton.h"
+#include "widgets/qmenubutton.h"
 #include "home/draftrules.h"
 #include "home/historyrecord.h"
 

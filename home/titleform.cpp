@@ -8,9 +8,9 @@
 #include "core/global.h"
 #include "core/helpers.h"
 #include "core/uilook.h"
-#include "editor/qmenubutton.h"
-#include "home/logindialog.h"
-#include "home/pushbutton.h"
+#include "widgets/qmenubutton.h"
+#include "account/logindialog.h"
+#include "widgets/pushbutton.h"
 
 namespace {
 

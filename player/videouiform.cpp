@@ -22,7 +22,7 @@
 #include "core/mediaprobe.h"
 #include "core/prompts.h"
 #include "core/subtitleentry.h"
-#include "home/savedialog.h"
+#include "widgets/savedialog.h"
 #include "platform/vlcaudio.h"
 #include "platform/vlccommon.h"
 #include "platform/vlcinstance.h"

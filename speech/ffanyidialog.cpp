@@ -12,7 +12,7 @@
 #include "core/prompts.h"
 #include "core/uilook.h"
 #include "core/windowdrag.h"
-#include "home/logindialog.h"
+#include "account/logindialog.h"
 #include "speech/subtitletranslationthread.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "ui_righteditorstyleform.h"
 
 #include "core/global.h"
-#include "home/tipdialog.h"
+#include "widgets/tipdialog.h"
 #include "style/stylerules.h"
 
 namespace {

@@ -5,32 +5,32 @@ if(NOT ROOT)
   message(FATAL_ERROR "layering: ROOT is not set")
 endif()
 
-set(folders app core editor player style speech home platform)
+# Top to bottom: a folder includes only folders below it, never one above it,
+# and player, style and speech stand side by side without including each other.
+set(order app home editor "player style speech" account widgets core platform)
+set(folders app home editor player style speech account widgets core platform)
 
-# One allowed edge a line: "from -> to", with the reason where it is not plain.
-set(allowed
-  "app -> core"
-  "app -> home"          # main hands Startup::run the function building the home window
-  "core -> platform"     # start-up sets libVLC's plug-in folder
-  "editor -> core"
-  "editor -> home"       # the shared small boxes (SaveDialog, TipDialog, Tip2Dialog, LoginDialog) and the prompts, help and update windows
-  "editor -> player"     # the editor window holds the player
-  "editor -> speech"     # recognition and translation dialogs opened from the editor
-  "editor -> style"      # the style panel and template dialog inside the editor
-  "player -> core"
-  "player -> home"       # SaveDialog
-  "player -> platform"   # the libVLC layer
-  "style -> core"
-  "style -> editor"      # slidercustomer, the wheel-proof slider of the style controls
-  "style -> home"        # TipDialog
-  "speech -> core"
-  "speech -> home"       # the shared small boxes
-  "home -> core"
-  "home -> editor"       # the home window owns the editor
-  "home -> style"
-  "home -> speech"
-  "home -> platform"
-)
+# Every edge from a folder to one of a lower rank is allowed.
+set(allowed "")
+list(LENGTH order ranks)
+math(EXPR last "${ranks} - 1")
+foreach(i RANGE ${last})
+  list(GET order ${i} upper)
+  separate_arguments(upper)
+  math(EXPR next "${i} + 1")
+  if(next GREATER last)
+    continue()
+  endif()
+  foreach(j RANGE ${next} ${last})
+    list(GET order ${j} lower)
+    separate_arguments(lower)
+    foreach(from ${upper})
+      foreach(to ${lower})
+        list(APPEND allowed "${from} -> ${to}")
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
 
 set(failures "")
 set(edges 0)

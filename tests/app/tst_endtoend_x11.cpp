@@ -21,7 +21,7 @@
 #include "editor/timelineform.h"
 #include "editor/topeditorform.h"
 #include "home/firstform.h"
-#include "home/inputautoform.h"
+#include "widgets/inputautoform.h"
 #include "home/midform.h"
 #include "platform/vlccommon.h"
 #include "player/videouiform.h"

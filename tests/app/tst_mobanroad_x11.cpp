@@ -20,7 +20,7 @@
 #include "editor/timelineform.h"
 #include "editor/topeditorform.h"
 #include "home/firstform.h"
-#include "home/inputautoform.h"
+#include "widgets/inputautoform.h"
 #include "platform/vlccommon.h"
 #include "platform/vlcmediaplayer.h"
 #include "player/mywidgetvideo.h"

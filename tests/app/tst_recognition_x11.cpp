@@ -27,7 +27,7 @@
 #include "editor/timelineform.h"
 #include "editor/trackmodel.h"
 #include "home/firstform.h"
-#include "home/inputautoform.h"
+#include "widgets/inputautoform.h"
 #include "home/midform.h"
 #include "platform/vlccommon.h"
 #include "speech/fourform.h"

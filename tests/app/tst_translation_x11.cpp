@@ -21,7 +21,7 @@
 
 #include "editor/editorform.h"
 #include "editor/topeditorform.h"
-#include "home/customeractionform.h"
+#include "widgets/customeractionform.h"
 #include "platform/vlccommon.h"
 #include "speech/ffanyidialog.h"
 #include "speech/subtitletranslationthread.h"

@@ -10,7 +10,7 @@
 
 #include "core/global.h"
 #include "editor/timlinebuttonsform.h"
-#include "home/tipdialog.h"
+#include "widgets/tipdialog.h"
 
 namespace {
 

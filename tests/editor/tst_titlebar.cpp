@@ -11,7 +11,7 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include "editor/circleformblack.h"
-#include "editor/slidercustomer.h"
+#include "widgets/slidercustomer.h"
 #include "editor/titlebarform.h"
 
 namespace {

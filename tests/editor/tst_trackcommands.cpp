@@ -12,7 +12,7 @@
 #include "core/global.h"
 #include "core/subtitleentry.h"
 #include "editor/form.h"
-#include "home/savedialog.h"
+#include "widgets/savedialog.h"
 #include "tests/support/scriptedprompts.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // version comparison: nothing may crash or hang, records come out newest
 // first, the entry to install is newer than the running version, and the
 // comparison is antisymmetric.
-#include "home/updaterules.h"
+#include "account/updaterules.h"
 
 #include <QByteArray>
 

@@ -7,7 +7,7 @@
 #include <QMenu>
 
 #include "core/global.h"
-#include "editor/qmenubutton.h"
+#include "widgets/qmenubutton.h"
 #include "home/bottomsegform.h"
 #include "home/historyrecord.h"
 #include "tests/support/testsupport.h"

@@ -10,8 +10,8 @@
 
 #include "core/appconfig.h"
 #include "core/global.h"
-#include "editor/qmenubutton.h"
-#include "home/pushbutton.h"
+#include "widgets/qmenubutton.h"
+#include "widgets/pushbutton.h"
 #include "home/titleform.h"
 #include "tests/support/fakehttpserver.h"
 #include "tests/support/globalguard.h"

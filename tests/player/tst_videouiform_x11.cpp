@@ -12,7 +12,7 @@
 #include "editor/editorform.h"
 #include "editor/form.h"
 #include "editor/timelineform.h"
-#include "home/inputautoform.h"
+#include "widgets/inputautoform.h"
 #include "platform/vlccommon.h"
 #include "platform/vlcmediaplayer.h"
 #include "player/mywidgetvideo.h"

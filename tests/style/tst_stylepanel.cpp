@@ -12,7 +12,7 @@
 
 #include "core/global.h"
 #include "core/sqlitedbaoperator.h"
-#include "home/tipdialog.h"
+#include "widgets/tipdialog.h"
 #include "style/borderform.h"
 #include "style/colorbuttonform.h"
 #include "style/fontform.h"

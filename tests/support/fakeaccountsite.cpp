@@ -7,7 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "home/logindialog.h"
+#include "account/logindialog.h"
 #include "tests/support/fakehttpserver.h"
 
 namespace FakeAccountSite {

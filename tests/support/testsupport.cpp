@@ -13,7 +13,7 @@
 #include "core/global.h"
 #include "core/srtreader.h"
 #include "core/subtitleentry.h"
-#include "home/tipdialog.h"
+#include "widgets/tipdialog.h"
 
 namespace TestSupport {
 

@@ -1,0 +1,89 @@
+#include "widgets/qeditlabel.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+
+#include "core/global.h"
+
+QEditLabel::QEditLabel(QWidget *parent)
+    : QWidget(parent)
+{
+    m_stack = new QStackedWidget(this);
+    m_label = new QLabel;
+    m_label->setStyleSheet(QStringLiteral("background-color:#1d1d1f;color:#999999;text-align:center;"));
+    m_label->setText(QStringLiteral("test"));
+    m_label->setFocusPolicy(Qt::ClickFocus);
+    m_edit = new QLineEdit;
+    m_edit->setStyleSheet(QStringLiteral("background-color:#fff;"));
+
+    m_stack->setGeometry(0, 0, scaled(111), scaled(20));
+    m_label->installEventFilter(this);
+    m_edit->installEventFilter(this);
+    m_stack->addWidget(m_label);
+    m_stack->addWidget(m_edit);
+    m_stack->setCurrentWidget(m_label);
+}
+
+void QEditLabel::setText(const QString &text)
+{
+    if (m_label)
+        m_label->setText(text);
+}
+
+QString QEditLabel::text() const
+{
+    return m_label ? m_label->text() : QString();
+}
+
+bool QEditLabel::isEditing() const
+{
+    return m_stack && m_stack->currentIndex() == 1;
+}
+
+void QEditLabel::startEdit()
+{
+    if (!m_stack || !m_label || !m_edit)
+        return;
+    m_edit->setText(m_label->text());
+    m_edit->setFocus(Qt::OtherFocusReason);
+    m_editing = true;
+    m_stack->setCurrentIndex(1);
+}
+
+void QEditLabel::finishEdit()
+{
+    if (!m_edit)
+        return;
+    m_edit->setFocus(Qt::OtherFocusReason);
+    m_edit->clearFocus();
+}
+
+void QEditLabel::commit()
+{
+    // Showing the label page takes the focus from the line edit, and that
+    // focus-out arrives while the page is still changing: it belongs to the
+    // edit being ended and must not report it a second time.
+    if (!m_editing || !m_stack || !m_label || !m_edit)
+        return;
+    m_editing = false;
+    const QString text = m_edit->text();
+    m_label->setText(text);
+    m_stack->setCurrentIndex(0);
+    Q_EMIT modifyfilename(text);
+}
+
+bool QEditLabel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_edit && watched == m_edit) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+                commit();
+        } else if (event->type() == QEvent::FocusOut) {
+            commit();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
