@@ -123,6 +123,8 @@ InstallerDownload::Result InstallerDownload::run(const Job &job, const std::atom
     request.timeoutMs = 0; // an installer may take long; only a stall ends it
     request.stallMs = job.stallMs;
     request.abort = abort;
+    // Streamed to disk, so only the disk bounds it; an endless answer still ends.
+    request.maxBytes = kInstallerMaxBytes;
 
     NetworkLib::Result transfer;
     QByteArray digest;

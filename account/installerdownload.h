@@ -45,6 +45,8 @@ public:
 
     // Most bytes waiting for the writer before the transfer is held up.
     static constexpr qint64 kQueuedBytes = 4 * 1024 * 1024;
+    // Largest installer taken.
+    static constexpr qint64 kInstallerMaxBytes = qint64(4) * 1024 * 1024 * 1024;
 };
 
 #endif // INSTALLERDOWNLOAD_H

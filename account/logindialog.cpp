@@ -223,6 +223,8 @@ bool LoginDialog::downloadToFile(const QUrl &url, const QString &path)
     request.url = url;
     request.timeoutMs = 0; // a large file may take long; only a stall ends it
     request.stallMs = m_downloadStallMs;
+    // Streamed to disk; the limit only ends an answer that never stops.
+    request.maxBytes = qint64(4) * 1024 * 1024 * 1024;
     const NetworkLib::Result result = NetworkLib::receive(
         request, [&file](const QByteArray &chunk) { return file.write(chunk) == chunk.size(); });
     if (!result.ok()) {

@@ -123,7 +123,7 @@ public:
     NetworkLib::Result result;
 
 private:
-    enum class Stop { None, TimedOut, Stalled, Aborted, SinkFailed };
+    enum class Stop { None, TimedOut, Stalled, Aborted, SinkFailed, TooLarge };
 
     void send()
     {
@@ -135,6 +135,12 @@ private:
         m_reply->setReadBufferSize(NetworkLib::kReadBufferBytes);
 
         QObject::connect(m_reply, &QIODevice::readyRead, &m_context, [this] { take(); });
+        // An answer that announces more than the limit is not waited for.
+        QObject::connect(m_reply, &QNetworkReply::metaDataChanged, &m_context, [this] {
+            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            if (!following() && length.isValid() && length.toLongLong() > m_request.maxBytes)
+                stop(Stop::TooLarge);
+        });
         QObject::connect(m_reply, &QNetworkReply::downloadProgress, &m_context, [this](qint64 done, qint64 total) {
             moved();
             if (m_progress && !following())
@@ -164,15 +170,20 @@ private:
             m_stall.start(m_request.stallMs);
     }
 
-    bool deliver(const QByteArray &chunk)
+    // Hands a chunk on, or keeps it; says why not when the chunk would take
+    // the body past the limit or the sink refused it.
+    Stop deliver(const QByteArray &chunk)
     {
         if (chunk.isEmpty())
-            return true;
+            return Stop::None;
+        m_taken += chunk.size();
+        if (m_taken > m_request.maxBytes)
+            return Stop::TooLarge;
         if (!m_sink) {
             result.body += chunk;
-            return true;
+            return Stop::None;
         }
-        return m_sink(chunk);
+        return m_sink(chunk) ? Stop::None : Stop::SinkFailed;
     }
 
     void take()
@@ -180,8 +191,11 @@ private:
         if (m_stop != Stop::None)
             return;
         const QByteArray chunk = m_reply->readAll();
-        if (!following() && !deliver(chunk))
-            stop(Stop::SinkFailed);
+        if (following())
+            return;
+        const Stop why = deliver(chunk);
+        if (why != Stop::None)
+            stop(why);
     }
 
     void stop(Stop why)
@@ -243,9 +257,8 @@ private:
         m_done = true;
         m_total.stop();
         m_stall.stop();
-        if (m_stop == Stop::None && refusal.isEmpty() && m_reply->bytesAvailable() > 0
-            && !deliver(m_reply->readAll()))
-            m_stop = Stop::SinkFailed;
+        if (m_stop == Stop::None && refusal.isEmpty() && m_reply->bytesAvailable() > 0)
+            m_stop = deliver(m_reply->readAll());
 
         result.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.finalUrl = m_reply->url();
@@ -265,6 +278,11 @@ private:
         case Stop::SinkFailed:
             result.sinkFailed = true;
             result.errorText = m_sinkError;
+            break;
+        case Stop::TooLarge:
+            result.tooLarge = true;
+            result.body.clear();
+            result.errorText = QStringLiteral("answer larger than %1 bytes").arg(m_request.maxBytes);
             break;
         case Stop::None:
             if (!refusal.isEmpty())
@@ -295,6 +313,7 @@ private:
     QNetworkReply *m_reply = nullptr;
     QUrl m_url; // of the current hop
     qint64 m_bodyStart = 0;
+    qint64 m_taken = 0; // of the final answer's body
     int m_hops = 0;
     std::function<void()> m_onDone;
     Stop m_stop = Stop::None;
@@ -424,11 +443,12 @@ NetworkLib::Result NetworkLib::send(const Request &request)
     return runOne(request, Sink(), QString(), Progress());
 }
 
-NetworkLib::Result NetworkLib::get(const QUrl &url, int timeoutMs)
+NetworkLib::Result NetworkLib::get(const QUrl &url, int timeoutMs, qint64 maxBytes)
 {
     Request request;
     request.url = url;
     request.timeoutMs = timeoutMs;
+    request.maxBytes = maxBytes;
     return send(request);
 }
 
@@ -475,7 +495,7 @@ QList<NetworkLib::Result> NetworkLib::getBatch(const QList<Request> &requests, i
 }
 
 NetworkLib::Result NetworkLib::download(const QUrl &url, const QString &path, int timeoutMs,
-                                        const Progress &progress)
+                                        const Progress &progress, qint64 maxBytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -486,6 +506,7 @@ NetworkLib::Result NetworkLib::download(const QUrl &url, const QString &path, in
     Request request;
     request.url = url;
     request.timeoutMs = timeoutMs;
+    request.maxBytes = maxBytes;
     Result result = receive(request, [&file](const QByteArray &chunk) {
         return file.write(chunk) == chunk.size();
     }, progress);

@@ -49,6 +49,11 @@ public:
     // flight); beyond it the transfer waits for the reader.
     static constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
 
+    // The most of an answer's body a request takes when its caller names no
+    // limit of its own: plenty for any description, list or reply, far below
+    // what an endless answer would cost in memory.
+    static constexpr qint64 kDefaultMaxBytes = 16 * 1024 * 1024;
+
     struct Request
     {
         QUrl url;
@@ -76,6 +81,11 @@ public:
         QIODevice *bodyDevice = nullptr;
         // Bytes of the request body sent so far and their total.
         Progress uploadProgress;
+        // The most of the answer's body that is taken (kept, or handed to the
+        // sink), counted as bytes arrive; an answer announcing more, or
+        // bringing more, ends the request as failed (Result::tooLarge) and
+        // nothing past the limit is kept or handed on.
+        qint64 maxBytes = kDefaultMaxBytes;
     };
 
     static constexpr int kAbortPollMs = 20;
@@ -89,11 +99,12 @@ public:
         bool stalled = false;  // no byte moved for stallMs
         bool aborted = false;  // the abort flag was set
         bool sinkFailed = false; // the receiver refused a chunk
+        bool tooLarge = false; // the body went past the request's maxBytes
         QUrl finalUrl;     // after redirects
 
         bool ok() const
         {
-            return errorText.isEmpty() && !timedOut && !stalled && !aborted && !sinkFailed && status >= 200
+            return errorText.isEmpty() && !timedOut && !stalled && !aborted && !sinkFailed && !tooLarge && status >= 200
                 && status < 300;
         }
     };
@@ -101,7 +112,7 @@ public:
     explicit NetworkLib(QObject *parent = nullptr);
 
     static Result send(const Request &request);
-    static Result get(const QUrl &url, int timeoutMs = kDefaultTimeoutMs);
+    static Result get(const QUrl &url, int timeoutMs = kDefaultTimeoutMs, qint64 maxBytes = kDefaultMaxBytes);
     static Result postJson(const QUrl &url, const QByteArray &json, int timeoutMs = kDefaultTimeoutMs);
     static Result postForm(const QUrl &url, const QUrlQuery &fields, int timeoutMs = kDefaultTimeoutMs);
 
@@ -124,7 +135,7 @@ public:
     // transfer; on any failure an existing file keeps its content. The result's
     // body stays empty.
     static Result download(const QUrl &url, const QString &path, int timeoutMs = kDefaultTimeoutMs,
-                           const Progress &progress = Progress());
+                           const Progress &progress = Progress(), qint64 maxBytes = kDefaultMaxBytes);
 
     // The request as it goes out: Qt's nearest redirect policy, TLS settings
     // and, for a streamed body, its length applied. The calls above follow

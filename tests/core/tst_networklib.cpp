@@ -831,6 +831,7 @@ private Q_SLOTS:
         NetworkLib::Request request;
         request.url = QUrl(server.url("/big"));
         request.timeoutMs = 15000;
+        request.maxBytes = body.size();
         QCryptographicHash hash(QCryptographicHash::Sha1);
         qint64 largest = 0;
         int chunks = 0;
@@ -970,6 +971,92 @@ private Q_SLOTS:
         for (const FakeHttpServer::Request &request : server.requests())
             paths.insert(request.path);
         QCOMPARE(paths.size(), 4);
+    }
+
+    // An answer past the request's byte limit fails on every call, keeps and
+    // hands on nothing past the limit, and an endless one ends at once.
+    void byteLimit_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<FakeHttpServer::Reply>("reply");
+        QTest::addColumn<bool>("ok");
+        const QByteArray exact = pattern(100000);
+        const QByteArray over = pattern(100001);
+        const QStringList calls = {"send", "getBatch", "receive", "download"};
+        for (const QString &call : calls) {
+            const QByteArray tag = call.toLatin1();
+            QTest::newRow(tag + " endless") << call << FakeHttpServer::endlessReply() << false;
+            QTest::newRow(tag + " over, announced") << call << FakeHttpServer::text(200, over) << false;
+            QTest::newRow(tag + " over, unannounced") << call << FakeHttpServer::withoutLength(over) << false;
+            QTest::newRow(tag + " exactly the limit") << call << FakeHttpServer::withoutLength(exact) << true;
+        }
+    }
+
+    void byteLimit()
+    {
+        QFETCH(QString, call);
+        QFETCH(FakeHttpServer::Reply, reply);
+        QFETCH(bool, ok);
+        const qint64 limit = 100000;
+        FakeHttpServer server;
+        server.route("/r", reply);
+        NetworkLib::Request request;
+        request.url = QUrl(server.url("/r"));
+        request.timeoutMs = 20000;
+        request.maxBytes = limit;
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kept.bin"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("good old content");
+        }
+        qint64 handedOn = 0;
+        QElapsedTimer clock;
+        clock.start();
+        NetworkLib::Result result;
+        if (call == QLatin1String("send"))
+            result = NetworkLib::send(request);
+        else if (call == QLatin1String("getBatch"))
+            result = NetworkLib::getBatch({request, request}, 2).at(1);
+        else if (call == QLatin1String("receive"))
+            result = NetworkLib::receive(request, [&](const QByteArray &chunk) {
+                handedOn += chunk.size();
+                return true;
+            });
+        else
+            result = NetworkLib::download(request.url, path, 20000, NetworkLib::Progress(), limit);
+
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(result.ok(), ok);
+        QCOMPARE(result.tooLarge, !ok);
+        QVERIFY(handedOn <= limit);
+        if (!ok) {
+            QVERIFY(!result.errorText.isEmpty());
+            QVERIFY(result.body.isEmpty());
+        } else if (call == QLatin1String("send") || call == QLatin1String("getBatch")) {
+            QCOMPARE(result.body.size(), int(limit));
+        } else if (call == QLatin1String("receive")) {
+            QCOMPARE(handedOn, limit);
+        }
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        if (call == QLatin1String("download") && ok)
+            QCOMPARE(kept.size(), limit);
+        else
+            QCOMPARE(kept.readAll(), QByteArray("good old content"));
+    }
+
+    // A request that names no limit still has one.
+    void defaultByteLimit()
+    {
+        FakeHttpServer server;
+        server.route("/r", FakeHttpServer::endlessReply());
+        const NetworkLib::Result result = NetworkLib::get(QUrl(server.url("/r")), 60000);
+        QVERIFY(result.tooLarge);
+        QVERIFY(!result.ok());
+        QVERIFY(result.body.isEmpty());
     }
 };
 

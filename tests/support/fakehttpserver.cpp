@@ -109,6 +109,15 @@ FakeHttpServer::Reply FakeHttpServer::cutShort(const QByteArray &body, int sent,
     return r;
 }
 
+FakeHttpServer::Reply FakeHttpServer::endlessReply(const QByteArray &piece)
+{
+    Reply r;
+    r.body = piece.isEmpty() ? QByteArray(64 * 1024, 'x') : piece;
+    r.endless = true;
+    r.noLength = true;
+    return r;
+}
+
 FakeHttpServer::Reply FakeHttpServer::withoutLength(const QByteArray &body)
 {
     Reply r;
@@ -281,6 +290,17 @@ void FakeHttpServer::answer(QTcpSocket *socket, const Reply &reply)
         if (!guarded)
             return;
         guarded->write(head);
+        if (reply.endless) {
+            // Keeps about a megabyte queued; the socket's end ends the stream.
+            auto refill = [guarded, body] {
+                while (guarded && guarded->state() == QAbstractSocket::ConnectedState
+                       && guarded->bytesToWrite() < 1024 * 1024)
+                    guarded->write(body);
+            };
+            connect(guarded.data(), &QTcpSocket::bytesWritten, this, refill);
+            refill();
+            return;
+        }
         if (reply.dripBytes <= 0 || body.isEmpty()) {
             guarded->write(body);
             end();

@@ -38,6 +38,9 @@ public:
         // The body goes out in pieces of dripBytes, one every dripMs.
         int dripBytes = 0;
         int dripMs = 0;
+        // No Content-Length, and the body is sent again and again for as long
+        // as the client reads: an answer that never ends.
+        bool endless = false;
         // Written exactly as given (status line, headers, body), then closed.
         QByteArray raw;
         // The request's body is recorded as its length and SHA-1 only, so a
@@ -91,6 +94,9 @@ public:
     static Reply withoutLength(const QByteArray &body);
     // A 200 sent `bytes` at a time, one piece every `everyMs`.
     static Reply drip(const QByteArray &body, int bytes, int everyMs);
+    // A 200 without Content-Length that repeats the body until the client
+    // goes away.
+    static Reply endlessReply(const QByteArray &piece = QByteArray(64 * 1024, 'x'));
     // The bytes as they are, then a close.
     static Reply rawReply(const QByteArray &bytes);
 
