@@ -71,25 +71,24 @@ UpdateRules::Description UpdateRules::parse(const QByteArray &xml, const QString
     return description;
 }
 
-int UpdateRules::compareVersions(const QString &a, const QString &b)
+UpdateRules::VersionKey UpdateRules::versionToInt(const QString &version)
 {
-    const QVector<qint64> left = components(a);
-    const QVector<qint64> right = components(b);
-    for (int i = 0; i < qMax(left.size(), right.size()); ++i) {
-        const qint64 l = i < left.size() ? left.at(i) : 0;
-        const qint64 r = i < right.size() ? right.at(i) : 0;
-        if (l != r)
-            return l < r ? -1 : 1;
-    }
-    return 0;
+    VersionKey key = components(version);
+    while (!key.isEmpty() && key.last() == 0)
+        key.removeLast();
+    return key;
 }
 
 void UpdateRules::sortNewestFirst(QList<updateinfo> &records)
 {
     for (int i = 0; i < records.size(); ++i) {
+        VersionKey remembered = versionToInt(records.at(i).Ver);
         for (int j = i + 1; j < records.size(); ++j) {
-            if (isNewer(records.at(j).Ver, records.at(i).Ver))
+            const VersionKey key = versionToInt(records.at(j).Ver);
+            if (remembered < key) {
                 records.swapItemsAt(i, j);
+                remembered = key;
+            }
         }
     }
 }

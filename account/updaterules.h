@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVector>
 
 #include "account/updateinfo.h"
 
@@ -27,11 +28,16 @@ public:
     // XML gives an empty description.
     static Description parse(const QByteArray &xml, const QString &platform);
 
-    // Dotted numeric versions, component by component, missing components
-    // as 0: 3.10.0 > 3.6.0 > 3.5.38 == 3.5.38.0. A text that does not read as
-    // numbers counts as version 0, so it is never newer than a real one.
-    static int compareVersions(const QString &a, const QString &b);
-    static bool isNewer(const QString &version, const QString &than) { return compareVersions(version, than) > 0; }
+    // A comparable key of a dotted numeric version: its components with the
+    // trailing zeros dropped, so keys compare component by component with
+    // missing ones as 0: 3.10.0 > 3.6.0 > 3.5.38 == 3.5.38.0. A text that
+    // does not read as numbers is version 0, never newer than a real one.
+    using VersionKey = QVector<qint64>;
+    static VersionKey versionToInt(const QString &version);
+    static bool isNewer(const QString &version, const QString &than)
+    {
+        return versionToInt(than) < versionToInt(version);
+    }
 
     // Newest first, by one exchange pass per position.
     static void sortNewestFirst(QList<updateinfo> &records);

@@ -5,8 +5,9 @@
 #include <QList>
 #include <QStringList>
 
-#include "core/networklib.h"
 #include "account/updateinfo.h"
+#include "account/updaterules.h"
+#include "core/networklib.h"
 
 class processDialog;
 
@@ -46,6 +47,8 @@ public:
     QStringList downloadUrls() const { return m_urls; }
     // Where the description is kept.
     static QString descriptionPath();
+    // The comparable value of a version (see UpdateRules::versionToInt).
+    static UpdateRules::VersionKey versionToInt(const QString &version) { return UpdateRules::versionToInt(version); }
 
 Q_SIGNALS:
     void sendclose();

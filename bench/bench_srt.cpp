@@ -33,6 +33,7 @@
 #include "core/subtitleentry.h"
 #include "core/subtitlewriter.h"
 #include "editor/trackmodel.h"
+#include "editor/form.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ double residentMegabytes()
 // What the track does with an opened file before it holds the cues.
 SrtReadResult loadLikeTheTrack(const QString &path, QList<SubtitleEntry *> *cues)
 {
-    const SrtReadResult result = readSrtFile(path, cues);
+    const SrtReadResult result = Form::loadSrtFile(path, QByteArray(), cues);
     Global::m_maxLineCount = TrackModel::tidyLoadedCues(*cues);
     return result;
 }

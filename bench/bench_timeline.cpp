@@ -122,7 +122,7 @@ double medianOf(std::vector<double> values)
 bool holdsAll(const QString &path, int count)
 {
     QList<SubtitleEntry *> read;
-    readSrtFile(path, &read);
+    Form::loadSrtFile(path, QByteArray(), &read);
     bool ok = read.size() == count;
     for (int i = 0; ok && i < count; i += qMax(1, count / 100))
         ok = read.at(i)->text == QStringLiteral("c%1").arg(i);

@@ -267,7 +267,7 @@ void Form::setsubtitlefile(const QString &path)
     qDebug() << "shareopensubname======" << path;
 
     QList<SubtitleEntry *> cues;
-    const SrtReadResult read = readSrtFile(path, &cues);
+    const SrtReadResult read = loadSrtFile(path, m_codecName, &cues);
     Global::m_maxLineCount = TrackModel::tidyLoadedCues(cues);
     // Clears the undo stack and the selection with the old cues.
     m_model.replaceCues(cues);
@@ -281,6 +281,17 @@ void Form::setsubtitlefile(const QString &path)
         emit send_adddel(true);
     // The text box and the preview still show a cue that no longer exists.
     emit sendtxtchange();
+}
+
+SrtReadResult Form::loadSrtFile(const QString &path, const QByteArray &codecName, QList<SubtitleEntry *> *list)
+{
+    Q_UNUSED(codecName)
+    return readSrtFile(path, list);
+}
+
+QString Form::decodeSrtLine(const QByteArray &line)
+{
+    return decodeSubtitleLine(line);
 }
 
 void Form::save_srt_file()

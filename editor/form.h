@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QWidget>
 
+#include "core/srtreader.h"
 #include "editor/trackmodel.h"
 #include "editor/trackpainter.h"
 
@@ -48,6 +49,14 @@ public:
     void cleartimelinedir();
     bool preview_video(const QString &path);
     static void removedircontents(const QString &dir);
+
+    // The track's SRT reader: appends the file's cues to the list, which
+    // takes them. The codec name is not used to decode: every line decides
+    // its own encoding (decodeSrtLine).
+    static SrtReadResult loadSrtFile(const QString &path, const QByteArray &codecName,
+                                     QList<SubtitleEntry *> *list);
+    // One line of a subtitle file: UTF-8 when it is valid UTF-8, else GBK.
+    static QString decodeSrtLine(const QByteArray &line);
 
     // Subtitle files and the selected cue's text.
     void opensubtitle(const QString &path);

@@ -537,16 +537,27 @@ bool AllCodecs::init_Frame_Buffers()
     m_outPacket.reset(av_packet_alloc());
     m_frame.reset(av_frame_alloc());
     m_swFrame.reset(av_frame_alloc());
-    m_encFrame.reset(av_frame_alloc());
+    m_encFrame = alloc_picture(m_encoderFormat, width, height);
     m_frameCounter = 0;
     m_lastPercent = 0;
     m_painter.start(width, height, m_encoderFormat, m_rotate, m_look);
-    if (!m_inPacket || !m_outPacket || !m_frame || !m_swFrame || !m_encFrame)
-        return false;
-    m_encFrame->format = m_encoderFormat;
-    m_encFrame->width = width;
-    m_encFrame->height = height;
-    return av_frame_get_buffer(m_encFrame.get(), 0) >= 0;
+    return m_inPacket && m_outPacket && m_frame && m_swFrame && m_encFrame;
+}
+
+AvFramePtr AllCodecs::alloc_picture(int format, int width, int height)
+{
+    AvFramePtr picture(av_frame_alloc());
+    if (!picture)
+        return picture;
+    picture->format = format;
+    picture->width = width;
+    picture->height = height;
+    // FFmpeg picks the alignment its SIMD code wants for this machine.
+    if (av_frame_get_buffer(picture.get(), 0) < 0) {
+        qCritical() << "alloc_picture" << __LINE__ << "Could not allocate frame data.";
+        picture.reset();
+    }
+    return picture;
 }
 
 bool AllCodecs::init_File_encoder()

@@ -63,6 +63,9 @@ public:
     static int get_Rotate_Angle(const AVStream *stream);
     // Interleaves planar I420 (width x height luma, then U, then V) into NV12.
     static void I420_To_NV12(const unsigned char *src, unsigned char *dst, int width, int height);
+    // A frame of the pixel format (an AVPixelFormat) and size with its own
+    // buffers; empty when they cannot be had.
+    static AvFramePtr alloc_picture(int format, int width, int height);
     // The hardware surface format of a device type (an AVHWDeviceType).
     static int find_fmt_by_hw_type(int type);
 

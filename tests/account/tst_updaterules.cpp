@@ -4,6 +4,7 @@
 #include "tests/support/testsupport.h"
 
 #include "account/updaterules.h"
+#include "account/upgradedialog.h"
 
 namespace {
 
@@ -62,8 +63,14 @@ private slots:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(int, expected);
-        QCOMPARE(UpdateRules::compareVersions(a, b), expected);
-        QCOMPARE(UpdateRules::compareVersions(b, a), -expected);
+        const auto compare = [](const QString &x, const QString &y) {
+            const UpdateRules::VersionKey left = UpgradeDialog::versionToInt(x);
+            const UpdateRules::VersionKey right = UpgradeDialog::versionToInt(y);
+            return left < right ? -1 : right < left ? 1 : 0;
+        };
+        QCOMPARE(compare(a, b), expected);
+        QCOMPARE(compare(b, a), -expected);
+        QCOMPARE(UpdateRules::isNewer(a, b), expected > 0);
     }
 
     // What the check makes of a description for the running 3.5.38.

@@ -50,7 +50,7 @@ QString describe(const QList<SubtitleEntry *> &cues)
 QString describeFile(const QString &path)
 {
     QList<SubtitleEntry *> cues;
-    readSrtFile(path, &cues);
+    Form::loadSrtFile(path, QByteArray(), &cues);
     const QString out = describe(cues);
     qDeleteAll(cues);
     return out;

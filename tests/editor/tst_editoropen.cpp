@@ -415,7 +415,7 @@ private slots:
         QCOMPARE(editor().inputAutoForm()->isVisible(), twoLanguages);
         // The loaded cues are in the draft's file at once.
         QList<SubtitleEntry *> saved;
-        readSrtFile(Global::m_currentsrtfile, &saved);
+        Form::loadSrtFile(Global::m_currentsrtfile, QByteArray(), &saved);
         QCOMPARE(saved.size(), cues(editor()).size());
         qDeleteAll(saved);
     }
@@ -554,7 +554,7 @@ private slots:
             QVERIFY(editor().player()->videoSurface()->currentOverlayText().isEmpty());
         // The edit made before closing was saved into the draft's file.
         QList<SubtitleEntry *> saved;
-        readSrtFile(Global::m_currentsrtfile, &saved);
+        Form::loadSrtFile(Global::m_currentsrtfile, QByteArray(), &saved);
         QCOMPARE(saved.size(), 2);
         QCOMPARE(saved.at(0)->text, QStringLiteral("typed"));
         qDeleteAll(saved);

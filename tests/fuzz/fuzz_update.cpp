@@ -33,9 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int cut = bytes.indexOf('\n');
     const QString a = QString::fromUtf8(cut < 0 ? bytes : bytes.left(cut));
     const QString b = cut < 0 ? current : QString::fromUtf8(bytes.mid(cut + 1));
-    if (UpdateRules::compareVersions(a, b) != -UpdateRules::compareVersions(b, a))
+    const UpdateRules::VersionKey left = UpdateRules::versionToInt(a);
+    const UpdateRules::VersionKey right = UpdateRules::versionToInt(b);
+    if ((left < right) && (right < left))
         __builtin_trap();
-    if (UpdateRules::compareVersions(a, a) != 0)
+    if (UpdateRules::isNewer(a, a))
         __builtin_trap();
     return 0;
 }

@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(rowsKeyed(QStringLiteral("sytletable4"), name), 1);
         // The autosave on the way out kept the draft's cues.
         QList<SubtitleEntry *> kept;
-        readSrtFile(Global::m_currentsrtfile, &kept);
+        Form::loadSrtFile(Global::m_currentsrtfile, QByteArray(), &kept);
         QCOMPARE(kept.size(), 2);
         qDeleteAll(kept);
     }
@@ -268,7 +268,7 @@ private slots:
         QVERIFY(!home.isVisible());
         // The draft's own file holds the cues now.
         QList<SubtitleEntry *> draft;
-        readSrtFile(Global::m_currentsrtfile, &draft);
+        Form::loadSrtFile(Global::m_currentsrtfile, QByteArray(), &draft);
         QCOMPARE(draft.size(), 2);
         qDeleteAll(draft);
         closePrompts(home);

@@ -14,6 +14,7 @@
 #include "core/srtreader.h"
 #include "core/subtitleentry.h"
 #include "widgets/tipdialog.h"
+#include "editor/form.h"
 
 namespace TestSupport {
 
@@ -116,7 +117,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 QStringList srtTexts(const QString &path)
 {
     QList<SubtitleEntry *> cues;
-    readSrtFile(path, &cues);
+    Form::loadSrtFile(path, QByteArray(), &cues);
     QStringList texts;
     for (const SubtitleEntry *c : cues)
         texts << c->text;
