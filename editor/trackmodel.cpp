@@ -21,8 +21,19 @@ TrackModel::TrackModel(QObject *parent)
 
 TrackModel::~TrackModel()
 {
+    if (m_undoStack)
+        m_undoStack->disconnect(this);
     deleteAllSubtitle();
     delete m_list;
+}
+
+void TrackModel::setUndoStack(QUndoStack *stack)
+{
+    if (m_undoStack)
+        m_undoStack->disconnect(this);
+    m_undoStack = stack;
+    if (stack)
+        connect(stack, &QUndoStack::indexChanged, this, &TrackModel::emitSegTime);
 }
 
 bool TrackModel::setDuration(int ms)
@@ -119,6 +130,7 @@ void TrackModel::clearSubtitle()
 {
     m_curTime = 0;
     deleteAllSubtitle();
+    emitSegTime();
     emit changed();
 }
 
@@ -126,6 +138,7 @@ void TrackModel::replaceCues(const QList<SubtitleEntry *> &cues)
 {
     deleteAllSubtitle();
     *m_list = cues;
+    emitSegTime();
     emit changed();
 }
 
@@ -340,6 +353,7 @@ void TrackModel::press(const QPoint &pos, Qt::MouseButton button)
     if (m_selIndex == -1) {
         m_curTime = t;
         m_lastPos = pos;
+        emitSegTime();
         emit sendpause(t);
         emit sendcurtime(mstotext(t));
         emit changed();
@@ -505,8 +519,10 @@ SubtitleEntry *TrackModel::draggedCue() const
 
 void TrackModel::emitSegTime()
 {
-    if (!hasSelection())
+    if (!hasSelection()) {
+        emit sendsegtime(QString(), QString());
         return;
+    }
     const SubtitleEntry *c = m_list->at(m_selIndex);
     emit sendsegtime(mstotext(c->start + m_allShift), mstotext(c->end + m_allShift));
 }

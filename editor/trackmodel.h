@@ -49,7 +49,9 @@ public:
     void setWidth(int width) { m_width = width; }
     // Returns whether the duration changed.
     bool setDuration(int ms);
-    void setUndoStack(QUndoStack *stack) { m_undoStack = stack; }
+    // Every step the stack takes (a push, an undo, a redo) also refreshes
+    // the selected cue's time readout.
+    void setUndoStack(QUndoStack *stack);
     // Play time without touching the selection.
     void setPlayTime(int ms);
     // Play position from the player: selects the cue that contains it.
@@ -123,6 +125,8 @@ private:
     void emitChangedAroundCue(int oldStart, int oldEnd);
     // The selected cue when it is the one the last press took hold of.
     SubtitleEntry *draggedCue() const;
+    // The selected cue's start and end for the readout; two empty texts
+    // without a selection.
     void emitSegTime();
     void moveBlock();
     void moveAll();
