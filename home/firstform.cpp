@@ -625,8 +625,13 @@ void FirstForm::recvhecheng()
 
 void FirstForm::recvuserphoto()
 {
+    const QString openid = Global::m_openid;
     m_EditorForm->refreshUser();
     ui->widget_top->recvuserphoto();
+    // The photo downloads wait: a logout or another login meanwhile makes
+    // this login's fetch stale (another login fetches for itself).
+    if (openid.isEmpty() || Global::m_openid != openid)
+        return;
     qDebug() << "m_CustomMobanThread start";
     m_CustomMobanThread->startFetch();
     qDebug() << "m_CustomMobanThread end";

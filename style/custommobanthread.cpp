@@ -35,7 +35,9 @@ TemplateRules::ListJob CustomMobanThread::snapshot()
 
 void CustomMobanThread::startFetch()
 {
-    if (isRunning())
+    // Nobody logged in: there is no user's list to fetch, and an answer for
+    // an empty id would replace the templates of the user who just left.
+    if (isRunning() || Global::m_openid.isEmpty())
         return;
     m_job = snapshot();
     start(QThread::InheritPriority);
