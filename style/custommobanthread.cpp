@@ -89,13 +89,7 @@ void CustomMobanThread::takeUserList(TemplateBatchPtr batch)
         // Nothing of another user stays on a failed fetch.
         MobanList::replaceUserRecords({}, batch->openid);
     }
-    removeCustomItems();
     addCustomerItem();
-}
-
-void CustomMobanThread::removeCustomItems()
-{
-    MobanList::removeCustomItems();
 }
 
 void CustomMobanThread::addCustomerItem()

@@ -27,7 +27,6 @@ public:
     // the network helper's nested event loop.
     void singlerun();
 
-    void removeCustomItems();
     void addCustomerItem();
 
     QString m_xmlversion;
