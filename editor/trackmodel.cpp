@@ -33,7 +33,7 @@ void TrackModel::setUndoStack(QUndoStack *stack)
         m_undoStack->disconnect(this);
     m_undoStack = stack;
     if (stack)
-        connect(stack, &QUndoStack::indexChanged, this, &TrackModel::emitSegTime);
+        connect(stack, &QUndoStack::indexChanged, this, &TrackModel::stackStepped);
 }
 
 bool TrackModel::setDuration(int ms)
@@ -154,7 +154,10 @@ void TrackModel::swapLanguages()
 void TrackModel::push(QUndoCommand *command)
 {
     if (m_undoStack) {
+        // The track's own edits report the selection themselves.
+        m_pushing = true;
         m_undoStack->push(command);
+        m_pushing = false;
     } else {
         command->redo();
         delete command;
@@ -517,12 +520,24 @@ SubtitleEntry *TrackModel::draggedCue() const
     return m_list->at(m_selIndex);
 }
 
+QPair<QString, QString> TrackModel::segTime() const
+{
+    if (!hasSelection())
+        return {};
+    const SubtitleEntry *c = m_list->at(m_selIndex);
+    return {mstotext(c->start + m_allShift), mstotext(c->end + m_allShift)};
+}
+
 void TrackModel::emitSegTime()
 {
-    if (!hasSelection()) {
-        emit sendsegtime(QString(), QString());
-        return;
-    }
-    const SubtitleEntry *c = m_list->at(m_selIndex);
-    emit sendsegtime(mstotext(c->start + m_allShift), mstotext(c->end + m_allShift));
+    m_shownSegTime = segTime();
+    emit sendsegtime(m_shownSegTime.first, m_shownSegTime.second);
+}
+
+void TrackModel::stackStepped()
+{
+    // An undo or a redo (or a push from outside the track) may have moved
+    // the selected cue.
+    if (!m_pushing && segTime() != m_shownSegTime)
+        emitSegTime();
 }

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -128,6 +129,8 @@ private:
     // The selected cue's start and end for the readout; two empty texts
     // without a selection.
     void emitSegTime();
+    QPair<QString, QString> segTime() const;
+    void stackStepped();
     void moveBlock();
     void moveAll();
     void stretchEdge();
@@ -136,6 +139,8 @@ private:
 
     QList<SubtitleEntry *> *m_list;
     QPointer<QUndoStack> m_undoStack;
+    QPair<QString, QString> m_shownSegTime; // what the readout was last told
+    bool m_pushing = false;
     int m_track = 0;
     int m_duration = 1000000;
     int m_curTime = 10000;
