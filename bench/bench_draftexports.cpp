@@ -97,7 +97,7 @@ int srtExport(const QString &source, const QString &draft, const QString &out, i
     Global::m_openid = QStringLiteral("bench");
     EditorForm editor;
     editor.timeline()->track()->setsubtitlefile(source);
-    std::vector<qint64> times;
+    std::vector<double> times;
     int written = -1;
     for (int r = 0; r < rounds; ++r) {
         QFile::remove(out);
@@ -105,11 +105,11 @@ int srtExport(const QString &source, const QString &draft, const QString &out, i
         QElapsedTimer timer;
         timer.start();
         QMetaObject::invokeMethod(editor.topBar(), "savesrtfile");
-        times.push_back(timer.elapsed());
+        times.push_back(timer.nsecsElapsed() / 1e6);
         written = cuesIn(out);
     }
     std::sort(times.begin(), times.end());
-    std::printf("%lld %d %d\n", static_cast<long long>(times[times.size() / 2]), written,
+    std::printf("%.1f %d %d\n", times[times.size() / 2], written,
                 QFileInfo::exists(draft) ? 1 : 0);
     Prompts::setHandler(nullptr);
     return written >= 0 ? 0 : 1;

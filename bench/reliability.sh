@@ -16,7 +16,7 @@
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-9}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -48,9 +48,9 @@ PY
 # export-after-disk-full: the unwritable draft against the writable one.
 touch "$work/full"
 mkdir -p "$work/drafts"
-read -r full_ms full_cues full_draft < <("$bench" srt "$work/source.srt" "$work/full/draft.srt" "$work/out-full.srt" "$rounds") ||
+read -r full_ms full_cues full_draft < <("$bench" srt "$work/source.srt" "$work/full/draft.srt" "$work/out-full.srt" "$rounds" 2>>"$work/log") ||
   { echo "the export from the unwritable draft failed" >&2; exit 1; }
-read -r ok_ms ok_cues ok_draft < <("$bench" srt "$work/source.srt" "$work/drafts/draft.srt" "$work/out-ok.srt" "$rounds") ||
+read -r ok_ms ok_cues ok_draft < <("$bench" srt "$work/source.srt" "$work/drafts/draft.srt" "$work/out-ok.srt" "$rounds" 2>>"$work/log") ||
   { echo "the export from the writable draft failed" >&2; exit 1; }
 echo "export of $n cues: unwritable draft ${full_ms}ms (${full_cues} cues, draft file present=$full_draft);" \
   "writable draft ${ok_ms}ms (${ok_cues} cues, draft file present=$ok_draft)"
@@ -59,7 +59,7 @@ if [ "$full_cues" -ne "$n" ] || [ "$ok_cues" -ne "$n" ] || [ "$full_draft" -ne 0
   results+=("RESULT export-after-disk-full ours=- peer=- ratio=- target=1.10 short (incomplete export)")
 else
   q=$(ratio "$full_ms" "$ok_ms")
-  results+=("$(printf 'RESULT export-after-disk-full ours=%dms peer=%dms ratio=%s target=1.10 %s' \
+  results+=("$(printf 'RESULT export-after-disk-full ours=%.1fms peer=%.1fms ratio=%s target=1.10 %s' \
     "$full_ms" "$ok_ms" "$q" "$(verdict "$q" 1.10)")")
 fi
 
@@ -70,7 +70,8 @@ ffmpeg -loglevel error -y -f lavfi -i testsrc=size=1920x1080:rate=25 -t 3 -pix_f
 times=()
 for ((r = 0; r < rounds; r++)); do
   mkdir -p "$work/png$r"
-  read -r ms taken gone < <("$bench" png-stop "$n" "$work/clip.mp4" "$work/png$r") || { echo "png-stop failed" >&2; exit 1; }
+  read -r ms taken gone < <("$bench" png-stop "$n" "$work/clip.mp4" "$work/png$r" 2>>"$work/log") ||
+    { echo "png-stop failed" >&2; exit 1; }
   if [ "$taken" -ne "$n" ] || [ "$gone" -ne 1 ]; then
     echo "png-stop took $taken of $n cues, output removed=$gone" >&2
     exit 1
