@@ -434,10 +434,7 @@ bool Form::preview_video(const QString &path)
 
 bool Form::textExceedsBorder(const QString &text)
 {
-    videtopform *overlay = videtopform::instance;
-    return m_fitCache.exceeds(text, [overlay](const QString &t) {
-        return overlay->textExceedsBorder(t);
-    });
+    return m_fitCache.exceeds(text, [this](const QString &t) { return m_borderFit.exceeds(t); });
 }
 
 void Form::paintEvent(QPaintEvent *event)
@@ -462,6 +459,9 @@ void Form::paintEvent(QPaintEvent *event)
     if (videtopform *overlay = videtopform::instance) {
         m_fitCache.update(Global::m_config_StyleParam, m_subFile, overlay->width(),
                           overlay->getDisplayScale());
+        // The overlay's verdict, with its border picture and font read once
+        // a repaint rather than once a text.
+        m_borderFit.prepare(Global::m_config_StyleParam, overlay->width(), overlay->getDisplayScale());
         state.exceeds = [this](const QString &text) { return textExceedsBorder(text); };
     }
     QPainter painter(this);

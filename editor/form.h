@@ -7,6 +7,7 @@
 #include "core/srtreader.h"
 #include "editor/trackmodel.h"
 #include "editor/trackpainter.h"
+#include "player/overlayplacement.h"
 
 class AutosaveWriter;
 class QAction;
@@ -150,6 +151,7 @@ private:
     SaveDialog *m_saveDialog;
     QMenu *m_menu;
     BorderFitCache m_fitCache;
+    OverlayBorderFit m_borderFit;
 };
 
 #endif // FORM_H

@@ -1,6 +1,8 @@
 #ifndef OVERLAYPLACEMENT_H
 #define OVERLAYPLACEMENT_H
 
+#include <QFont>
+#include <QHash>
 #include <QPoint>
 #include <QSize>
 
@@ -30,5 +32,32 @@ float overlayDragPercent(int overlayHeight, float pressPercent, int deltaY, int 
 // on an overlay of overlayWidth, or has more than one line.
 bool overlayTextExceedsBorder(const QString &text, int overlayWidth, const StyleParam &style,
                               float displayScale);
+
+// The same verdict as overlayTextExceedsBorder for many texts under one
+// style, overlay width and display scale. A text's width is summed from
+// advances of its characters and of its character pairs (kerning), each
+// shaped once; a text that comes near the border's room, or holds
+// characters whose shaping looks beyond neighbours, is shaped whole.
+class OverlayBorderFit
+{
+public:
+    // Reads the border picture's size and the font; keeps the advances
+    // learnt while the scaled font stays the same.
+    void prepare(const StyleParam &style, int overlayWidth, float displayScale);
+    bool exceeds(const QString &text);
+
+private:
+    bool widthExceeds(int textWidth) const;
+    qreal advance(QChar c);
+    qreal pairAdvance(QChar a, QChar b);
+
+    int m_overlayWidth = 0;
+    int m_available = 0;
+    bool m_measures = false;
+    QFont m_font;
+    qreal m_em = 0;
+    QHash<ushort, qreal> m_advances;
+    QHash<quint32, qreal> m_kerning;
+};
 
 #endif // OVERLAYPLACEMENT_H

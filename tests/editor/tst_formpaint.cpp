@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -10,6 +11,8 @@
 #include "core/subtitleentry.h"
 #include "editor/form.h"
 #include "editor/trackpainter.h"
+#include "player/overlayplacement.h"
+#include "player/videtopform.h"
 
 namespace {
 
@@ -350,6 +353,98 @@ private slots:
         qDeleteAll(cues);
         QVERIFY(longest > 0);
         QVERIFY2(longest <= kDisplayTextChars, qPrintable(QString::number(longest)));
+    }
+
+    // The track answers the border question itself, once a text: the red
+    // blocks and columns it draws are those the overlay's own verdict
+    // gives, at zooms from several cues a pixel to whole texts in view.
+    void borderMarksFollowTheOverlay_data()
+    {
+        QTest::addColumn<int>("msPerPixel");
+        QTest::addColumn<bool>("twoLanguage");
+        QTest::newRow("dense, 20 ms a pixel") << 20 << false;
+        QTest::newRow("5 ms a pixel") << 5 << false;
+        QTest::newRow("1 ms a pixel, texts in the blocks") << 1 << false;
+        QTest::newRow("two languages, 20 ms a pixel") << 20 << true;
+        QTest::newRow("two languages, 2 ms a pixel") << 2 << true;
+    }
+    void borderMarksFollowTheOverlay()
+    {
+        QFETCH(int, msPerPixel);
+        QFETCH(bool, twoLanguage);
+        Global::Ismorelanguagesub = twoLanguage;
+        QTemporaryDir dir;
+        QImage border(2560, 100, QImage::Format_ARGB32);
+        border.fill(Qt::transparent);
+        const QString borderFile = dir.filePath(QStringLiteral("border.png"));
+        QVERIFY(border.save(borderFile));
+        const StyleParam saved = Global::m_config_StyleParam;
+        Global::m_config_StyleParam.frameNum = 1;
+        Global::m_config_StyleParam.backimgfile1 = borderFile;
+        videtopform overlay;
+        overlay.resize(640, 360);
+
+        // Texts of every length around the border's room, ten cues every
+        // 40 ms: several a pixel column at the coarsest zoom.
+        const QString phrase = QStringLiteral("第1句字幕 Office waffle, AVATAR To Yo. ");
+        const int duration = 120000;
+        QList<SubtitleEntry *> cues;
+        for (int i = 0; i < 3000; ++i) {
+            QString text = phrase.repeated(2).left(8 + i % 40);
+            if (twoLanguage)
+                text = phrase.left(i % 7) + QLatin1Char('\n') + text;
+            cues << cue(i * 40, i * 40 + 4 + i % 30, text);
+        }
+        Form form;
+        form.resize(duration / msPerPixel, 160);
+        form.setduration(duration);
+        form.setviewwidth(1500);
+        form.setcurtime(duration - 1000);
+        form.model()->replaceCues(cues);
+        const int scroll = qMax(0, form.width() / 3 - 700);
+        form.setscrollpos(scroll);
+        const QRect view(scroll, 0, 1500, 160);
+
+        QImage shown(view.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::black);
+        form.render(&shown, QPoint(), QRegion(view));
+
+        // The same track painted with the overlay asked for every text.
+        TrackPaintState s;
+        s.width = form.width();
+        s.height = form.height();
+        s.duration = duration;
+        s.curTime = form.getcurtime();
+        s.selIndex = form.model()->selIndex();
+        s.track = form.model()->track();
+        s.pixelPerSecond = 50;
+        s.scrollPos = scroll;
+        s.viewWidth = 1500;
+        s.twoLanguage = twoLanguage;
+        s.cues = form.model()->list();
+        s.exceeds = [&overlay](const QString &text) { return overlay.textExceedsBorder(text); };
+        QImage expected(view.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::black);
+        QPainter painter(&expected);
+        painter.setFont(form.font());
+        painter.translate(-scroll, 0);
+        TrackPainter::paint(painter, s, view);
+        painter.end();
+        Global::m_config_StyleParam = saved;
+
+        // Both red and plain blocks are in view.
+        const QRgb redOutline = QColor("#920f10").rgb();
+        int red = 0;
+        int plain = 0;
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb c = at(shown, x, twoLanguage ? 85 : 44);
+            if (c == RedFill || c == redOutline)
+                ++red;
+            else if (c != Background && c != qRgb(38, 38, 41) && c != qRgb(48, 48, 51))
+                ++plain;
+        }
+        QVERIFY2(red > 20 && plain > 20, qPrintable(QStringLiteral("%1 red, %2 plain").arg(red).arg(plain)));
+        QCOMPARE(shown, expected);
     }
 
     void borderVerdictsAreCached()

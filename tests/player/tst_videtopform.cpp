@@ -212,6 +212,97 @@ private slots:
             text = QStringLiteral("a\nb");
         QCOMPARE(overlay.textExceedsBorder(text), exceeds);
     }
+
+    // The track asks for thousands of verdicts a repaint: the quick answer
+    // must be the overlay's own for every length of text, most of all just
+    // below and just above the border's room, in Latin with kerning and
+    // ligatures, CJK, scripts that join or reorder glyphs, combining marks
+    // and characters outside the basic plane.
+    void borderFitAgreesWithTheOverlay_data()
+    {
+        QTest::addColumn<QString>("family"); // empty: the style's own font
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<float>("scale");
+        QTest::addColumn<int>("pictureWidth");
+        QTest::addColumn<QString>("phrase");
+        const QString mixed = QStringLiteral("第1句字幕 a line of subtitle text ");
+        QTest::newRow("style font, mixed") << QString() << 40 << false << false << 1.0f << 2560 << mixed;
+        QTest::newRow("style font, half scale, full width") << QString() << 40 << false << false << 0.5f << 1920 << mixed;
+        QTest::newRow("serif ligatures") << QStringLiteral("DejaVu Serif") << 40 << false << false << 1.0f << 2560
+                                         << QStringLiteral("Office affine fluffy waffle, difficult efficient ");
+        QTest::newRow("sans kerning, bold") << QStringLiteral("DejaVu Sans") << 52 << true << false << 1.0f << 2560
+                                            << QStringLiteral("AVATAR To Yo. Wave LT Tyrone's Vault ");
+        QTest::newRow("serif italic") << QStringLiteral("DejaVu Serif") << 36 << false << true << 1.0f << 2560
+                                      << QStringLiteral("Th fi fl ffi ffl ft st ct WAVE AWAY ");
+        QTest::newRow("CJK punctuation and kana") << QStringLiteral("Noto Sans CJK SC") << 40 << false << false << 1.0f
+                                                  << 2560 << QStringLiteral("“你好，世界！”——《测试》……「かな」カタカナ、");
+        QTest::newRow("Hangul") << QStringLiteral("Noto Sans CJK KR") << 44 << false << false << 1.0f << 2560
+                                << QStringLiteral("한국어 문장입니다. ");
+        QTest::newRow("Arabic joins") << QStringLiteral("DejaVu Sans") << 40 << false << false << 1.0f << 2560
+                                      << QStringLiteral("مرحبا بالعالم ");
+        QTest::newRow("combining marks") << QStringLiteral("DejaVu Sans") << 40 << false << false << 1.0f << 2560
+                                         << QStringLiteral("cafe\u0301 na\u0303o \u0061\u0308\u0323 ");
+        QTest::newRow("outside the basic plane, tabs") << QString() << 40 << false << false << 1.0f << 2560
+                                                       << QStringLiteral("\U0001F600 \U00020BB7\tx ");
+    }
+    void borderFitAgreesWithTheOverlay()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFETCH(float, scale);
+        QFETCH(int, pictureWidth);
+        QFETCH(QString, phrase);
+        const int overlayWidth = 1000;
+        StyleParam st;
+        st.frameNum = 1;
+        st.backimgfile1 = picture(pictureWidth);
+        QFont font = st.track1.font;
+        if (!family.isEmpty())
+            font.setFamily(family);
+        font.setPixelSize(pixelSize);
+        font.setBold(bold);
+        font.setItalic(italic);
+
+        OverlayBorderFit fit;
+        // Advances learnt under another font must not carry over.
+        StyleParam other = st;
+        other.track1.font.setPixelSize(pixelSize / 2);
+        other.track1.font.setBold(!bold);
+        fit.prepare(other, overlayWidth, scale);
+        for (int n = 1; n < 60; n += 7)
+            QCOMPARE(fit.exceeds(phrase.repeated(4).left(n)),
+                     overlayTextExceedsBorder(phrase.repeated(4).left(n), overlayWidth, other, scale));
+
+        st.track1.font = font;
+        const QFontMetrics fm(SubtitleRenderer::scaledFont(font, scale));
+        // Each length of text against overlays whose room for it ends a few
+        // pixels short of its width to a few pixels past it.
+        QString text;
+        int fits = 0;
+        int exceeds = 0;
+        for (int i = 0; i < 4 * phrase.size(); ++i) {
+            text += phrase.at(i % phrase.size());
+            const int width = fm.horizontalAdvance(text);
+            const int around = pictureWidth == 1920 ? width : int(width / 0.8);
+            for (int w = around - 6; w <= around + 6; ++w) {
+                fit.prepare(st, w, scale);
+                const bool expected = overlayTextExceedsBorder(text, w, st, scale);
+                QVERIFY2(fit.exceeds(text) == expected,
+                         qPrintable(QStringLiteral("%1 characters, overlay %2").arg(text.size()).arg(w)));
+                ++(expected ? exceeds : fits);
+            }
+        }
+        QVERIFY(fits > 0 && exceeds > 0);
+        fit.prepare(st, overlayWidth, scale);
+        QVERIFY(fit.exceeds(QStringLiteral("a\nb")));
+        st.frameNum = 0;
+        fit.prepare(st, overlayWidth, scale);
+        QVERIFY(!fit.exceeds(text));
+    }
 };
 
 CAPLUME_TEST_MAIN(TestVidetopform)
