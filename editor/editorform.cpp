@@ -412,7 +412,7 @@ bool EditorForm::preview_video(const QString &path)
 
 bool EditorForm::canOpenMedia(const QString &path)
 {
-    if (suffixOf(path) == QLatin1String("srt") || probeMedia(path).opened)
+    if (suffixOf(path) == QLatin1String("srt") || hasPlayableStream(path))
         return true;
     ui->widget_player->slot_error();
     return false;

@@ -218,7 +218,8 @@ private slots:
     }
 
     // A medium that cannot be opened makes no draft and does not offer to
-    // generate subtitles; the player's box says so once.
+    // generate subtitles; the player's box says so once. A song saved with a
+    // video's suffix opens.
     void unopenableMediaMakesNoDraft_data()
     {
         QTest::addColumn<QString>("kind");
@@ -226,6 +227,7 @@ private slots:
         QTest::newRow("text named mp4") << "text";
         QTest::newRow("empty file") << "empty";
         QTest::newRow("missing path") << "missing";
+        QTest::newRow("sound only") << "sound";
     }
 
     void unopenableMediaMakesNoDraft()
@@ -242,6 +244,11 @@ private slots:
             TestSupport::writeBytes(path, "not a video at all\n");
         } else if (kind == QLatin1String("empty")) {
             TestSupport::writeBytes(path, QByteArray());
+        } else if (kind == QLatin1String("sound")) {
+            MediaFixture media;
+            const QString song = media.audio(QStringLiteral("song.mp4"), 0.5);
+            QVERIFY2(!song.isEmpty(), qPrintable(media.lastError()));
+            QVERIFY(QFile::copy(song, path));
         }
         FirstForm home;
         home.show();
@@ -252,6 +259,15 @@ private slots:
         emit home.importPanel()->sendopenvideo(path);
         QTest::qWait(200);
 
+        if (kind == QLatin1String("sound")) {
+            QCOMPARE(Global::m_historylist.size(), draftsBefore + 1);
+            QVERIFY(home.editor()->isVisible());
+            QVERIFY(home.editor()->inputAutoForm()->isVisible());
+            home.editor()->inputAutoForm()->close();
+            emit home.editor()->topBar()->sendclose();
+            QFile::remove(path);
+            return;
+        }
         QCOMPARE(m_prompts->asked.size(), 1);
         QCOMPARE(m_prompts->asked.first().title, QStringLiteral("播放异常"));
         QCOMPARE(Global::m_historylist.size(), draftsBefore);
