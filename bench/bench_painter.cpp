@@ -1,14 +1,27 @@
-// The subtitle painter on the roads the program takes, for one two-line
-// 1080p cue with outline, blurred shadow and a border picture:
-//   burn-in: the cue rendered once into its layer, then painted into 90
-//     NV12 encoder frames, the frames a 3-second cue covers at 30 fps;
-//   overlay: the overlay window's picture of the cue made once (a cue
-//     change), the same 90 frames shown.
-// Prints "<burn-in ms per frame> <overlay ms per frame>", each the median
-// of the rounds. Fails unless the burn-in changed the frame's pixels where
-// the cue is and nowhere else, and the overlay's picture shows the cue.
+// The subtitle painter on the roads the program takes.
+//
+//   bench_painter burnin
+//     One two-line 1080p cue (outline, shadow blur 85, border picture)
+//     painted by the burn-in's painter into the 90 NV12 encoder frames a
+//     3-second cue covers at 30 fps: the cue's layer rendered at its first
+//     frame, then the rows round it converted, composited and converted
+//     back on every frame. Prints "<ms per frame>". Fails unless the frame
+//     changed where the cue is.
+//
+//   bench_painter cues <file> <size>
+//     Each cue of the file (one per line, "\n" written as the two characters
+//     backslash and n) shown once by the overlay window of 1920 x 1080 at
+//     display scale 1: a new cue each time, as during playback. Both tracks
+//     at <size> px, outline 3 px outside the glyphs, shadow 3 px down and
+//     right, no blur. Prints "<mean ms per cue> <first cue ms> <glyph cache
+//     bytes> <cues whose picture has the text's pixels>".
+//
+//   bench_painter caps <size>
+//     Height in pixels of "HHHH" drawn by the overlay at <size> px, with no
+//     outline and no shadow (to match a peer's text size).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -54,8 +67,7 @@ void fillPattern(AVFrame *frame)
     }
 }
 
-// Rows of the luma plane that differ between the two frames, and whether
-// any pixel outside `rows` differs.
+// Rows of the luma plane that differ between the two frames.
 int changedRows(const AVFrame *a, const AVFrame *b, int *first, int *last)
 {
     int count = 0;
@@ -72,17 +84,8 @@ int changedRows(const AVFrame *a, const AVFrame *b, int *first, int *last)
     return count;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int burnin()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    Global::m_scale = 1.0;
-    Startup::installApplicationFont(QCoreApplication::applicationDirPath() + QStringLiteral("/font/zh-hans.ttf"));
-
     QTemporaryDir dir;
     QImage border(1920, 300, QImage::Format_ARGB32);
     border.fill(QColor(30, 60, 120, 160));
@@ -123,7 +126,7 @@ int main(int argc, char *argv[])
 
     BurnInPainter painter;
     painter.start(1920, 1080, AV_PIX_FMT_NV12, 0, look);
-    std::vector<double> burnin;
+    std::vector<double> perFrame;
     std::vector<double> firstFrames;
     std::vector<double> laterFrames;
     QElapsedTimer timer;
@@ -141,7 +144,7 @@ int main(int argc, char *argv[])
             }
             (i == 0 ? firstFrames : laterFrames).push_back(one.nsecsElapsed() / 1e6);
         }
-        burnin.push_back(timer.nsecsElapsed() / 1e6 / kFrames);
+        perFrame.push_back(timer.nsecsElapsed() / 1e6 / kFrames);
     }
     int first = 0;
     int last = 0;
@@ -151,30 +154,136 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the burn-in changed %d rows (%d to %d)\n", rows, first, last);
         return 1;
     }
-
-    videtopform overlay;
-    overlay.resize(1920, 1080);
-    overlay.setDisplayScale(1.0f);
-    std::vector<double> shown;
-    for (int round = 0; round < kRounds; ++round) {
-        timer.start();
-        overlay.setText(round % 2 ? text : text + QStringLiteral(" "));
-        shown.push_back(timer.nsecsElapsed() / 1e6 / kFrames);
-    }
-    const QImage picture = overlay.grab().toImage();
-    int opaque = 0;
-    for (int y = 540; y < 1080; ++y)
-        for (int x = 0; x < 1920; x += 4)
-            opaque += qAlpha(picture.pixel(x, y)) > 200;
-    if (opaque < 1000) {
-        std::fprintf(stderr, "the overlay shows no cue\n");
-        return 1;
-    }
-
     std::fprintf(stderr, "burn-in: first frame of a cue %.3f ms, later frames %.3f ms\n", median(firstFrames),
                  median(laterFrames));
-    std::printf("%.4f %.4f\n", median(burnin), median(shown));
+    std::printf("%.4f\n", median(perFrame));
     av_frame_free(&clean);
     av_frame_free(&frame);
     return 0;
+}
+
+void setOverlayStyle(int size, bool decorated)
+{
+    StyleParam &style = Global::m_config_StyleParam;
+    style.frameNum = 0;
+    for (int k = 1; k <= 5; ++k) {
+        TrackStyle &t = style.track(k);
+        t.font.setPixelSize(size);
+        t.fontcolor = QColor(255, 255, 255);
+        t.borderswitch = false;
+        t.outlineswitch = decorated;
+        t.outlinecolor = QColor(0, 0, 0);
+        // The pen is centred on the glyphs' edge: 3 px of it lie outside.
+        t.outlinesize = 6;
+        t.yinyingswitch = decorated;
+        t.yinyingcolor = QColor(0, 0, 0, 205);
+        t.yinyingblurnum = 0;
+        t.yinyingdistance = 5; // 3 px right and 3 px down at 45 degrees
+        t.yinyingangle = 45;
+    }
+    style.track1.m_location_hanggao = 10.0f;
+    Global::Isonelanguagesub = false;
+}
+
+// Pixels of the overlay's picture that the text made opaque.
+int textPixels(const QImage &picture)
+{
+    int count = 0;
+    const int width = picture.width();
+    for (int y = picture.height() / 2; y < picture.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            count += qAlpha(row[x]) > 200;
+    }
+    return count;
+}
+
+int cues(const QString &path, int size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    QStringList texts;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            texts.append(QString::fromUtf8(line).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+    if (texts.isEmpty()) {
+        std::fprintf(stderr, "no cues in %s\n", qPrintable(path));
+        return 1;
+    }
+    setOverlayStyle(size, true);
+    videtopform overlay;
+    overlay.resize(1920, 1080);
+    overlay.setDisplayScale(1.0f);
+    QElapsedTimer timer;
+    double total = 0;
+    double first = 0;
+    int shown = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        timer.start();
+        overlay.setText(texts[i]);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        total += ms;
+        if (i == 0)
+            first = ms;
+        // Two lines of text: at least a few hundred glyph pixels.
+        shown += textPixels(overlay.image()) > 20 * size;
+    }
+    std::printf("%.4f %.4f %lld %d\n", total / texts.size(), first,
+                static_cast<long long>(SubtitleRenderer::glyphCacheBytes()), shown);
+    return 0;
+}
+
+int caps(int size)
+{
+    setOverlayStyle(size, false);
+    videtopform overlay;
+    overlay.resize(1920, 1080);
+    overlay.setDisplayScale(1.0f);
+    overlay.setText(QStringLiteral("HHHH"));
+    const QImage &picture = overlay.image();
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(row[x]) > 128 && qGray(row[x]) > 128) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    if (top < 0) {
+        std::fprintf(stderr, "no text drawn\n");
+        return 1;
+    }
+    std::printf("%d\n", bottom - top + 1);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    Global::m_scale = 1.0;
+    Startup::installApplicationFont(QCoreApplication::applicationDirPath() + QStringLiteral("/font/zh-hans.ttf"));
+
+    const QStringList args = app.arguments();
+    const QString mode = args.value(1);
+    if (mode == QLatin1String("burnin"))
+        return burnin();
+    if (mode == QLatin1String("cues") && args.size() == 4)
+        return cues(args[2], args[3].toInt());
+    if (mode == QLatin1String("caps") && args.size() == 3)
+        return caps(args[2].toInt());
+    std::fprintf(stderr, "usage: bench_painter burnin | cues <file> <size> | caps <size>\n");
+    return 2;
 }

@@ -42,10 +42,14 @@ def time_of(v):
 def has_han(t):
     return any(0x4E00 <= ord(c) <= 0x9FFF for c in t)
 
-def tight(c):
-    c = ord(c)
-    return (0x3400 <= c <= 0x4DBF or 0x4E00 <= c <= 0x9FFF or 0xF900 <= c <= 0xFAFF or 0x3000 <= c <= 0x30FF
-            or 0x31F0 <= c <= 0x31FF or 0xFF00 <= c <= 0xFF65 or c in (0x201C, 0x201D, 0x2018, 0x2019)
+def wide_mark(c):
+    return (0x3000 <= c <= 0x303F or 0xFF00 <= c <= 0xFF65 or c in (0x30FB, 0x201C, 0x201D, 0x2018, 0x2019))
+
+def kana(c):
+    return 0x3040 <= c <= 0x30FF or 0x31F0 <= c <= 0x31FF
+
+def han_or_kana(c):
+    return (kana(c) or 0x3400 <= c <= 0x4DBF or 0x4E00 <= c <= 0x9FFF or 0xF900 <= c <= 0xFAFF
             or 0x20000 <= c <= 0x2FA1F)
 
 def srt_time(ms):
@@ -72,8 +76,10 @@ def cues(sentence):
                 n = i + 1
                 while n <= last and not words[n][0]:
                     n += 1
-                left = text + mark
-                if not (has_han(text) or tight(left[-1]) or (n <= last and tight(words[n][0][0]))):
+                left_end = ord((mark or text)[-1])
+                right_start = ord(words[n][0][0]) if n <= last else 0
+                if not (has_han(text) or wide_mark(left_end) or wide_mark(right_start)
+                        or (kana(left_end) and han_or_kana(right_start))):
                     line += " "
         cut, take_back = True, False
         if text and mark in CUT:

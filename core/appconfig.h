@@ -17,7 +17,7 @@ struct AppConfig
     QString downloadPage = QStringLiteral("https://www.caplume.invalid/download/");
     QString speechService = QStringLiteral("https://speech.caplume.invalid");
     QString speechApiKey;
-    QString speechVocabularyId = QStringLiteral("vocab-0000");
+    QString speechVocabularyId; // empty: the service's own vocabulary
     QString bingTokenHost = QStringLiteral("https://edge.caplume.invalid");
     QString bingEndpoint = QStringLiteral("https://translator.caplume.invalid");
     QString googlePage = QStringLiteral("https://translate.caplume.invalid/m");

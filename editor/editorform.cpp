@@ -633,6 +633,7 @@ void EditorForm::recvautosub()
     if (m_durationMs > 0) {
         m_shibieForm->setVideoFile(m_videoPath, m_durationMs / 1000);
         m_shibieForm->setWindowModality(Qt::ApplicationModal);
+        m_shibieForm->move(EditorLayout::centredOn(geometry(), m_shibieForm->size()));
         m_shibieForm->show();
         m_shibieForm->startAudioExtraction();
         return;

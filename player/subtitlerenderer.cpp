@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImageReader>
 #include <QMutex>
@@ -12,7 +13,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QRawFont>
 #include <QStringList>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +24,7 @@
 #include "core/displaytext.h"
 #include "core/global.h"
 #include "core/helpers.h"
+#include "player/glyphcache.h"
 
 namespace {
 
@@ -392,10 +396,293 @@ void layoutTwoLanguage(SubtitleLayout &out, const QStringList &lines, const Subt
     }
 }
 
-void paintShadow(QPainter &painter, const SubtitlePaintStep &step)
+// One glyph of a run with its baseline point on the canvas.
+struct PlacedGlyph {
+    QRawFont face;
+    quint32 faceId = 0;
+    quint32 index = 0;
+    QPointF origin;
+};
+
+// Shaped lines of one render: a cue's shadow, outline and bounds shape
+// the same lines.
+struct Shaped {
+    QString font;
+    QString text;
+    QVector<PlacedGlyph> glyphs;
+};
+using ShapeMemo = QVector<Shaped>;
+
+// The glyphs QPainterPath::addText would outline for a text, shaped the
+// same way, placed from the baseline's start.
+QVector<PlacedGlyph> shapedGlyphs(const QFont &font, const QString &text, ShapeMemo &memo)
+{
+    const QString fontKey = font.key();
+    for (const Shaped &s : qAsConst(memo))
+        if (s.text == text && s.font == fontKey)
+            return s.glyphs;
+    QVector<PlacedGlyph> out;
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (line.isValid()) {
+        const double ascent = line.ascent();
+        for (const QGlyphRun &glyphs : layout.glyphRuns()) {
+            const QRawFont face = glyphs.rawFont();
+            const quint32 faceId = GlyphCache::shared().faceId(fontKey, face);
+            const QVector<quint32> indexes = glyphs.glyphIndexes();
+            const QVector<QPointF> positions = glyphs.positions();
+            for (int i = 0; i < indexes.size() && i < positions.size(); ++i)
+                out.append({face, faceId, indexes[i], QPointF(positions[i].x(), positions[i].y() - ascent)});
+        }
+    }
+    memo.append({fontKey, text, out});
+    return out;
+}
+
+QVector<PlacedGlyph> placeGlyphs(const QFont &font, const SubtitleTextRun &run, ShapeMemo &memo)
+{
+    QVector<PlacedGlyph> glyphs = shapedGlyphs(font, run.text, memo);
+    for (PlacedGlyph &g : glyphs)
+        g.origin += QPointF(run.x, run.y);
+    return glyphs;
+}
+
+// Glyph masks of one run joined into one coverage plane: the union of the
+// glyphs, as the run's single path would cover it.
+struct Coverage {
+    QRect rect;
+    QVector<uchar> values;
+
+    void add(const GlyphCache::Mask &mask, const QRect &clip)
+    {
+        const QRect placed = QRect(mask.offset, mask.coverage.size()) & rect & clip;
+        for (int y = placed.top(); y <= placed.bottom(); ++y) {
+            const uchar *in = mask.coverage.constScanLine(y - mask.offset.y()) + (placed.left() - mask.offset.x());
+            uchar *out = values.data() + (y - rect.top()) * rect.width() + (placed.left() - rect.left());
+            for (int x = 0; x < placed.width(); ++x)
+                out[x] = std::max(out[x], in[x]);
+        }
+    }
+};
+
+QVector<GlyphCache::Mask> masksOf(const QVector<PlacedGlyph> &glyphs, GlyphCache::Kind kind,
+                                  int penWidth, QRect *bounds)
+{
+    GlyphCache &cache = GlyphCache::shared();
+    QVector<GlyphCache::Mask> masks;
+    masks.reserve(glyphs.size());
+    for (const PlacedGlyph &g : glyphs) {
+        GlyphCache::Mask mask = cache.glyph(g.faceId, g.face, g.index, g.origin, kind, penWidth);
+        if (mask.coverage.isNull())
+            continue;
+        *bounds |= QRect(mask.offset, mask.coverage.size());
+        masks.append(mask);
+    }
+    return masks;
+}
+
+Coverage joined(const QVector<GlyphCache::Mask> &masks, const QRect &rect)
+{
+    Coverage c;
+    c.rect = rect;
+    c.values.fill(0, rect.width() * rect.height());
+    for (const GlyphCache::Mask &mask : masks)
+        c.add(mask, rect);
+    return c;
+}
+
+// x / 255 rounded, for x up to 255 * 255.
+inline uint div255(uint x)
+{
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// A colour of opacity a (0 to 255) filled twice is one fill of this
+// denser opacity.
+inline uint twice(uint a)
+{
+    return 255 - div255((255 - a) * (255 - a));
+}
+
+// Source-over of a premultiplied picture straight into the image the
+// painter draws on, where that is a plain whole-pixel copy; anywhere else
+// QPainter draws it.
+void drawPremultiplied(QPainter &painter, QPoint at, const QImage &picture)
+{
+    QImage *canvas = painter.device() && painter.device()->devType() == QInternal::Image
+                         ? static_cast<QImage *>(painter.device())
+                         : nullptr;
+    const bool plain = canvas && !painter.hasClipping() && painter.opacity() == 1.0
+                       && painter.compositionMode() == QPainter::CompositionMode_SourceOver
+                       && (canvas->format() == QImage::Format_ARGB32
+                           || canvas->format() == QImage::Format_ARGB32_Premultiplied
+                           || canvas->format() == QImage::Format_RGB32);
+    if (!plain) {
+        painter.drawImage(at, picture);
+        return;
+    }
+    const QTransform t = painter.combinedTransform();
+    const QPoint origin = at + QPoint(int(t.dx()), int(t.dy()));
+    const QRect area = QRect(origin, picture.size()) & canvas->rect();
+    const QImage::Format format = canvas->format();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(picture.constScanLine(y - origin.y())) + (area.left() - origin.x());
+        QRgb *out = reinterpret_cast<QRgb *>(canvas->scanLine(y)) + area.left();
+        for (int x = 0; x < area.width(); ++x) {
+            const QRgb s = in[x];
+            const uint a = qAlpha(s);
+            if (!a)
+                continue;
+            if (a == 255) {
+                out[x] = s;
+                continue;
+            }
+            const uint k = 255 - a;
+            if (format == QImage::Format_ARGB32) {
+                const QRgb d = qPremultiply(out[x]);
+                out[x] = qUnpremultiply(qRgba(int(qRed(s) + div255(qRed(d) * k)), int(qGreen(s) + div255(qGreen(d) * k)),
+                                              int(qBlue(s) + div255(qBlue(d) * k)), int(a + div255(qAlpha(d) * k))));
+            } else {
+                const QRgb d = out[x];
+                out[x] = qRgba(int(qRed(s) + div255(qRed(d) * k)), int(qGreen(s) + div255(qGreen(d) * k)),
+                               int(qBlue(s) + div255(qBlue(d) * k)),
+                               format == QImage::Format_RGB32 ? 255 : int(a + div255(qAlpha(d) * k)));
+            }
+        }
+    }
+}
+
+// An outlined run from cached glyphs: the outline pen's coverage, then the
+// text filled twice over it, composited onto the canvas in one picture.
+void paintOutlinedRun(QPainter &painter, const SubtitlePaintStep &step, const SubtitleTextRun &run,
+                      ShapeMemo &memo)
+{
+    const QVector<PlacedGlyph> glyphs = placeGlyphs(step.font, run, memo);
+    QRect bounds;
+    const QVector<GlyphCache::Mask> strokes =
+        masksOf(glyphs, GlyphCache::Stroke, step.outlineWidth, &bounds);
+    const QVector<GlyphCache::Mask> fills = masksOf(glyphs, GlyphCache::Fill, 0, &bounds);
+    if (bounds.isEmpty())
+        return;
+    const Coverage pen = joined(strokes, bounds);
+    const Coverage fill = joined(fills, bounds);
+    QImage picture(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return;
+    const QRgb outline = step.outlineColor.rgba();
+    const QRgb text = step.color.rgba();
+    const uint oa = qAlpha(outline);
+    const uint ta = qAlpha(text);
+    // The outline alone at each coverage, and the text fully covering.
+    QRgb ring[256];
+    for (uint c = 0; c < 256; ++c) {
+        const uint po = div255(c * oa);
+        ring[c] = qRgba(int(div255(qRed(outline) * po)), int(div255(qGreen(outline) * po)),
+                        int(div255(qBlue(outline) * po)), int(po));
+    }
+    // Where the text covers the pixel opaquely the outline under it is hidden.
+    const bool opaqueText = twice(ta) == 255;
+    const QRgb full = text | 0xff000000u;
+    for (int y = 0; y < bounds.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        const uchar *p = pen.values.constData() + y * bounds.width();
+        const uchar *f = fill.values.constData() + y * bounds.width();
+        for (int x = 0; x < bounds.width(); ++x) {
+            if (f[x] == 255 && opaqueText) {
+                row[x] = full;
+                continue;
+            }
+            if (!f[x]) {
+                row[x] = ring[p[x]];
+                continue;
+            }
+            // Opacities of the outline and the twice-filled text, the text
+            // over the outline, in premultiplied colour.
+            const uint po = div255(p[x] * oa);
+            const uint ft = twice(div255(f[x] * ta));
+            const uint keep = div255(po * (255 - ft));
+            const uint alpha = ft + keep;
+            const uint r = div255(qRed(text) * ft) + div255(qRed(outline) * keep);
+            const uint g = div255(qGreen(text) * ft) + div255(qGreen(outline) * keep);
+            const uint b = div255(qBlue(text) * ft) + div255(qBlue(outline) * keep);
+            row[x] = qRgba(int(std::min(r, alpha)), int(std::min(g, alpha)), int(std::min(b, alpha)), int(alpha));
+        }
+    }
+    drawPremultiplied(painter, bounds.topLeft(), picture);
+}
+
+// A shadow from cached glyphs: the runs filled twice without antialiasing
+// on a transparent layer, blurred when asked, drawn at the step's place.
+// Only the part of the layer the glyphs (and the blur) reach is made.
+void paintCachedShadow(QPainter &painter, const SubtitlePaintStep &step, ShapeMemo &memo)
+{
+    const QRect layer(QPoint(0, 0), step.rect.size());
+    QVector<QVector<GlyphCache::Mask>> runs;
+    QRect bounds;
+    for (const SubtitleTextRun &run : step.runs)
+        runs.append(masksOf(placeGlyphs(step.font, run, memo), GlyphCache::AliasedFill, 0, &bounds));
+    bounds &= layer;
+    if (bounds.isEmpty())
+        return;
+    if (step.blur > 0) {
+        // Transparent pixels round the glyphs blur to nothing, as on the
+        // whole layer; at the layer's own edges it is cut as it would be.
+        const int margin = SubtitleRenderer::blurKernelSize(step.blur);
+        bounds = bounds.adjusted(-margin, -margin, margin, margin) & layer;
+    }
+    // A blurred layer is blurred in straight colour, as the whole layer
+    // would be; an unblurred one is composited at once.
+    const bool straight = step.blur > 0;
+    QImage picture(bounds.size(), straight ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return;
+    picture.fill(Qt::transparent);
+    // Every run is filled twice with the one colour; where the runs meet
+    // the second goes over the first.
+    const QRgb colour = step.color.rgba();
+    const uint filled = twice(uint(qAlpha(colour)));
+    for (const QVector<GlyphCache::Mask> &masks : runs) {
+        const Coverage c = joined(masks, bounds);
+        for (int y = 0; y < bounds.height(); ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            const uchar *v = c.values.constData() + y * bounds.width();
+            for (int x = 0; x < bounds.width(); ++x) {
+                if (v[x] < 128)
+                    continue;
+                const uint under = qAlpha(row[x]);
+                const QRgb pixel = (colour & RGB_MASK) | ((filled + div255(under * (255 - filled))) << 24);
+                row[x] = straight ? pixel : qPremultiply(pixel);
+            }
+        }
+    }
+    const QPoint at = step.rect.topLeft() + bounds.topLeft();
+    if (straight)
+        drawPremultiplied(painter, at,
+                          SubtitleRenderer::blurred(picture, step.blur).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    else
+        drawPremultiplied(painter, at, picture);
+}
+
+// Whole-pixel moves keep the cached glyphs on the pixel grid; any other
+// transform draws the outlines as paths.
+bool wholePixelTransform(const QPainter &painter)
+{
+    const QTransform t = painter.combinedTransform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+
+void paintShadow(QPainter &painter, const SubtitlePaintStep &step, bool cached, ShapeMemo &memo)
 {
     if (step.rect.width() <= 0 || step.rect.height() <= 0)
         return;
+    if (cached && !step.plainShadow) {
+        paintCachedShadow(painter, step, memo);
+        return;
+    }
     QImage layer(step.rect.size(), QImage::Format_ARGB32);
     layer.fill(Qt::transparent);
     {
@@ -414,6 +701,107 @@ void paintShadow(QPainter &painter, const SubtitlePaintStep &step)
         }
     }
     painter.drawImage(step.rect.topLeft(), step.blur > 0 ? SubtitleRenderer::blurred(layer, step.blur) : layer);
+}
+
+void paintSteps(QPainter &painter, const SubtitleLayout &layout, bool cached, ShapeMemo &memo)
+{
+    for (const SubtitlePaintStep &step : layout.steps) {
+        switch (step.kind) {
+        case SubtitlePaintStep::Fill:
+            painter.fillRect(step.rect, step.color);
+            break;
+        case SubtitlePaintStep::Picture: {
+            const QImage img = SubtitleRenderer::scaledPicture(step.path, step.rect.size());
+            if (!img.isNull())
+                painter.drawImage(step.rect.topLeft(), img);
+            break;
+        }
+        case SubtitlePaintStep::Shadow:
+            paintShadow(painter, step, cached, memo);
+            break;
+        case SubtitlePaintStep::OutlinedText: {
+            if (cached) {
+                for (const SubtitleTextRun &run : step.runs)
+                    paintOutlinedRun(painter, step, run, memo);
+                break;
+            }
+            QPen pen(step.outlineColor);
+            pen.setStyle(Qt::SolidLine);
+            pen.setWidth(step.outlineWidth);
+            const QBrush brush(step.color);
+            for (const SubtitleTextRun &run : step.runs) {
+                const QPainterPath path = textPath(step.font, run);
+                painter.strokePath(path, pen);
+                painter.fillPath(path, brush);
+                painter.fillPath(path, brush);
+            }
+            break;
+        }
+        case SubtitlePaintStep::PlainText:
+            painter.setPen(basePen(step.color));
+            painter.setFont(step.font);
+            painter.drawText(step.rect, Qt::AlignCenter, step.text);
+            break;
+        }
+    }
+}
+
+QRect boundsOf(const SubtitleLayout &layout, ShapeMemo &memo)
+{
+    QRect bounds;
+    for (const SubtitlePaintStep &step : layout.steps) {
+        switch (step.kind) {
+        case SubtitlePaintStep::Fill:
+        case SubtitlePaintStep::Picture:
+            bounds |= step.rect;
+            break;
+        case SubtitlePaintStep::Shadow: {
+            // The layer is clipped to its rectangle; a path shadow reaches
+            // only its glyphs' pixels and the blur round them.
+            if (step.plainShadow) {
+                bounds |= step.rect;
+                break;
+            }
+            QRect glyphs;
+            for (const SubtitleTextRun &run : step.runs)
+                masksOf(placeGlyphs(step.font, run, memo), GlyphCache::AliasedFill, 0, &glyphs);
+            if (glyphs.isEmpty())
+                break;
+            const int margin = 1 + (step.blur > 0 ? SubtitleRenderer::blurKernelSize(step.blur) : 0);
+            bounds |= glyphs.adjusted(-margin, -margin, margin, margin).translated(step.rect.topLeft()) & step.rect;
+            break;
+        }
+        case SubtitlePaintStep::OutlinedText: {
+            // The cached glyphs' pixels under the pen and the fill, with a
+            // pixel more for paths drawn between two sub-pixel steps.
+            QRect glyphs;
+            for (const SubtitleTextRun &run : step.runs) {
+                const QVector<PlacedGlyph> placed = placeGlyphs(step.font, run, memo);
+                masksOf(placed, GlyphCache::Stroke, step.outlineWidth, &glyphs);
+                masksOf(placed, GlyphCache::Fill, 0, &glyphs);
+            }
+            if (!glyphs.isEmpty())
+                bounds |= glyphs.adjusted(-1, -1, 1, 1);
+            break;
+        }
+        case SubtitlePaintStep::PlainText: {
+            // Centred text may spill over its rectangle.
+            const QFontMetrics metrics(step.font);
+            const int pad = metrics.height();
+            bounds |= metrics.boundingRect(step.rect, Qt::AlignCenter, step.text).united(step.rect).adjusted(
+                -pad, -pad, pad, pad);
+            break;
+        }
+        }
+    }
+    return bounds;
+}
+
+// The painter as for a canvas of its own.
+void prepare(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(basePen(QColor(255, 255, 255, 255)));
 }
 
 } // namespace
@@ -563,56 +951,28 @@ SubtitleLayout SubtitleRenderer::layout(const QString &text, QSize canvas, const
     return out;
 }
 
-void SubtitleRenderer::paint(QPainter &painter, const SubtitleLayout &layout)
+void SubtitleRenderer::paint(QPainter &painter, const SubtitleLayout &layout, GlyphRoad road)
 {
-    for (const SubtitlePaintStep &step : layout.steps) {
-        switch (step.kind) {
-        case SubtitlePaintStep::Fill:
-            painter.fillRect(step.rect, step.color);
-            break;
-        case SubtitlePaintStep::Picture: {
-            const QImage img = scaledPicture(step.path, step.rect.size());
-            if (!img.isNull())
-                painter.drawImage(step.rect.topLeft(), img);
-            break;
-        }
-        case SubtitlePaintStep::Shadow:
-            paintShadow(painter, step);
-            break;
-        case SubtitlePaintStep::OutlinedText: {
-            QPen pen(step.outlineColor);
-            pen.setStyle(Qt::SolidLine);
-            pen.setWidth(step.outlineWidth);
-            const QBrush brush(step.color);
-            for (const SubtitleTextRun &run : step.runs) {
-                const QPainterPath path = textPath(step.font, run);
-                painter.strokePath(path, pen);
-                painter.fillPath(path, brush);
-                painter.fillPath(path, brush);
-            }
-            break;
-        }
-        case SubtitlePaintStep::PlainText:
-            painter.setPen(basePen(step.color));
-            painter.setFont(step.font);
-            painter.drawText(step.rect, Qt::AlignCenter, step.text);
-            break;
-        }
-    }
+    ShapeMemo memo;
+    paintSteps(painter, layout, road == GlyphRoad::Cached && wholePixelTransform(painter), memo);
 }
 
-void SubtitleRenderer::renderSubtitleImage(QImage &canvas, const QString &text, const SubtitleRenderContext &ctx)
+QRect SubtitleRenderer::renderSubtitleImage(QImage &canvas, const QString &text, const SubtitleRenderContext &ctx)
 {
     if (canvas.isNull())
-        return;
+        return QRect();
     if (!ctx.oneLanguage && ctx.style.frameNum > 0 && ctx.logBorderFlags) {
         qDebug().nospace().noquote() << "Global::m_config_StyleParam.m_borderscreenflag="
                                      << ctx.style.track1.m_borderscreenflag;
         qDebug().nospace().noquote() << "Global::m_config_StyleParam.m_bordersubflag="
                                      << ctx.style.track1.m_bordersubflag;
     }
+    const SubtitleLayout steps = layout(text, canvas.size(), ctx);
     QPainter painter(&canvas);
-    paintPrepared(painter, layout(text, canvas.size(), ctx));
+    ShapeMemo memo;
+    prepare(painter);
+    paintSteps(painter, steps, wholePixelTransform(painter), memo);
+    return boundsOf(steps, memo);
 }
 
 bool SubtitleRenderer::renderSubtitleImage(QImage &canvas, const QString &text, const SubtitleRenderContext &ctx,
@@ -626,42 +986,14 @@ bool SubtitleRenderer::renderSubtitleImage(QImage &canvas, const QString &text, 
 
 QRect SubtitleRenderer::paintedBounds(const SubtitleLayout &layout)
 {
-    QRect bounds;
-    for (const SubtitlePaintStep &step : layout.steps) {
-        switch (step.kind) {
-        case SubtitlePaintStep::Fill:
-        case SubtitlePaintStep::Picture:
-        case SubtitlePaintStep::Shadow:
-            // A shadow's layer is clipped to its rectangle.
-            bounds |= step.rect;
-            break;
-        case SubtitlePaintStep::OutlinedText: {
-            QRectF glyphs;
-            for (const SubtitleTextRun &run : step.runs)
-                glyphs |= textPath(step.font, run).controlPointRect();
-            // Half the outline pen, round joins and the antialiased edge.
-            const int pad = step.outlineWidth / 2 + 2;
-            bounds |= glyphs.toAlignedRect().adjusted(-pad, -pad, pad, pad);
-            break;
-        }
-        case SubtitlePaintStep::PlainText: {
-            // Centred text may spill over its rectangle.
-            const QFontMetrics metrics(step.font);
-            const int pad = metrics.height();
-            bounds |= metrics.boundingRect(step.rect, Qt::AlignCenter, step.text).united(step.rect).adjusted(
-                -pad, -pad, pad, pad);
-            break;
-        }
-        }
-    }
-    return bounds;
+    ShapeMemo memo;
+    return boundsOf(layout, memo);
 }
 
-void SubtitleRenderer::paintPrepared(QPainter &painter, const SubtitleLayout &layout)
+void SubtitleRenderer::paintPrepared(QPainter &painter, const SubtitleLayout &layout, GlyphRoad road)
 {
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(basePen(QColor(255, 255, 255, 255)));
-    paint(painter, layout);
+    prepare(painter);
+    paint(painter, layout, road);
 }
 
 SubtitleLayer SubtitleRenderer::renderLayer(const QString &text, QSize canvas, const SubtitleRenderContext &ctx)
@@ -726,4 +1058,9 @@ void SubtitleRenderer::compositeLayer(QImage &frame, const SubtitleLayer &layer)
     QPainter painter(&frame);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(layer.offset, layer.image);
+}
+
+qint64 SubtitleRenderer::glyphCacheBytes()
+{
+    return GlyphCache::shared().bytes();
 }

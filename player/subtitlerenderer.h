@@ -82,8 +82,10 @@ struct SubtitleLayer {
 class SubtitleRenderer
 {
 public:
-    // Paints one cue's text onto the canvas (any QImage format with alpha or RGB32); QImage only, no QPixmap.
-    static void renderSubtitleImage(QImage &canvas, const QString &text, const SubtitleRenderContext &ctx);
+    // Paints one cue's text onto the canvas (any QImage format with alpha or
+    // RGB32); QImage only, no QPixmap. Returns the rectangle it may have
+    // painted (paintedBounds).
+    static QRect renderSubtitleImage(QImage &canvas, const QString &text, const SubtitleRenderContext &ctx);
     // Export form: when save is true the canvas is written to path + ".png"
     // afterwards; returns false only when that write fails.
     static bool renderSubtitleImage(QImage &canvas, const QString &text, const SubtitleRenderContext &ctx,
@@ -107,10 +109,17 @@ public:
     // Height of the block the text occupies.
     static int textBlockHeight(const QString &text, const SubtitleRenderContext &ctx);
 
+    // How outlined text and its shadow reach the canvas: from the shared
+    // glyph cache, or as whole text paths stroked and filled by QPainter
+    // (the look the cache reproduces; taken anyway when the painter scales
+    // or moves by part of a pixel).
+    enum class GlyphRoad { Cached, Paths };
+
     // Draws prepared steps.
-    static void paint(QPainter &painter, const SubtitleLayout &layout);
+    static void paint(QPainter &painter, const SubtitleLayout &layout, GlyphRoad road = GlyphRoad::Cached);
     // The same with the painter set up as for a canvas of its own.
-    static void paintPrepared(QPainter &painter, const SubtitleLayout &layout);
+    static void paintPrepared(QPainter &painter, const SubtitleLayout &layout,
+                              GlyphRoad road = GlyphRoad::Cached);
     // The pixels the steps can reach; nothing outside it is painted.
     static QRect paintedBounds(const SubtitleLayout &layout);
 
@@ -132,6 +141,9 @@ public:
     static QSize pictureSize(const QString &path);
     // The picture scaled to size ignoring its aspect ratio (cached).
     static QImage scaledPicture(const QString &path, QSize size);
+
+    // Bytes held by the shared glyph cache.
+    static qint64 glyphCacheBytes();
 };
 
 #endif // SUBTITLERENDERER_H

@@ -3,12 +3,14 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QVector>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -163,28 +165,43 @@ void videtopform::setText(const QString &text)
 {
     m_text = text;
     ++m_renderCount;
-    m_image = QImage(size(), QImage::Format_ARGB32);
-    m_image.fill(QColor(43, 43, 46, 1));
+    const QRgb blank = qRgba(43, 43, 46, 1);
+    QRect changed;
+    if (!m_blankBeside || m_image.size() != size() || m_image.format() != QImage::Format_ARGB32) {
+        m_image = QImage(size(), QImage::Format_ARGB32);
+        m_image.fill(blank);
+        changed = m_image.rect();
+    } else {
+        // Only the previous cue's pixels differ from the blank picture.
+        for (int y = m_drawn.top(); y <= m_drawn.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb *>(m_image.scanLine(y)) + m_drawn.left(), m_drawn.width(), blank);
+        changed = m_drawn;
+    }
+    m_drawn = QRect();
     if (!text.isEmpty()) {
         SubtitleRenderContext ctx = SubtitleRenderContext::fromGlobal(displayScale, width());
         ctx.logBorderFlags = true;
-        SubtitleRenderer::renderSubtitleImage(m_image, text, ctx);
+        m_drawn = SubtitleRenderer::renderSubtitleImage(m_image, text, ctx) & m_image.rect();
+        changed |= m_drawn;
     }
-    updateMask();
-    update();
+    m_blankBeside = true;
+    updateMask(changed);
+    update(changed);
 }
 
 void videtopform::setPreviewImage(const QImage &image)
 {
     m_image = image.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    updateMask();
+    m_blankBeside = false;
+    updateMask(m_image.rect());
     update();
 }
 
 void videtopform::clearImage()
 {
     m_image = QImage();
-    updateMask();
+    m_blankBeside = false;
+    updateMask(QRect());
     update();
 }
 
@@ -198,26 +215,40 @@ bool videtopform::textExceedsBorder(const QString &text) const
     return overlayTextExceedsBorder(text, width(), Global::m_config_StyleParam, displayScale);
 }
 
-void videtopform::updateMask()
+void videtopform::updateMask(const QRect &changed)
 {
     if (compositorRunning()) {
         if (!mask().isEmpty())
             clearMask();
         return;
     }
-    QRegion region = opaqueRegion(m_image);
+    QRegion region;
+    const QRect whole = m_image.rect();
+    if (m_masked && !changed.contains(whole)) {
+        // Outside the changed pixels the mask stays as it was.
+        const QRect part = changed & whole;
+        region = mask().subtracted(QRegion(part)).united(opaqueRegion(m_image.copy(part)).translated(part.topLeft()));
+    } else {
+        region = opaqueRegion(m_image);
+    }
     // An empty region would remove the mask and show the whole window.
-    if (region.isEmpty())
+    if (region.intersected(rect()).isEmpty())
         region = QRegion(-1, -1, 1, 1);
-    setMask(region);
+    m_masked = !m_image.isNull();
+    if (region != mask())
+        setMask(region);
 }
 
-void videtopform::paintEvent(QPaintEvent *)
+void videtopform::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    if (!m_image.isNull())
+    if (m_image.isNull())
+        return;
+    if (m_image.size() == size())
+        painter.drawImage(event->rect(), m_image, event->rect());
+    else
         painter.drawImage(QRect(0, 0, width(), height()), m_image);
 }
 

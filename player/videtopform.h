@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -52,8 +53,9 @@ protected:
 
 private:
     // Without a compositor a translucent window shows black where it is
-    // transparent: keep only the picture's visible pixels.
-    void updateMask();
+    // transparent: keep only the picture's visible pixels. Only the changed
+    // rectangle is looked at again.
+    void updateMask(const QRect &changed);
 
     QPoint pressPos;
     bool dragging = false;
@@ -63,6 +65,11 @@ private:
     float pressPercent = 0.0f;
     float displayScale = 1.0f;
     int m_renderCount = 0;
+    // The picture is blank but for m_drawn, the last cue's pixels.
+    bool m_blankBeside = false;
+    QRect m_drawn;
+    // The window's mask was cut from the current picture.
+    bool m_masked = false;
 };
 
 #endif // VIDETOPFORM_H

@@ -20,6 +20,8 @@ packages=(
   cmake g++ make pkg-config xvfb xauth clang
   # Benchmarks: fake services, reference writers and the transfer peer
   python3 curl
+  # Benchmarks: libass beside our cue render
+  libass-dev
 )
 
 missing=()

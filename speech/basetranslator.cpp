@@ -101,6 +101,7 @@ ASRData BaseTranslator::translate(const QVariant &input)
     else
         throw std::runtime_error("不支持的字幕数据类型");
 
+    m_untranslated = 0;
     Batch items;
     const QList<ASRDataSeg> &segments = data.segments();
     for (int i = 0; i < segments.size(); ++i)
@@ -134,6 +135,7 @@ ASRData BaseTranslator::translate(const QVariant &input)
         throw std::runtime_error(exception.toStdString());
     if (!segments.isEmpty() && translated == 0 && !isCancelled())
         throw std::runtime_error((failure.isEmpty() ? QStringLiteral("没有得到任何译文") : failure).toStdString());
+    m_untranslated = qMax(segments.size() - translated, 0);
 
     QList<ASRDataSeg> out = segments;
     for (int i = 0; i < out.size(); ++i) {

@@ -49,6 +49,9 @@ public:
     // no batch gave any translation, throws std::runtime_error with the first
     // cause; an exception inside a batch is thrown again, after all batches.
     virtual ASRData translate(const QVariant &input);
+    // Segments the last translate() left without a real translation: their
+    // source text or a marker stands in for it.
+    int untranslatedCount() const { return m_untranslated; }
 
     // Translates one batch on the calling thread.
     virtual ChunkResult translateChunk(const Batch &batch) = 0;
@@ -82,6 +85,7 @@ private:
     ChunkResult translateGuarded(const Batch &batch);
 
     QMutex mergeMutex;
+    int m_untranslated = 0;
 };
 
 enum class TranslatorType { GOOGLE = 0, BING = 1 };

@@ -34,7 +34,6 @@ FfanyiDialog::FfanyiDialog(QWidget *parent)
     UiLook::styleDialogButton(ui->startButton, true);
     ui->cancelButton->setFixedSize(scaled(111), scaled(25));
     ui->cancelButton->setCursor(Qt::PointingHandCursor);
-    ui->pathEdit->setReadOnly(true);
     ui->sourceText->setReadOnly(true);
     ui->translationText->setReadOnly(true);
     ui->languageCombo->setFixedHeight(scaled(20));
@@ -142,6 +141,8 @@ void FfanyiDialog::selectSubtitleFile()
     if (path.isEmpty())
         return;
     ui->pathEdit->setText(path);
+    // The held result belongs to the file before.
+    clearResult();
     try {
         ui->sourceText->setPlainText(sourceText(ASRData::fromFile(path)));
     } catch (const std::exception &error) {
@@ -158,8 +159,10 @@ void FfanyiDialog::startTranslation()
         return;
     }
     finishJob();
+    clearResult();
     const QString target = ui->languageCombo->currentText();
     m_job = new SubtitleTranslationThread(path, target, QString(), 10, 10, true);
+    m_jobPath = path;
     qDebug() << "subtitlePath===" << path << target;
     connect(m_job, &SubtitleTranslationThread::progressUpdated, this, &FfanyiDialog::onProgressUpdated);
     connect(m_job, &SubtitleTranslationThread::statusUpdated, this, &FfanyiDialog::onStatusUpdated);
@@ -185,8 +188,8 @@ void FfanyiDialog::saveTranslation()
 {
     if (m_result.isEmpty())
         return;
-    const QString field = ui->pathEdit->text();
-    const QString suggested = QFileInfo(field).path() + QStringLiteral("//") + baseNameOf(field)
+    // Named after the file the result was translated from.
+    const QString suggested = QFileInfo(m_resultPath).path() + QStringLiteral("//") + baseNameOf(m_resultPath)
         + QStringLiteral("_trans") + QStringLiteral(".srt");
     QString name = Prompts::getSaveFileName(this, tr("文件另存为"), suggested, tr("Srt (*.srt)"));
     if (name.isEmpty())
@@ -233,8 +236,12 @@ void FfanyiDialog::onTranslationCompleted(const QString &, const ASRData &result
     if (!fromCurrentJob())
         return;
     m_result = result;
+    m_resultPath = m_jobPath;
     updateDisplayMode();
-    ui->statusLabel->setText(QStringLiteral("状态：翻译完成"));
+    // Lines a failed batch left keep their source text; the user is told how many.
+    const int untranslated = m_job->untranslatedCount();
+    ui->statusLabel->setText(untranslated > 0 ? QStringLiteral("状态：翻译完成（%1行未翻译）").arg(untranslated)
+                                              : QStringLiteral("状态：翻译完成"));
     ui->progressBar->setValue(100);
     showIdleButtons();
     finishJob();
@@ -245,8 +252,16 @@ void FfanyiDialog::onTranslationFailed(const QString &error)
     if (!fromCurrentJob())
         return;
     ui->statusLabel->setText(QStringLiteral("状态：失败 - ") + error);
+    ui->progressBar->setValue(0);
     showIdleButtons();
     finishJob();
+}
+
+void FfanyiDialog::clearResult()
+{
+    m_result = ASRData();
+    m_resultPath.clear();
+    ui->translationText->clear();
 }
 
 void FfanyiDialog::showIdleButtons()

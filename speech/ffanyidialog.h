@@ -70,11 +70,15 @@ private:
     // dropped first.
     void finishJob();
     void showIdleButtons();
+    // Drops the held result and its preview.
+    void clearResult();
 
     Ui::FfanyiDialog *ui;
     QPointer<LoginDialog> m_loginDialog;
     SubtitleTranslationThread *m_job = nullptr;
     ASRData m_result;
+    QString m_resultPath; // the file m_result was translated from
+    QString m_jobPath;    // the file the current job translates
 };
 
 #endif // FFANYIDIALOG_H

@@ -3,7 +3,10 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QtDebug>
 
 #include "core/appconfig.h"
@@ -37,6 +40,7 @@ FourForm::FourForm(QWidget *parent)
     connect(m_job, &SpeechTranscriber::recognitionCompleted, this, &FourForm::onRecognitionCompleted);
     connect(m_job, &SpeechTranscriber::srtGenerated, this, &FourForm::onSrtGenerated);
     connect(m_job, &SpeechTranscriber::errorOccurred, this, &FourForm::onErrorOccurred);
+    connect(m_job, &SpeechTranscriber::translationFailed, this, &FourForm::onTranslationFailed);
     connect(m_job, &QThread::finished, this, &FourForm::onThreadFinished);
 }
 
@@ -125,6 +129,7 @@ void FourForm::launch()
         m_configurePending = false;
     }
     m_reported = false;
+    m_translationError.clear();
     m_job->start(QThread::InheritPriority);
 }
 
@@ -152,9 +157,26 @@ void FourForm::onSrtGenerated(const QString &path)
     ui->widget_four1->setDone();
     Q_EMIT sendshibiefinish();
     QFile file(srtPath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        ui->textBrowser_sub->setText(QString::fromUtf8(file.readAll()));
+    if (m_translationError.isEmpty())
         return;
-    ui->textBrowser_sub->setText(QString::fromUtf8(file.readAll()));
+    // The lines shown are the recognition's own; the reason stands above them.
+    QTextCursor cursor(ui->textBrowser_sub->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertBlock();
+    cursor.movePosition(QTextCursor::Start);
+    QTextCharFormat red;
+    red.setForeground(QColor(0xff, 0x22, 0x16));
+    cursor.insertText(QStringLiteral("错误: %1").arg(m_translationError), red);
+}
+
+void FourForm::onTranslationFailed(const QString &message)
+{
+    if (m_startPending)
+        return;
+    qDebug() << "Status:" << QStringLiteral("错误: %1").arg(message);
+    m_translationError = message;
 }
 
 void FourForm::onErrorOccurred(const QString &message)
@@ -197,8 +219,8 @@ void FourForm::recvsavesrt()
     QString target = Prompts::getSaveFileName(this, QStringLiteral("保存字幕"), proposal, QStringLiteral("SRT (*.srt)"));
     if (target.isEmpty())
         return;
-    // Linux file dialogs do not add the filter's extension.
-    if (!target.endsWith(QLatin1String(".srt"), Qt::CaseInsensitive))
+    // Linux file dialogs add no extension: a bare name gets the filter's.
+    if (QFileInfo(target).suffix().isEmpty())
         target += QStringLiteral(".srt");
     if (!copyFileToPath(srtPath(), target, true))
         Prompts::information(this, QStringLiteral("提示"), QStringLiteral("保存失败"));

@@ -36,6 +36,9 @@ public:
     QString sourceLanguageCode() const { return m_sourceLanguageCode; }
     // The job's SRT: Global::appDataPath + "//" + file id + ".srt".
     QString srtPath() const;
+    // Why the last run's asked-for translation gave nothing; empty when it
+    // was not asked for or succeeded. The SRT then holds one language.
+    QString translationError() const { return m_translationError; }
 
 Q_SIGNALS:
     void sendeditsrt(QString path);
@@ -52,6 +55,7 @@ public Q_SLOTS:
     void onRecognitionCompleted(const QJsonArray &results);
     void onSrtGenerated(const QString &path);
     void onErrorOccurred(const QString &message);
+    void onTranslationFailed(const QString &message);
     void onThreadFinished();
 
 private Q_SLOTS:
@@ -85,6 +89,7 @@ private:
     bool m_startPending = false;
     // The current run reported done or failed.
     bool m_reported = false;
+    QString m_translationError;
 };
 
 #endif // FOURFORM_H

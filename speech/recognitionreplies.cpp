@@ -14,6 +14,31 @@ QString speechServiceError(const QJsonObject &reply)
     return code + QStringLiteral(", ") + reply.value(QLatin1String("message")).toString();
 }
 
+namespace {
+
+// "code, message" of a failed task: the task's own, else its first failed
+// file's; empty when the reply names none.
+QString failureCause(const QJsonObject &output)
+{
+    QJsonObject source = output;
+    if (output.value(QLatin1String("code")).toString().isEmpty()) {
+        source = QJsonObject();
+        for (const QJsonValue &entry : output.value(QLatin1String("results")).toArray()) {
+            if (!entry.toObject().value(QLatin1String("code")).toString().isEmpty()) {
+                source = entry.toObject();
+                break;
+            }
+        }
+    }
+    const QString code = source.value(QLatin1String("code")).toString();
+    if (code.isEmpty())
+        return QString();
+    const QString message = source.value(QLatin1String("message")).toString();
+    return message.isEmpty() ? code : code + QStringLiteral(", ") + message;
+}
+
+} // namespace
+
 SubmissionReply readSubmission(const QByteArray &body, bool bodyComplete, const QString &networkError)
 {
     SubmissionReply out;
@@ -67,6 +92,9 @@ StatusReply readStatus(const QByteArray &body, bool bodyComplete, const QString 
     } else if (out.status != QLatin1String("RUNNING") && out.status != QLatin1String("PENDING")) {
         out.kind = StatusReply::Failed;
         out.error = QStringLiteral("Task failed with status: %1").arg(out.status);
+        const QString cause = failureCause(output);
+        if (!cause.isEmpty())
+            out.error += QStringLiteral(" (%1)").arg(cause);
     }
     return out;
 }

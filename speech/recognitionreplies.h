@@ -30,7 +30,8 @@ struct StatusReply
     enum Kind {
         Waiting,   // PENDING or RUNNING, or a complete reply without "output"
         Succeeded, // results hold "output" -> "results"
-        Failed,    // another status; error is "Task failed with status: %1"
+        Failed,    // another status; error is "Task failed with status: %1",
+                   // followed by " (code, message)" when the reply names a cause
         Error,     // a network or service error; error names it
     };
     Kind kind = Waiting;

@@ -30,33 +30,43 @@ bool hasHan(const QString &text)
     return false;
 }
 
-// Han, kana and full-width punctuation stand without spaces around them.
-bool isTight(uint c)
+// Full-width punctuation stands without spaces around it.
+bool isWideMark(uint c)
 {
-    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)
-        || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF00 && c <= 0xFF65)
-        || c == 0x201C || c == 0x201D || c == 0x2018 || c == 0x2019 || (c >= 0x20000 && c <= 0x2FA1F);
+    return (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFF65) || c == 0x30FB || c == 0x201C || c == 0x201D
+        || c == 0x2018 || c == 0x2019;
 }
 
-bool startsTight(const QString &text)
+bool isKana(uint c)
+{
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF);
+}
+
+bool isHanOrKana(uint c)
+{
+    return isKana(c) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)
+        || (c >= 0x20000 && c <= 0x2FA1F);
+}
+
+uint firstChar(const QString &text)
 {
     if (text.isEmpty())
-        return false;
+        return 0;
     const QChar c = text.at(0);
     if (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
-        return isTight(QChar::surrogateToUcs4(c, text.at(1)));
-    return isTight(c.unicode());
+        return QChar::surrogateToUcs4(c, text.at(1));
+    return c.unicode();
 }
 
-bool endsTight(const QString &text)
+uint lastChar(const QString &text)
 {
     const int n = text.size();
     if (n == 0)
-        return false;
+        return 0;
     const QChar c = text.at(n - 1);
     if (c.isLowSurrogate() && n > 1 && text.at(n - 2).isHighSurrogate())
-        return isTight(QChar::surrogateToUcs4(text.at(n - 2), c));
-    return isTight(c.unicode());
+        return QChar::surrogateToUcs4(text.at(n - 2), c);
+    return c.unicode();
 }
 
 // SRT readers take two-digit hours: later times stop at 99:59:59,999.
@@ -132,14 +142,16 @@ QList<ASRDataSeg> sentenceCues(const QJsonObject &sentence)
             line += word.text;
             line += word.mark;
             if (i != last) {
-                // The Part's rule: a word without Han is followed by a space,
-                // unless either neighbour stands tight.
+                // A word without Han is followed by a space, except next to a
+                // full-width mark (which may come as a word of its own) and
+                // within Japanese, which runs kana on without spaces.
                 int next = i + 1;
                 while (next <= last && words.at(next).text.isEmpty())
                     ++next;
-                const QString left = word.text + word.mark;
-                const bool tight = hasHan(word.text) || endsTight(left)
-                    || (next <= last && startsTight(words.at(next).text));
+                const uint leftEnd = lastChar(word.mark.isEmpty() ? word.text : word.mark);
+                const uint rightStart = next <= last ? firstChar(words.at(next).text) : 0;
+                const bool tight = hasHan(word.text) || isWideMark(leftEnd) || isWideMark(rightStart)
+                    || (isKana(leftEnd) && isHanOrKana(rightStart));
                 if (!tight)
                     line += QLatin1Char(' ');
             }

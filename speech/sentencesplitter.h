@@ -14,8 +14,8 @@
 
 // A line ends at a cut mark, once it spans 4000 ms (cut before the word that
 // crossed the limit), after 25 words, and at the sentence's last word. Marks
-// are compared trimmed; words are joined without a space where either side
-// is Han, kana or full-width punctuation, else with one.
+// are compared trimmed; a word is followed by a space unless it holds Han,
+// either side is full-width punctuation, or kana runs on into kana or Han.
 QList<ASRDataSeg> sentenceCues(const QJsonObject &sentence);
 
 // One cue block: number, time line and text, each followed by "\n".

@@ -167,7 +167,9 @@ void ShibieForm::on_pushButton_jisuan_next_clicked()
 
 void ShibieForm::emitEditSrt(const QString &path)
 {
-    Q_EMIT sendeditsrt(path, ui->widget_two->isBilingualChecked() ? 1 : 0);
+    // A translation that failed left a one-language SRT.
+    const bool twoLanguages = ui->widget_two->isBilingualChecked() && ui->widget_four->translationError().isEmpty();
+    Q_EMIT sendeditsrt(path, twoLanguages ? 1 : 0);
 }
 
 void ShibieForm::on_pushButton_close_clicked()

@@ -1,7 +1,6 @@
 #include "speech/speechtranscriber.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -9,12 +8,30 @@
 #include <QtDebug>
 
 #include <exception>
+#include <limits>
 
 #include "speech/ossmanager.h"
 #include "speech/recognitionreplies.h"
 #include "speech/sentencesplitter.h"
 #include "speech/subtitletranslationthread.h"
 
+
+namespace {
+
+// The service asks callers to come back later on 429 and 5xx; a reply lost
+// on the way says nothing about the task either.
+bool isPassingFailure(const NetworkLib::Result &result)
+{
+    if (result.ok() || result.aborted || result.tooLarge)
+        return false;
+    return result.status == 0 || result.status == 429 || result.status >= 500
+        || (result.status >= 200 && result.status < 300);
+}
+
+// The longest pause between failing status queries: 32 poll intervals.
+const int kMostBackOffSteps = 5;
+
+} // namespace
 
 SpeechTranscriber::SpeechTranscriber(QObject *parent)
     : QThread(parent),
@@ -83,6 +100,7 @@ void SpeechTranscriber::setTimeouts(int requestTimeoutMs, int transferStallMs)
 }
 void SpeechTranscriber::setPollInterval(int ms) { m_pollIntervalMs = ms; }
 void SpeechTranscriber::setPollBudget(int ms) { m_pollBudgetMs = ms; }
+void SpeechTranscriber::setResultLimit(qint64 bytes) { m_resultMaxBytes = bytes; }
 
 QString SpeechTranscriber::srtPath() const
 {
@@ -112,6 +130,8 @@ void SpeechTranscriber::run()
     m_translatedData = ASRData();
     m_translationDone = false;
     m_translationOk = false;
+    m_translationError.clear();
+    m_statusFailures = 0;
     m_srtBlocks.clear();
     m_cleanupAbort = false;
     if (aborted()) // destroyed before the thread got going
@@ -194,7 +214,9 @@ bool SpeechTranscriber::startSpeechRecognition()
     QJsonObject parameters;
     parameters.insert(QStringLiteral("channel_id"), QJsonArray{0});
     parameters.insert(QStringLiteral("language_hints"), QJsonArray::fromStringList(m_languageHints));
-    parameters.insert(QStringLiteral("vocabulary_id"), m_vocabularyId);
+    // The service rejects an id it does not know: none is sent when none is set.
+    if (!m_vocabularyId.isEmpty())
+        parameters.insert(QStringLiteral("vocabulary_id"), m_vocabularyId);
     QJsonObject input;
     input.insert(QStringLiteral("file_urls"), QJsonArray{m_ossUrl});
     QJsonObject body;
@@ -225,16 +247,28 @@ bool SpeechTranscriber::sleepPoll(int ms)
     return !aborted();
 }
 
+qint64 SpeechTranscriber::budgetLeftMs() const
+{
+    return m_pollClock.isValid() ? m_pollBudgetMs - m_pollClock.elapsed() : m_pollBudgetMs;
+}
+
+void SpeechTranscriber::failTimedOut()
+{
+    fail(QStringLiteral("语音识别超时（10分钟）"));
+}
+
 void SpeechTranscriber::pollTask()
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
+    m_pollClock.start();
+    m_statusFailures = 0;
     while (!m_finished) {
-        if (elapsed.elapsed() > m_pollBudgetMs) {
-            fail(QStringLiteral("语音识别超时（10分钟）"));
+        if (budgetLeftMs() < 0) {
+            failTimedOut();
             return;
         }
-        if (!sleepPoll(m_pollIntervalMs))
+        // After failed queries the pause doubles, up to 32 intervals.
+        const qint64 pause = qint64(m_pollIntervalMs) << qMin(m_statusFailures, kMostBackOffSteps);
+        if (!sleepPoll(int(qMin(pause, qMax<qint64>(budgetLeftMs(), 0) + 1))))
             return;
         checkTaskStatus();
         if (aborted())
@@ -251,6 +285,14 @@ void SpeechTranscriber::checkTaskStatus()
     const QString id = QString::fromLatin1(QUrl::toPercentEncoding(m_taskId));
     const NetworkLib::Result result =
         NetworkLib::send(speechRequest(QUrl(m_speechService + QStringLiteral("/api/v1/tasks/") + id)));
+    // The task runs on at the service: a query that failed on the way is
+    // asked again, later, until the budget is spent.
+    if (isPassingFailure(result) && !aborted()) {
+        ++m_statusFailures;
+        qDebug() << "Status query failed, asked again later:" << result.status << result.errorText;
+        return;
+    }
+    m_statusFailures = 0;
     const StatusReply reply = readStatus(result.body, result.ok(), result.errorText);
     qDebug() << "Task status:" << reply.status;
     switch (reply.kind) {
@@ -307,18 +349,42 @@ void SpeechTranscriber::processResults(const QJsonArray &results)
 
 bool SpeechTranscriber::downloadResult(const QString &url, const QString &path)
 {
+    const qint64 left = budgetLeftMs();
+    if (left <= 0) {
+        failTimedOut();
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(QStringLiteral("Failed to save downloaded file: %1").arg(path));
+        return false;
+    }
+    // Streamed to the file, within what is left of the budget and a size a
+    // result can have.
     NetworkLib::Request request;
     request.url = QUrl(url);
-    request.timeoutMs = 0;
+    request.timeoutMs = int(qMin<qint64>(left, std::numeric_limits<int>::max()));
     request.stallMs = m_transferStallMs;
+    request.maxBytes = m_resultMaxBytes;
     request.abort = &m_abort;
-    const NetworkLib::Result result = NetworkLib::send(request);
+    bool written = true;
+    const NetworkLib::Result result = NetworkLib::receive(request, [&](const QByteArray &chunk) {
+        written = file.write(chunk) == chunk.size();
+        return written;
+    });
+    if (!written) {
+        fail(QStringLiteral("Failed to save downloaded file: %1").arg(path));
+        return false;
+    }
+    if (result.timedOut) {
+        failTimedOut();
+        return false;
+    }
     if (!result.ok()) {
         fail(QStringLiteral("Download failed: %1").arg(result.errorText));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(result.body) != result.body.size() || !file.commit()) {
+    if (!file.commit()) {
         fail(QStringLiteral("Failed to save downloaded file: %1").arg(path));
         return false;
     }
@@ -409,8 +475,14 @@ void SpeechTranscriber::translateSrt()
             fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1").arg(srtPath())));
             return;
         }
-    } else if (!writeSrt(srtPath(), srtText(m_srtBlocks))) {
-        return;
+    } else {
+        // The recognition stands on its own: its lines are the result, one
+        // language, and the owner is told why there is no translation.
+        if (!writeSrt(srtPath(), srtText(m_srtBlocks)))
+            return;
+        if (m_translationError.isEmpty())
+            m_translationError = QStringLiteral("字幕翻译过程中出错");
+        Q_EMIT translationFailed(m_translationError);
     }
     uploadSrt();
 }
@@ -440,6 +512,7 @@ void SpeechTranscriber::onTranslationCompleted(const QString &outputPath, const 
 void SpeechTranscriber::onTranslationFailed(const QString &error)
 {
     qDebug() << "Translation failed, the untranslated lines are kept:" << error;
+    m_translationError = error;
     m_translationOk = false;
     m_translationDone = true;
 }

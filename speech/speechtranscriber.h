@@ -1,6 +1,7 @@
 #ifndef SPEECHTRANSCRIBER_H
 #define SPEECHTRANSCRIBER_H
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
@@ -37,6 +38,8 @@ public:
     static constexpr int kPollBudgetMs = 600000;
     static constexpr int kCleanupLimitMs = 5000;     // deleting the audio when aborted
     static constexpr qint64 kReplyMaxBytes = 4 * 1024 * 1024; // submission and status replies
+    // Hours of speech make a few megabytes of result.
+    static constexpr qint64 kResultMaxBytes = 64 * 1024 * 1024;
 
     explicit SpeechTranscriber(QObject *parent = nullptr);
     ~SpeechTranscriber() override;
@@ -62,6 +65,8 @@ public:
     void setTimeouts(int requestTimeoutMs, int transferStallMs);
     void setPollInterval(int ms);
     void setPollBudget(int ms);
+    // The most of a result file that is taken.
+    void setResultLimit(qint64 bytes);
 
     // The final SRT's path: appDataPath + "//" + file id + ".srt".
     QString srtPath() const;
@@ -73,6 +78,9 @@ Q_SIGNALS:
     void recognitionCompleted(const QJsonArray &results);
     void srtFileGenerated(const QString &path);
     void srtGenerated(const QString &path);
+    // Translation was asked for and gave nothing: the SRT that follows holds
+    // the recognised lines only.
+    void translationFailed(const QString &error);
     void taskFailed(const QString &error);
     void errorOccurred(const QString &error);
 
@@ -95,6 +103,9 @@ private:
     bool uploadAudio();
     bool startSpeechRecognition();
     void pollTask();
+    // What is left of the poll budget, which the result download shares.
+    qint64 budgetLeftMs() const;
+    void failTimedOut();
     void processResults(const QJsonArray &results);
     bool downloadResult(const QString &url, const QString &path);
     void parseResultFile(const QString &path);
@@ -131,6 +142,7 @@ private:
     int m_transferStallMs = kTransferStallMs;
     int m_pollIntervalMs = kPollIntervalMs;
     int m_pollBudgetMs = kPollBudgetMs;
+    qint64 m_resultMaxBytes = kResultMaxBytes;
     const QStringList m_languageHints;
 
     // State of one run (worker thread).
@@ -147,7 +159,10 @@ private:
     ASRData m_translatedData;
     bool m_translationDone = false;
     bool m_translationOk = false;
+    QString m_translationError;
     QStringList m_srtBlocks;
+    QElapsedTimer m_pollClock;
+    int m_statusFailures = 0; // status queries failed in a row
 
     // Shared with the destructor.
     std::atomic_bool m_abort{false};

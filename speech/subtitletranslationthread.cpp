@@ -95,6 +95,7 @@ void SubtitleTranslationThread::run()
                 [this](const BaseTranslator::Batch &batch) { onBatchDone(batch); }, m_services, &cancelled));
             qDebug() << "====create TranslatorType::BING======";
             result = translator->translate(QVariant::fromValue(data));
+            m_untranslated = translator->untranslatedCount();
         }
         if (cancelled)
             return;

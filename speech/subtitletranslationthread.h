@@ -32,6 +32,9 @@ public:
     static QString languageCode(const QString &name);
 
     QString outputPath() const { return m_outputPath; }
+    // Lines of the completed job that carry their source text for want of a
+    // translation; set before translationCompleted is emitted.
+    int untranslatedCount() const { return m_untranslated; }
 
 Q_SIGNALS:
     void progressUpdated(int percent);
@@ -57,6 +60,7 @@ private:
     std::atomic_int translatedCount{0};
     QString m_outputPath;
     TranslatorServices m_services;
+    std::atomic_int m_untranslated{0};
 };
 
 #endif // SUBTITLETRANSLATIONTHREAD_H

@@ -164,6 +164,9 @@ private:
         QTest::mouseClick(child<QPushButton>(prompt, "pushButton"), Qt::LeftButton);
         QTRY_VERIFY(wizard()->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(wizard()));
+        // Over the editor, not in a corner of the screen.
+        const QPoint offset = wizard()->geometry().center() - editor()->geometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
         QTRY_COMPARE_WITH_TIMEOUT(button("pushButton_jisuan_next")->text(), QStringLiteral("开始"), 20000);
         QVERIFY(button("pushButton_jisuan_next")->isEnabled());
         wizard()->fourForm()->job()->setPollInterval(50);
@@ -219,10 +222,24 @@ private slots:
         QVERIFY(!Global::Ismorelanguagesub);
     }
 
+    void recogniseAndTranslate_data()
+    {
+        QTest::addColumn<bool>("translatorFails");
+        QTest::newRow("translated, two languages") << false;
+        QTest::newRow("translation fails, one language and told") << true;
+    }
+
     void recogniseAndTranslate()
     {
+        QFETCH(bool, translatorFails);
         FakeTranslator translator;
         translator.install();
+        if (translatorFails) {
+            translator.setAdjust([](const FakeTranslator::Call &call, FakeHttpServer::Reply &reply) {
+                if (call.kind == FakeTranslator::Kind::Translate)
+                    reply = FakeHttpServer::text(500, "busy");
+            });
+        }
         generate();
         m_fakes->succeed(nextTask());
         QTest::mouseClick(child<QCheckBox>(wizard(), "checkBox"), Qt::LeftButton, {}, QPoint(4, 6));
@@ -230,8 +247,16 @@ private slots:
         QVERIFY(child<QCheckBox>(wizard(), "checkBox_3")->isChecked());
         QTest::mouseClick(button("pushButton_jisuan_next"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(rowState(), QStringLiteral("识别完成"), 20000);
+        const QString shown = child<QTextBrowser>(wizard(), "textBrowser_sub")->toPlainText();
         QTest::mouseClick(button("pushButton_four_finish"), Qt::LeftButton);
         QTRY_VERIFY(!wizard()->isVisible());
+        if (translatorFails) {
+            QVERIFY2(shown.startsWith(QStringLiteral("错误: 字幕翻译过程中出错: 服务器返回 HTTP 500\n")), qPrintable(shown));
+            QVERIFY(!Global::Ismorelanguagesub);
+            QCOMPARE(cueLines(), (QStringList{"500-1500 你好", "2000-3200 hello world"}));
+            return;
+        }
+        QVERIFY(!shown.contains(QStringLiteral("错误")));
         QVERIFY(Global::Ismorelanguagesub);
         const QStringList cues = cueLines();
         QCOMPARE(cues.size(), 2);

@@ -193,11 +193,14 @@ private slots:
         });
         const QString path = write(QStringLiteral("dead.srt"), srt(12));
         translateCommand([&] {
-            const ASRData before = dialog()->result();
             chooseAndStart(path);
             QTRY_VERIFY_WITH_TIMEOUT(button("startButton")->isEnabled(), 15000);
             QCOMPARE(status(), QStringLiteral("状态：失败 - 字幕翻译过程中出错: 服务器返回 HTTP 500"));
-            QCOMPARE(dialog()->result().size(), before.size());
+            // Nothing of an earlier file's translation is left to save, and
+            // the bar is back at its start.
+            QVERIFY(dialog()->result().isEmpty());
+            QVERIFY(dialog()->translationPane()->toPlainText().isEmpty());
+            QCOMPARE(dialog()->progressBar()->value(), 0);
         });
     }
 

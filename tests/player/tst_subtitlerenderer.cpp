@@ -4,9 +4,14 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "core/displaytext.h"
 #include "core/global.h"
 #include "core/startup.h"
+#include "player/glyphcache.h"
 #include "player/subtitlerenderer.h"
 
 namespace {
@@ -67,6 +72,123 @@ QRect opaqueBounds(const QImage &img, int *count)
         }
     }
     return bounds;
+}
+
+// A style for the look compared between the cached glyphs and the paths.
+SubtitleRenderContext lookContext(const QString &look, bool oneLanguage, float scale)
+{
+    SubtitleRenderContext ctx = plainContext(oneLanguage, scale, 960);
+    ctx.style.track1.m_location_hanggao = 30.0f;
+    for (int k = 1; k <= 5; ++k) {
+        TrackStyle &t = ctx.style.track(k);
+        t.fontcolor = k == 2 ? QColor(250, 240, 20) : QColor(255, 255, 255);
+        t.outlineswitch = look != QLatin1String("plain");
+        t.outlinecolor = QColor(0, 0, 0);
+        t.outlinesize = 6;
+        t.yinyingswitch = look != QLatin1String("outline") && look != QLatin1String("plain");
+        t.yinyingcolor = QColor(30, 0, 60, 205);
+        t.yinyingblurnum = look == QLatin1String("blur") ? 85 : 0;
+        t.yinyingdistance = 7;
+        if (look == QLatin1String("translucent")) {
+            t.outlinecolor = QColor(200, 0, 0, 128);
+            t.fontcolor = QColor(255, 255, 255, 160);
+        }
+        if (look == QLatin1String("box")) {
+            t.borderswitch = true;
+            t.m_bordersubflag = true;
+            t.bordercolor = QColor(40, 90, 160, 180);
+        }
+        if (look == QLatin1String("italic"))
+            t.font.setItalic(true);
+        if (look == QLatin1String("bold"))
+            t.font.setBold(true);
+        if (look == QLatin1String("big")) {
+            t.font.setPixelSize(150);
+            t.outlinesize = 14;
+        }
+    }
+    if (look == QLatin1String("picture")) {
+        static QTemporaryDir dir;
+        ctx.style.frameNum = 1;
+        ctx.style.backimgfile1 = makePicture(dir, QStringLiteral("band.png"), QSize(960, 200));
+        ctx.style.height = 200;
+        ctx.style.subheight = 120;
+        ctx.style.starty = 30;
+        ctx.style.track1.borderswitch = true;
+        ctx.style.track1.m_borderscreenflag = true;
+    }
+    return ctx;
+}
+
+QImage renderedBy(SubtitleRenderer::GlyphRoad road, const QString &text, const SubtitleRenderContext &ctx, QSize size,
+                  QImage::Format format)
+{
+    QImage canvas(size, format);
+    // The overlay's own blank, or a transparent layer.
+    canvas.fill(format == QImage::Format_ARGB32 ? QColor(43, 43, 46, 1) : QColor(Qt::transparent));
+    QPainter painter(&canvas);
+    SubtitleRenderer::paintPrepared(painter, SubtitleRenderer::layout(text, size, ctx), road);
+    painter.end();
+    return canvas;
+}
+
+// How far one picture is from another, split into flat areas and edges of
+// the reference.
+struct Likeness {
+    int flatWorst = 0;
+    int edgePixels = 0;
+    int edgeFar = 0;
+    double edgeMean = 0;
+    int textPixels = 0;
+
+    bool alike() const
+    {
+        return flatWorst <= 26 && edgeMean < 6.0 && edgeFar <= edgePixels * 4 / 100;
+    }
+    QString describe() const
+    {
+        return QStringLiteral("flat areas differ by up to %1; %2 of %3 edge pixels differ by more than 64, mean %4")
+            .arg(flatWorst)
+            .arg(edgeFar)
+            .arg(edgePixels)
+            .arg(edgeMean, 0, 'f', 2);
+    }
+};
+
+int channelDistance(QRgb a, QRgb b)
+{
+    a = qPremultiply(a);
+    b = qPremultiply(b);
+    return std::max({qAbs(qAlpha(a) - qAlpha(b)), qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                     qAbs(qBlue(a) - qBlue(b))});
+}
+
+Likeness likeness(const QImage &reference, const QImage &other)
+{
+    Likeness l;
+    double edgeSum = 0;
+    for (int y = 0; y < reference.height(); ++y) {
+        for (int x = 0; x < reference.width(); ++x) {
+            const QRgb r = reference.pixel(x, y);
+            if (qAlpha(r) > 128)
+                ++l.textPixels;
+            int spread = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (reference.valid(x + dx, y + dy))
+                        spread = std::max(spread, channelDistance(r, reference.pixel(x + dx, y + dy)));
+            const int d = channelDistance(r, other.pixel(x, y));
+            if (spread <= 8) {
+                l.flatWorst = std::max(l.flatWorst, d);
+            } else {
+                ++l.edgePixels;
+                edgeSum += d;
+                l.edgeFar += d > 64;
+            }
+        }
+    }
+    l.edgeMean = l.edgePixels ? edgeSum / l.edgePixels : 0;
+    return l;
 }
 
 } // namespace
@@ -724,6 +846,138 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 against %4")
                                          .arg(x).arg(y).arg(got, 8, 16).arg(expected, 8, 16)));
             }
+    }
+
+    // Outlined text and its shadow come from cached glyph pictures; they
+    // must look as the whole text paths stroked and filled by QPainter.
+    // Pixels are compared premultiplied. Where the reference is flat for two
+    // pixels round, no channel may differ by more than 26 (a tenth; the
+    // blurred shadow spreads an edge pixel's change over its kernel). On
+    // edges, where cached glyphs sit up to 1/16 px from the path's place and
+    // neighbouring glyphs' antialiased edges add up differently, the mean
+    // difference stays under 6 and at most 4 % of the edge pixels differ by
+    // more than 64. Text moved by one pixel, or drawn without its outline,
+    // is far outside these bounds.
+    void cachedGlyphsLookLikePaths_data()
+    {
+        QTest::addColumn<bool>("oneLanguage");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<float>("scale");
+        QTest::addColumn<int>("format");
+        const QString cjkLatin = QStringLiteral("中文字幕 Latin text");
+        const QString twoLines = QStringLiteral("双语字幕，第一行\nThe second language, gjpqy");
+        const int over = int(QImage::Format_ARGB32);
+        const int layer = int(QImage::Format_ARGB32_Premultiplied);
+        QTest::newRow("plain") << true << cjkLatin << "plain" << 1.0f << over;
+        QTest::newRow("outline") << true << cjkLatin << "outline" << 1.0f << over;
+        QTest::newRow("outline, shadow") << true << cjkLatin << "shadow" << 1.0f << over;
+        QTest::newRow("outline, blurred shadow") << true << twoLines << "blur" << 1.0f << layer;
+        QTest::newRow("translucent outline and text") << true << cjkLatin << "translucent" << 1.0f << over;
+        QTest::newRow("box") << true << twoLines << "box" << 1.0f << over;
+        QTest::newRow("border picture") << true << twoLines << "picture" << 1.0f << layer;
+        QTest::newRow("two languages") << false << twoLines << "shadow" << 1.0f << over;
+        QTest::newRow("two languages, half scale") << false << twoLines << "shadow" << 0.5f << over;
+        QTest::newRow("italic") << true << cjkLatin << "italic" << 1.0f << over;
+        QTest::newRow("bold") << false << twoLines << "bold" << 1.0f << layer;
+        QTest::newRow("big text") << true << QStringLiteral("大字 Big") << "big" << 1.0f << over;
+    }
+
+    void cachedGlyphsLookLikePaths()
+    {
+        QFETCH(bool, oneLanguage);
+        QFETCH(QString, text);
+        QFETCH(QString, look);
+        QFETCH(float, scale);
+        QFETCH(int, format);
+        const SubtitleRenderContext ctx = lookContext(look, oneLanguage, scale);
+        const QSize size(960, 540);
+        const QImage paths = renderedBy(SubtitleRenderer::GlyphRoad::Paths, text, ctx, size, QImage::Format(format));
+        const QImage cached = renderedBy(SubtitleRenderer::GlyphRoad::Cached, text, ctx, size, QImage::Format(format));
+        const Likeness same = likeness(paths, cached);
+        QVERIFY2(same.textPixels > 500, "the reference shows no text");
+        QVERIFY2(same.alike(), qPrintable(same.describe()));
+
+        // The measure sees a real fault: the text one pixel off, or drawn
+        // without its outline.
+        SubtitleRenderContext bare = ctx;
+        for (int k = 1; k <= 5; ++k)
+            bare.style.track(k).outlinesize = 0;
+        QImage moved(size, QImage::Format(format));
+        moved.fill(Qt::transparent);
+        {
+            QPainter painter(&moved);
+            painter.translate(1, 0);
+            SubtitleRenderer::paintPrepared(painter, SubtitleRenderer::layout(text, size, ctx),
+                                            SubtitleRenderer::GlyphRoad::Paths);
+        }
+        QVERIFY(!likeness(paths, moved).alike());
+        if (look != QLatin1String("plain")) {
+            const QImage thin = renderedBy(SubtitleRenderer::GlyphRoad::Cached, text, bare, size,
+                                           QImage::Format(format));
+            QVERIFY(!likeness(paths, thin).alike());
+        }
+    }
+
+    // Many fonts and sizes do not grow the cache past its limit; glyphs
+    // drawn again after being dropped look as before.
+    void glyphCacheStaysBounded()
+    {
+        GlyphCache &cache = GlyphCache::shared();
+        const qint64 limit = cache.limit();
+        cache.clear();
+        cache.setLimit(256 * 1024);
+        SubtitleRenderContext ctx = lookContext(QStringLiteral("shadow"), true, 1.0f);
+        const QString text = QStringLiteral("缓存上限 Cache limit");
+        const QSize size(960, 540);
+        const QImage first = renderedBy(SubtitleRenderer::GlyphRoad::Cached, text, ctx, size, QImage::Format_ARGB32);
+        qint64 most = 0;
+        for (int px = 12; px <= 120; px += 6) {
+            for (int variant = 0; variant < 4; ++variant) {
+                SubtitleRenderContext other = ctx;
+                QFont &font = other.style.track1.font;
+                font.setPixelSize(px);
+                font.setBold(variant & 1);
+                font.setItalic(variant & 2);
+                other.style.track1.outlinesize = 2 + variant;
+                renderedBy(SubtitleRenderer::GlyphRoad::Cached, text, other, size, QImage::Format_ARGB32);
+                most = std::max(most, cache.bytes());
+                QVERIFY2(cache.bytes() <= cache.limit(), qPrintable(QString::number(cache.bytes())));
+            }
+        }
+        QVERIFY(most > 128 * 1024);
+        QVERIFY(cache.count() > 0);
+        QCOMPARE(renderedBy(SubtitleRenderer::GlyphRoad::Cached, text, ctx, size, QImage::Format_ARGB32), first);
+        cache.setLimit(limit);
+        QCOMPARE(cache.limit(), limit);
+    }
+
+    // The overlay, the PNG export and the burn-in share the cache from
+    // their own threads: each gets the picture a lone render gets.
+    void glyphCacheSharedByThreads()
+    {
+        const SubtitleRenderContext ctx = lookContext(QStringLiteral("blur"), false, 1.0f);
+        const QSize size(640, 360);
+        QStringList texts;
+        for (int i = 0; i < 8; ++i)
+            texts << QStringLiteral("线程%1号字幕\nThread number %1").arg(i * 37);
+        QVector<QImage> alone;
+        GlyphCache::shared().clear();
+        for (const QString &text : qAsConst(texts))
+            alone << renderedBy(SubtitleRenderer::GlyphRoad::Cached, text, ctx, size, QImage::Format_ARGB32);
+        GlyphCache::shared().clear();
+        QVector<QImage> together(texts.size() * 4);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < texts.size(); ++i)
+                    together[t * texts.size() + i] = renderedBy(SubtitleRenderer::GlyphRoad::Cached, texts[i], ctx,
+                                                                size, QImage::Format_ARGB32);
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        for (int i = 0; i < together.size(); ++i)
+            QVERIFY2(together[i] == alone[i % texts.size()], qPrintable(QString::number(i)));
     }
 
     void saveReportsFailure()

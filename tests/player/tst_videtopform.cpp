@@ -145,6 +145,34 @@ private slots:
         QVERIFY(overlay.image().isNull());
     }
 
+    // A new cue repaints only where the last one was; the picture must be
+    // the one a fresh overlay makes, whatever came before.
+    void newCueLeavesNothingOfTheLast()
+    {
+        Global::m_config_StyleParam.track1.outlineswitch = true;
+        Global::m_config_StyleParam.track1.yinyingswitch = true;
+        videtopform overlay;
+        overlay.resize(480, 270);
+        const QStringList cues = {QStringLiteral("很长的第一条字幕，占满一行\n第二行"), QStringLiteral("短"),
+                                  QString(), QStringLiteral("再来一条")};
+        for (const QString &cue : cues) {
+            overlay.setText(cue);
+            videtopform fresh;
+            fresh.resize(480, 270);
+            fresh.setText(cue);
+            QCOMPARE(overlay.image(), fresh.image());
+        }
+        QImage frame(480, 270, QImage::Format_RGB32);
+        frame.fill(Qt::blue);
+        overlay.setPreviewImage(frame);
+        overlay.setText(QStringLiteral("短"));
+        videtopform fresh;
+        fresh.resize(480, 270);
+        fresh.setText(QStringLiteral("短"));
+        QCOMPARE(overlay.image(), fresh.image());
+        Global::m_config_StyleParam = StyleParam();
+    }
+
     void dragMovesThePosition()
     {
         videtopform overlay;

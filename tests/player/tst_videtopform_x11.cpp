@@ -42,6 +42,50 @@ private slots:
         overlay.setPreviewImage(frame);
         QCOMPARE(overlay.mask(), QRegion(0, 0, 640, 360));
     }
+
+    // The mask is cut again only where the picture changed: after cues of
+    // other sizes and places it is the mask of the whole picture.
+    void maskFollowsEveryChange()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display");
+        Global::m_config_StyleParam = StyleParam();
+        Global::Isonelanguagesub = true;
+        videtopform overlay;
+        overlay.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        overlay.setAttribute(Qt::WA_TranslucentBackground);
+        overlay.setFixedSize(640, 360);
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        const QVector<QPair<QString, float>> cues = {{QStringLiteral("一条很长很长的字幕，几乎占满一整行"), 10.0f},
+                                                     {QStringLiteral("短"), 10.0f},
+                                                     {QStringLiteral("拖到上面\n两行"), 60.0f},
+                                                     {QStringLiteral("再拖一点"), 62.0f}};
+        for (const auto &cue : cues) {
+            Global::m_config_StyleParam.track1.m_location_hanggao = cue.second;
+            overlay.setText(cue.first);
+            // Runs of visible pixels, row by row.
+            QVector<QRect> runs;
+            const QImage &picture = overlay.image();
+            for (int y = 0; y < picture.height(); ++y) {
+                int x = 0;
+                while (x < picture.width()) {
+                    while (x < picture.width() && qAlpha(picture.pixel(x, y)) < 32)
+                        ++x;
+                    const int start = x;
+                    while (x < picture.width() && qAlpha(picture.pixel(x, y)) >= 32)
+                        ++x;
+                    if (x > start)
+                        runs.append(QRect(start, y, x - start, 1));
+                }
+            }
+            QVERIFY(!runs.isEmpty());
+            QRegion expected;
+            expected.setRects(runs.constData(), runs.size());
+            QVERIFY(overlay.mask().xored(expected).isEmpty());
+        }
+        Global::m_config_StyleParam = StyleParam();
+    }
 };
 
 CAPLUME_TEST_MAIN(TestVidetopformX11)

@@ -60,9 +60,14 @@ private slots:
     void previewLayouts();
     void translateAndSave();
     void saveFailures();
-    void newFileKeepsResult();
+    void newFileClearsResult();
+    void startClearsResult();
+    void cancelledJobOffersNoOldResult();
+    void typedPathIsTranslated();
     void cancelThenStartAgain();
     void failureShown();
+    void untranslatedLinesCounted_data();
+    void untranslatedLinesCounted();
     void staleJobIgnored();
     void resetKeepsResult();
     void dragByTitle();
@@ -248,21 +253,73 @@ void TestFfanyiDialog::saveFailures()
     QCOMPARE(m_prompts->messages().size(), 2);
 }
 
-void TestFfanyiDialog::newFileKeepsResult()
+// A new file drops the result of the one before: it can no longer be saved
+// under the new file's name.
+void TestFfanyiDialog::newFileClearsResult()
 {
     FfanyiDialog dialog;
     choose(dialog, write(QStringLiteral("first.srt"), srt(2)));
     child<QPushButton>(dialog, "startButton")->click();
     waitForIdle(dialog);
-    const QString pane = dialog.translationPane()->toPlainText();
+    QVERIFY(!dialog.translationPane()->toPlainText().isEmpty());
     choose(dialog, write(QStringLiteral("second.srt"), srt(5)));
-    QCOMPARE(dialog.translationPane()->toPlainText(), pane);
-    QCOMPARE(dialog.result().size(), 2);
-    // Saving writes the old result under the new file's name.
-    m_prompts->files.enqueue(m_dir.filePath(QStringLiteral("kept.srt")));
+    QVERIFY(dialog.translationPane()->toPlainText().isEmpty());
+    QVERIFY(dialog.result().isEmpty());
+    const int asked = m_prompts->asked.size();
     child<QPushButton>(dialog, "saveButton")->click();
-    QCOMPARE(m_prompts->asked.last().text, m_dir.path() + QStringLiteral("//second_trans.srt"));
-    QCOMPARE(TestSupport::srtTexts(m_dir.filePath(QStringLiteral("kept.srt"))).size(), 2);
+    QCOMPARE(m_prompts->asked.size(), asked);
+}
+
+void TestFfanyiDialog::startClearsResult()
+{
+    FfanyiDialog dialog;
+    choose(dialog, write(QStringLiteral("again.srt"), srt(2)));
+    child<QPushButton>(dialog, "startButton")->click();
+    waitForIdle(dialog);
+    QCOMPARE(dialog.result().size(), 2);
+    m_fake->setAdjust([](const FakeTranslator::Call &call, FakeHttpServer::Reply &reply) {
+        reply.stall = call.kind == Kind::Translate;
+    });
+    child<QPushButton>(dialog, "startButton")->click();
+    QVERIFY(dialog.result().isEmpty());
+    QVERIFY(dialog.translationPane()->toPlainText().isEmpty());
+    dialog.cancelButton()->click();
+}
+
+// Translate A, choose B, start and cancel it: saving offers nothing, neither
+// B's name nor A's lines.
+void TestFfanyiDialog::cancelledJobOffersNoOldResult()
+{
+    FfanyiDialog dialog;
+    choose(dialog, write(QStringLiteral("a.srt"), srt(2)));
+    child<QPushButton>(dialog, "startButton")->click();
+    waitForIdle(dialog);
+    m_fake->setAdjust([](const FakeTranslator::Call &call, FakeHttpServer::Reply &reply) {
+        reply.stall = call.kind == Kind::Translate;
+    });
+    choose(dialog, write(QStringLiteral("b.srt"), srt(3)));
+    child<QPushButton>(dialog, "startButton")->click();
+    QVERIFY(m_fake->waitForCalls(Kind::Translate, 2));
+    dialog.cancelButton()->click();
+    const int asked = m_prompts->asked.size();
+    m_prompts->files.enqueue(m_dir.filePath(QStringLiteral("b_trans.srt")));
+    child<QPushButton>(dialog, "saveButton")->click();
+    QCOMPARE(m_prompts->asked.size(), asked);
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("b_trans.srt"))));
+}
+
+// The path field is a plain editable field: a typed path is translated.
+void TestFfanyiDialog::typedPathIsTranslated()
+{
+    FfanyiDialog dialog;
+    QVERIFY(!dialog.pathField()->isReadOnly());
+    const QString path = write(QStringLiteral("typed.srt"), srt(2));
+    QTest::keyClicks(dialog.pathField(), path);
+    QCOMPARE(dialog.pathField()->text(), path);
+    child<QPushButton>(dialog, "startButton")->click();
+    waitForIdle(dialog);
+    QCOMPARE(status(dialog), QStringLiteral("状态：翻译完成"));
+    QCOMPARE(dialog.result().segments().at(1).translated_subtitle, QStringLiteral("en:seg 2"));
 }
 
 void TestFfanyiDialog::cancelThenStartAgain()
@@ -308,12 +365,47 @@ void TestFfanyiDialog::failureShown()
     child<QPushButton>(dialog, "startButton")->click();
     waitForIdle(dialog);
     QCOMPARE(status(dialog), QStringLiteral("状态：失败 - 字幕翻译过程中出错: 服务器返回 HTTP 500"));
+    // The bar does not stay where the job stopped.
+    QCOMPARE(dialog.progressBar()->value(), 0);
     QVERIFY(dialog.result().isEmpty());
     QVERIFY(!dialog.job());
     QCOMPARE(m_prompts->messages(), QStringList());
     // Nothing to save after a failure.
     child<QPushButton>(dialog, "saveButton")->click();
     QCOMPARE(m_prompts->asked.last().what, QStringLiteral("open"));
+}
+
+void TestFfanyiDialog::untranslatedLinesCounted_data()
+{
+    // 25 lines go out as the batches {1, 10-18}, {19, 2, 20-25, 3, 4} and {5-9}.
+    QTest::addColumn<QStringList>("failing"); // a text of each failing batch
+    QTest::addColumn<QString>("status");
+    QTest::newRow("all translated") << QStringList() << "状态：翻译完成";
+    QTest::newRow("two of three throttled") << QStringList{"seg 1", "seg 5"} << "状态：翻译完成（15行未翻译）";
+}
+
+// Lines a failed batch left with their source text are counted in the status.
+void TestFfanyiDialog::untranslatedLinesCounted()
+{
+    QFETCH(QStringList, failing);
+    QFETCH(QString, status);
+    m_fake->setAdjust([=](const FakeTranslator::Call &call, FakeHttpServer::Reply &reply) {
+        if (call.kind != Kind::Translate)
+            return;
+        for (const QString &text : failing) {
+            if (call.texts.contains(text))
+                reply = FakeHttpServer::text(429, "{}", "application/json");
+        }
+    });
+    FfanyiDialog dialog;
+    choose(dialog, write(QStringLiteral("many.srt"), srt(25)));
+    child<QPushButton>(dialog, "startButton")->click();
+    waitForIdle(dialog);
+    QCOMPARE(::status(dialog), status);
+    QCOMPARE(dialog.progressBar()->value(), 100);
+    QCOMPARE(dialog.result().size(), 25);
+    QCOMPARE(dialog.result().segments().at(4).translated_subtitle,
+             failing.isEmpty() ? QStringLiteral("en:seg 5") : QStringLiteral("seg 5"));
 }
 
 void TestFfanyiDialog::staleJobIgnored()
@@ -363,6 +455,8 @@ void TestFfanyiDialog::resetKeepsResult()
     QCOMPARE(dialog.result().size(), 2);
     m_prompts->files.enqueue(m_dir.filePath(QStringLiteral("after-reset.txt")));
     child<QPushButton>(dialog, "saveButton")->click();
+    // The name offered is still the translated file's.
+    QCOMPARE(m_prompts->asked.last().text, m_dir.path() + QStringLiteral("//keep_trans.srt"));
     QCOMPARE(TestSupport::readBytes(m_dir.filePath(QStringLiteral("after-reset.txt"))),
              QByteArray("seg 1\nen:seg 1\nseg 2\nen:seg 2"));
 }

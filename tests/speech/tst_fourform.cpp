@@ -1,6 +1,8 @@
 #include "tests/support/testsupport.h"
 
 #include <QClipboard>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -178,6 +180,44 @@ private slots:
         QVERIFY(prompts.messages().isEmpty());
     }
 
+    // The vocabulary id goes to the service only when the configuration
+    // names one.
+    void vocabularyFromTheConfiguration_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("sent"); // empty: none
+        QTest::newRow("configured") << QByteArray("[speech]\nvocabularyId=vocab-5678\n") << "vocab-5678";
+        QTest::newRow("not configured") << QByteArray("[speech]\nservice=http://127.0.0.1:1\n") << "";
+    }
+
+    void vocabularyFromTheConfiguration()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, sent);
+        struct Restore
+        {
+            const AppConfig saved = AppConfig::current();
+            ~Restore() { AppConfig::set(saved); }
+        } restore;
+        QTemporaryDir dir;
+        writeBytes(dir.filePath(QStringLiteral("config.ini")), ini);
+        AppConfig::load(dir.filePath(QStringLiteral("config.ini")));
+        RecognitionFakes fakes(dir.path());
+        FourForm four;
+        QSignalSpy finished(&four, &FourForm::sendshibiefinish);
+        fakes.succeed(QStringLiteral("task-v"));
+        startWith(four, fakes, QStringLiteral("202601020304050600009"));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(rowState(four), QStringLiteral("识别完成"));
+        const QJsonObject parameters = QJsonDocument::fromJson(fakes.speech.requests().first().body)
+                                           .object()
+                                           .value(QStringLiteral("parameters"))
+                                           .toObject();
+        QCOMPARE(parameters.contains(QStringLiteral("vocabulary_id")), !sent.isEmpty());
+        QCOMPARE(parameters.value(QStringLiteral("vocabulary_id")).toString(), sent);
+        QTRY_VERIFY(four.job()->isFinished());
+    }
+
     // A retry pressed while the failed run still removes its audio is held
     // until that run has ended, then starts exactly once.
     void retryWhileTheRunEnds()
@@ -261,10 +301,15 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("proposal");
         QTest::addColumn<QStringList>("boxes");
-        QTest::newRow("desktop proposal") << "" << "saved/one.srt" << "Desktop/a.srt" << QStringList();
-        QTest::newRow("last folder, suffix added") << "videos" << "saved/two" << "videos/a.srt" << QStringList();
-        QTest::newRow("cancelled") << "" << "" << "Desktop/a.srt" << QStringList();
-        QTest::newRow("unwritable") << "" << "/proc/a.srt" << "Desktop/a.srt" << QStringList{"保存失败"};
+        QTest::addColumn<QString>("written"); // the file that gets the copy
+        QTest::newRow("desktop proposal") << "" << "saved/one.srt" << "Desktop/a.srt" << QStringList()
+                                          << "saved/one.srt";
+        QTest::newRow("last folder, suffix added") << "videos" << "saved/two" << "videos/a.srt" << QStringList()
+                                                   << "saved/two.srt";
+        QTest::newRow("another suffix kept") << "" << "saved/three.txt" << "Desktop/a.srt" << QStringList()
+                                             << "saved/three.txt";
+        QTest::newRow("cancelled") << "" << "" << "Desktop/a.srt" << QStringList() << "";
+        QTest::newRow("unwritable") << "" << "/proc/a.srt" << "Desktop/a.srt" << QStringList{"保存失败"} << "";
     }
 
     void saveACopy()
@@ -273,6 +318,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, proposal);
         QFETCH(QStringList, boxes);
+        QFETCH(QString, written);
         QTemporaryDir dir;
         GlobalGuard guard(Global::lastOpenPath, Global::desktopPath);
         RecognitionFakes fakes(dir.path());
@@ -298,9 +344,9 @@ private slots:
         QCOMPARE(prompts.asked.first().text, dir.path() + QLatin1Char('/') + proposal);
         QCOMPARE(prompts.asked.first().filter, QStringLiteral("SRT (*.srt)"));
         QCOMPARE(prompts.messages(), boxes);
-        if (boxes.isEmpty() && !answer.isEmpty()) {
-            const QString written = target.endsWith(QLatin1String(".srt")) ? target : target + ".srt";
-            QCOMPARE(readBytes(written), QByteArray("srt text"));
+        if (!written.isEmpty()) {
+            QCOMPARE(readBytes(dir.path() + QLatin1Char('/') + written), QByteArray("srt text"));
+            QVERIFY(!QFileInfo::exists(dir.path() + QLatin1Char('/') + written + QStringLiteral(".srt")));
         }
         QCOMPARE(Global::lastOpenPath, lastOpen.isEmpty() ? QString() : dir.path() + QLatin1Char('/') + lastOpen);
     }

@@ -71,7 +71,13 @@ private Q_SLOTS:
         QTest::newRow("kana joins tight") << "ありがとう||0|500;ございます|。|500|900" << "0-900 ありがとうございます";
         QTest::newRow("full-width punctuation words join tight")
             << "怒喊着||0|500;：||500|500;“||500|500;谁干的||500|900;”||900|900" << "0-900 怒喊着：“谁干的”";
-        QTest::newRow("Latin next to Han joins tight") << "hello||0|300;世界||300|600" << "0-600 hello世界";
+        QTest::newRow("Latin word before Han keeps its space") << "hello||0|300;世界||300|600" << "0-600 hello 世界";
+        QTest::newRow("Latin word before kana keeps its space")
+            << "hello||0|300;ありがとう||300|600" << "0-600 hello ありがとう";
+        QTest::newRow("Han word before Latin joins tight") << "世界||0|300;hello||300|600" << "0-600 世界hello";
+        QTest::newRow("Latin words around a full-width mark join tight")
+            << "hello||0|300;，||300|300;world||300|600" << "0-600 hello，world";
+        QTest::newRow("kana before Han joins tight") << "この||0|300;世界||300|600" << "0-600 この世界";
         QTest::newRow("all trailing marks go") << "wait|...|0|300" << "0-300 wait";
         QTest::newRow("only marks give no cue") << "。|。|0|300" << "";
         QTest::newRow("line breaks inside a word") << "a\n\nb||0|300" << "0-300 a  b";

@@ -124,6 +124,8 @@ enum class Case {
     Success,
     WrongContentType,
     Failed,
+    FailedWithCause,
+    FailedWithFileCause,
     UploadXml403,
     Upload401,
     Upload500,
@@ -142,7 +144,9 @@ enum class Case {
     SubmitNumberTaskId,
     StatusStall,
     Status401,
+    Status429,
     Status500,
+    Status503,
     StatusTruncated,
     StatusRedirect,
     StatusServiceError,
@@ -151,6 +155,7 @@ enum class Case {
     ResultStall,
     ResultGarbage,
     ResultTruncated,
+    ResultTooLarge,
     ResultFileUrl,
     ResultNoResults,
     ResultSubtaskFailed,
@@ -189,6 +194,13 @@ private Q_SLOTS:
         QTest::newRow("wrong content types, bodies judged by parsing") << Case::WrongContentType << done << "" << full;
         QTest::newRow("task failed") << Case::Failed << "status status uploaded status taskFailed error finished"
                                      << "Task failed with status: FAILED" << audioOnly;
+        QTest::newRow("task failed with the service's cause")
+            << Case::FailedWithCause << "status status uploaded status taskFailed error finished"
+            << "Task failed with status: FAILED (InvalidFile.DecodeFailed, The audio file cannot be decoded.)"
+            << audioOnly;
+        QTest::newRow("task failed with its file's cause")
+            << Case::FailedWithFileCause << "status status uploaded status taskFailed error finished"
+            << "Task failed with status: FAILED (InvalidFile.NoAudio, No audio.)" << audioOnly;
         QTest::newRow("upload 403 XML")
             << Case::UploadXml403 << uploadFailed << "OSS上传失败: Upload failed: SignatureDoesNotMatch, bad"
             << audioOnly;
@@ -217,10 +229,13 @@ private Q_SLOTS:
                                        << "Task submission failed: No task ID received" << audioOnly;
         QTest::newRow("number task id") << Case::SubmitNumberTaskId << submitFailed
                                         << "Task submission failed: No task ID received" << audioOnly;
-        QTest::newRow("status stall") << Case::StatusStall << submitFailed << "no complete answer" << audioOnly;
+        // A status query that fails on the way is asked again; the task runs on.
+        QTest::newRow("status stall, asked again") << Case::StatusStall << done << "" << full;
         QTest::newRow("status 401") << Case::Status401 << submitFailed << "" << audioOnly;
-        QTest::newRow("status 500") << Case::Status500 << submitFailed << "" << audioOnly;
-        QTest::newRow("status truncated") << Case::StatusTruncated << submitFailed << "" << audioOnly;
+        QTest::newRow("status 429 throttled, asked again") << Case::Status429 << done << "" << full;
+        QTest::newRow("status 500, asked again") << Case::Status500 << done << "" << full;
+        QTest::newRow("status 503 twice, asked again") << Case::Status503 << done << "" << full;
+        QTest::newRow("status truncated, asked again") << Case::StatusTruncated << done << "" << full;
         QTest::newRow("status redirect to another host") << Case::StatusRedirect << submitFailed << "redirect"
                                                          << audioOnly;
         QTest::newRow("status service error")
@@ -235,6 +250,8 @@ private Q_SLOTS:
                                         << "生成字幕文件失败: 识别结果格式不正确" << audioOnly;
         QTest::newRow("result truncated") << Case::ResultTruncated << resultFailed << "Download failed: "
                                           << audioOnly;
+        QTest::newRow("result over the byte limit") << Case::ResultTooLarge << resultFailed
+                                                    << "Download failed: answer larger than 200 bytes" << audioOnly;
         QTest::newRow("result at a file URL") << Case::ResultFileUrl << resultFailed << "生成字幕文件失败: "
                                               << audioOnly;
         QTest::newRow("succeeded without results") << Case::ResultNoResults << resultFailed
@@ -295,6 +312,23 @@ private Q_SLOTS:
             standardStart();
             f.speech.status(kTask, QStringLiteral("FAILED"));
             break;
+        case Case::FailedWithCause: {
+            standardStart();
+            QJsonObject output{{QStringLiteral("task_id"), kTask},
+                               {QStringLiteral("task_status"), QStringLiteral("FAILED")},
+                               {QStringLiteral("code"), QStringLiteral("InvalidFile.DecodeFailed")},
+                               {QStringLiteral("message"), QStringLiteral("The audio file cannot be decoded.")}};
+            speech.enqueue(task, json(200, QJsonDocument(QJsonObject{{QStringLiteral("output"), output}}).toJson()));
+            break;
+        }
+        case Case::FailedWithFileCause: {
+            standardStart();
+            const QJsonObject entry{{QStringLiteral("subtask_status"), QStringLiteral("FAILED")},
+                                    {QStringLiteral("code"), QStringLiteral("InvalidFile.NoAudio")},
+                                    {QStringLiteral("message"), QStringLiteral("No audio.")}};
+            speech.enqueue(task, json(200, S::statusReply(kTask, QStringLiteral("FAILED"), QJsonArray{entry})));
+            break;
+        }
         case Case::UploadXml403:
             f.storage.server().enqueue(audioRoute, FakeStorage::error(403, "SignatureDoesNotMatch", "bad"));
             break;
@@ -346,19 +380,34 @@ private Q_SLOTS:
             FakeHttpServer::Reply stall;
             stall.stall = true;
             speech.enqueue(task, stall);
+            f.speech.succeed(kTask, goodResult());
             break;
         }
         case Case::Status401:
             standardStart();
             speech.enqueue(task, FakeHttpServer::text(401, ""));
             break;
+        case Case::Status429:
+            standardStart();
+            speech.enqueue(task, json(429, S::errorReply(QStringLiteral("Throttling"),
+                                                         QStringLiteral("Requests throttling triggered."))));
+            f.speech.succeed(kTask, goodResult());
+            break;
         case Case::Status500:
             standardStart();
             speech.enqueue(task, FakeHttpServer::text(500, "busy"));
+            f.speech.succeed(kTask, goodResult());
+            break;
+        case Case::Status503:
+            standardStart();
+            speech.enqueue(task, FakeHttpServer::text(503, "busy"));
+            speech.enqueue(task, FakeHttpServer::text(503, "busy"));
+            f.speech.succeed(kTask, goodResult());
             break;
         case Case::StatusTruncated:
             standardStart();
             speech.enqueue(task, FakeHttpServer::cutShort(S::statusReply(kTask, "RUNNING"), 12, false));
+            f.speech.succeed(kTask, goodResult());
             break;
         case Case::StatusRedirect: {
             standardStart();
@@ -395,6 +444,11 @@ private Q_SLOTS:
         case Case::ResultTruncated:
             succeededWith(resultEntry(f.speech.resultUrl(kTask)));
             speech.enqueue(S::resultPath(kTask), FakeHttpServer::cutShort(goodResult(), 40, false));
+            break;
+        case Case::ResultTooLarge:
+            succeededWith(resultEntry(f.speech.resultUrl(kTask)));
+            speech.enqueue(S::resultPath(kTask), FakeHttpServer::endlessReply());
+            f.job->setResultLimit(200);
             break;
         case Case::ResultFileUrl: {
             QFile secret(f.dir.filePath(QStringLiteral("local.json")));
@@ -443,7 +497,7 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(f.srtPath()));
         else
             QCOMPARE(QFile::exists(f.srtPath()), reported);
-        if (road == Case::Success || road == Case::WrongContentType) {
+        if (events.startsWith(QLatin1String("status status uploaded status srtFile")) && road != Case::ResultNoWords) {
             QFile srt(f.srtPath());
             QVERIFY(srt.open(QIODevice::ReadOnly));
             QCOMPARE(srt.readAll(), QByteArray(kGoodSrt));
@@ -518,6 +572,66 @@ private Q_SLOTS:
         QCOMPARE(f.storage.calls().last(), QStringLiteral("DELETE 片段 1.mp3"));
     }
 
+    // A service that keeps failing the status query is asked less and less
+    // often, and the budget still ends the job.
+    void failingStatusBacksOff()
+    {
+        Fixture f;
+        f.speech.accept(kTask);
+        f.speech.server().route(S::taskPath(kTask), FakeHttpServer::text(503, "busy"));
+        f.job->setPollInterval(50);
+        f.job->setPollBudget(1600);
+        QVERIFY(f.run());
+        QCOMPARE(f.errors, QStringList{QStringLiteral("语音识别超时（10分钟）")});
+        // 50 ms apart that would be some 30 queries; growing pauses give a few.
+        const int queries = f.speechCalls().size() - 1;
+        QVERIFY2(queries >= 3 && queries <= 7, qPrintable(QString::number(queries)));
+        QCOMPARE(f.storage.calls().last(), QStringLiteral("DELETE 片段 1.mp3"));
+    }
+
+    // A result that drips in is cut off when the budget is spent.
+    void slowResultEndsWithTheBudget()
+    {
+        Fixture f;
+        f.speech.accept(kTask);
+        QJsonObject entry{{QStringLiteral("transcription_url"), f.speech.resultUrl(kTask)},
+                          {QStringLiteral("subtask_status"), QStringLiteral("SUCCEEDED")}};
+        f.speech.server().enqueue(S::taskPath(kTask),
+                                  json(200, S::statusReply(kTask, QStringLiteral("SUCCEEDED"), QJsonArray{entry})));
+        f.speech.server().enqueue(S::resultPath(kTask), FakeHttpServer::drip(goodResult(), 4, 100));
+        f.job->setPollBudget(1200);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(f.run());
+        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(f.errors, QStringList{QStringLiteral("语音识别超时（10分钟）")});
+        QVERIFY(!QFile::exists(f.srtPath()));
+        QCOMPARE(f.storage.calls().last(), QStringLiteral("DELETE 片段 1.mp3"));
+    }
+
+    // Without a configured vocabulary the submission names none.
+    void vocabularyOnlyWhenSet_data()
+    {
+        QTest::addColumn<QString>("vocabulary");
+        QTest::newRow("set") << "vocab-1234";
+        QTest::newRow("none") << "";
+    }
+
+    void vocabularyOnlyWhenSet()
+    {
+        QFETCH(QString, vocabulary);
+        Fixture f;
+        f.job->setVocabularyId(vocabulary);
+        f.speech.accept(kTask);
+        f.speech.succeed(kTask, goodResult());
+        QVERIFY(f.run());
+        const QJsonObject parameters =
+            QJsonDocument::fromJson(f.speech.server().requests().first().body).object().value("parameters").toObject();
+        QCOMPARE(parameters.contains("vocabulary_id"), !vocabulary.isEmpty());
+        QCOMPARE(parameters.value("vocabulary_id").toString(), vocabulary);
+        QCOMPARE(parameters.value("language_hints").toArray().size(), 8);
+    }
+
     // A retry after a failed upload starts clean and submits the new address.
     void retryAfterFailedUpload()
     {
@@ -540,24 +654,33 @@ private Q_SLOTS:
     void translation_data()
     {
         QTest::addColumn<bool>("bilingual");
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("fault");
         QTest::addColumn<QByteArray>("srt");
-        QTest::newRow("bilingual") << true << false
+        QTest::addColumn<QString>("failure"); // start of the translation's failure; empty: none
+        QTest::newRow("bilingual") << true << 0
                                    << QByteArray("1\n00:00:00,000 --> 00:00:01,000\n你好\nen:你好\n\n"
                                                  "2\n00:00:01,000 --> 00:00:02,000\nworld again\nen:world again\n\n"
-                                                 "3\n00:00:02,500 --> 00:00:03,000\n第二句\nen:第二句\n");
-        QTest::newRow("translation only") << false << false
+                                                 "3\n00:00:02,500 --> 00:00:03,000\n第二句\nen:第二句\n")
+                                   << "";
+        QTest::newRow("translation only") << false << 0
                                           << QByteArray("1\n00:00:00,000 --> 00:00:01,000\nen:你好\n\n"
                                                         "2\n00:00:01,000 --> 00:00:02,000\nen:world again\n\n"
-                                                        "3\n00:00:02,500 --> 00:00:03,000\nen:第二句\n");
-        QTest::newRow("refused translator keeps the source") << true << true << QByteArray(kGoodSrt);
+                                                        "3\n00:00:02,500 --> 00:00:03,000\nen:第二句\n")
+                                          << "";
+        // Nothing translated: the recognition stands as one language and the
+        // failure is told, never passed off as a translation.
+        QTest::newRow("refused translator keeps the source")
+            << true << 1 << QByteArray(kGoodSrt) << "字幕翻译过程中出错: ";
+        QTest::newRow("every batch throttled keeps the source")
+            << false << 2 << QByteArray(kGoodSrt) << "字幕翻译过程中出错: 服务器返回 HTTP 429";
     }
 
     void translation()
     {
         QFETCH(bool, bilingual);
-        QFETCH(bool, refused);
+        QFETCH(int, fault);
         QFETCH(QByteArray, srt);
+        QFETCH(QString, failure);
         // The configuration goes back as it was, also after a failed check.
         struct Restore
         {
@@ -567,18 +690,34 @@ private Q_SLOTS:
         FakeTranslator translator;
         translator.install();
         Fixture f;
-        if (refused) {
+        if (fault == 1) {
             AppConfig config = AppConfig::current();
             config.bingTokenHost = f.speech.server().refusedUrl();
             config.bingEndpoint = f.speech.server().refusedUrl(QStringLiteral("/translate"));
             AppConfig::set(config);
+        } else if (fault == 2) {
+            translator.setAdjust([](const FakeTranslator::Call &call, FakeHttpServer::Reply &reply) {
+                if (call.kind == FakeTranslator::Kind::Translate)
+                    reply = FakeHttpServer::text(429, "{\"error\":{\"code\":429001}}", "application/json");
+            });
         }
+        QStringList failures;
+        connect(f.job.get(), &SpeechTranscriber::translationFailed, &f, [&](const QString &e) {
+            f.events << "translationFailed";
+            failures << e;
+        });
         f.job->setRecognitionOptions(QStringLiteral("英语"), true, bilingual, false, QStringLiteral("zh"));
         f.speech.accept(kTask);
         f.speech.succeed(kTask, goodResult());
         QVERIFY(f.run());
         QCOMPARE(f.errors, QStringList());
-        QCOMPARE(f.events.join(' '), QStringLiteral("status status uploaded status srtFile srt task recognition finished"));
+        QCOMPARE(f.events.join(' '), failure.isEmpty()
+                     ? QStringLiteral("status status uploaded status srtFile srt task recognition finished")
+                     : QStringLiteral("status status uploaded status translationFailed srtFile srt task recognition "
+                                      "finished"));
+        QCOMPARE(failures.size(), failure.isEmpty() ? 0 : 1);
+        if (!failure.isEmpty())
+            QVERIFY2(failures.first().startsWith(failure), qPrintable(failures.first()));
         QFile file(f.srtPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), srt);

@@ -73,6 +73,7 @@ private slots:
     void cancelBeforeStart();
     void cancelDuringRun();
     void nothingTranslatedFails();
+    void partialFailureCompletes_data();
     void partialFailureCompletes();
 
 private:
@@ -265,18 +266,40 @@ void TestSubtitleTranslationThread::nothingTranslatedFails()
     QCOMPARE(recorder.progress, QList<int>({5, 10, 15, 15, 15, 15}));
 }
 
+void TestSubtitleTranslationThread::partialFailureCompletes_data()
+{
+    // 25 segments go out as the batches {1, 10-18}, {19, 2, 20-25, 3, 4} and {5-9}.
+    QTest::addColumn<QStringList>("failing"); // a text of each failing batch
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("untranslated");
+    QTest::newRow("every batch answered") << QStringList() << 200 << 0;
+    QTest::newRow("one batch bad gateway") << QStringList{"seg 5"} << 502 << 5;
+    QTest::newRow("two of three throttled") << QStringList{"seg 1", "seg 5"} << 429 << 15;
+}
+
+// Batches that fail leave their lines with the source text; the job counts
+// them so that the user is told.
 void TestSubtitleTranslationThread::partialFailureCompletes()
 {
-    m_fake->setAdjust([](const FakeTranslator::Call &call, FakeHttpServer::Reply &reply) {
-        if (call.kind == Kind::Translate && call.texts.contains(QStringLiteral("seg 5")))
-            reply = FakeHttpServer::text(502, "bad gateway");
+    QFETCH(QStringList, failing);
+    QFETCH(int, status);
+    QFETCH(int, untranslated);
+    m_fake->setAdjust([=](const FakeTranslator::Call &call, FakeHttpServer::Reply &reply) {
+        if (call.kind != Kind::Translate)
+            return;
+        for (const QString &text : failing) {
+            if (call.texts.contains(text))
+                reply = FakeHttpServer::text(status, "{\"error\":{}}", "application/json");
+        }
     });
     SubtitleTranslationThread job(write(QStringLiteral("part.srt"), srt(25)), QStringLiteral("英语"), QString(), 10,
                                   10, true);
     Recorder recorder(&job);
     run(job);
     QCOMPARE(recorder.events.last(), QStringLiteral("completed"));
-    QCOMPARE(recorder.result.segments().at(4).translated_subtitle, QStringLiteral("seg 5"));
+    QCOMPARE(job.untranslatedCount(), untranslated);
+    QCOMPARE(recorder.result.segments().at(4).translated_subtitle,
+             failing.contains(QStringLiteral("seg 5")) ? QStringLiteral("seg 5") : QStringLiteral("en:seg 5"));
     QCOMPARE(recorder.result.segments().at(3).translated_subtitle, QStringLiteral("en:seg 4"));
 }
 

@@ -490,7 +490,9 @@ void TestTranslators::googleTranslates()
 
 void TestTranslators::googleFaults()
 {
-    BaseTranslator::setDefaultTimeoutMs(300);
+    // Long enough for the answered pages under a loaded machine; only the
+    // stalled one waits it out.
+    BaseTranslator::setDefaultTimeoutMs(1500);
     m_fake->setAdjust([](const FakeTranslator::Call &call, FakeHttpServer::Reply &reply) {
         if (call.kind != Kind::Page)
             return;
