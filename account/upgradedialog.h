@@ -45,7 +45,6 @@ public:
     bool mustUpdate() const { return m_mustUpdate; }
     bool hasNewVersion() const { return m_newVersion; }
     int hostCounter() const { return m_hostCounter; }
-    const QList<updateinfo> &records() const { return m_records; }
     // The installer's address, empty when there is nothing to fetch.
     QStringList downloadUrls() const { return m_urls; }
     // Where the description is kept.

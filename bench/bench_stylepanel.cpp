@@ -11,6 +11,12 @@
 // same sizes (QPainterPath::addText, a 6 px pen stroke, a fill) onto a
 // cleared 1920 x 1080 ARGB32 image, and prints
 //   "<ours ms> <peer ms> <renders per step> <paints per step> <drawn pixels>"
+//   bench_stylepanel template: a template chosen from the grid's list whose
+//     outline width, blur, distance and angle are far beyond their sliders
+//     (5000, 100000, 70000, 4000), then the two-language cue rendered on the
+//     1080p overlay; beside it the same with a template holding the largest
+//     in-range numbers (100, 255, 255, 360). Prints
+//   "<ours ms> <peer ms> <renders per step> <ours checksum> <peer checksum> <drawn pixels>"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -27,6 +33,8 @@
 #include "core/global.h"
 #include "core/startup.h"
 #include "core/subtitleentry.h"
+#include "style/mobanitem.h"
+#include "style/templaterules.h"
 #include "editor/form.h"
 #include "player/videtopform.h"
 #include "style/righteditorform.h"
@@ -76,6 +84,71 @@ double peerDraw(QImage &canvas, const QStringList &lines, const QList<QFont> &fo
     return clock.nsecsElapsed() / 1e6;
 }
 
+mobanitem *templateRecord(const QString &name, int outline, int blur, int distance, int angle)
+{
+    auto *r = new mobanitem;
+    r->name = name;
+    r->fontcolorred = r->fontcolorgreen = r->fontcolorblue = 255;
+    r->fontcoloralpha = 255;
+    r->outlineflag = 1;
+    r->outlinecoloralpha = 255;
+    r->outlinewidth = outline;
+    r->yinyingflag = 1;
+    r->yinyingcoloralpha = 205;
+    r->yinyingmuohu = blur;
+    r->yinyingjuli = distance;
+    r->yinyingjiaodu = angle;
+    return r;
+}
+
+// A template chosen as the grid chooses it, then the overlay's render of a
+// two-language cue (it renders as it takes the text); the other template is
+// timed in the same rounds, alternating.
+int templateFigure(QApplication &app)
+{
+    const QString text = QStringLiteral("这是一条用来测量速度的字幕\nThe second language line");
+    Global::Ismorelanguagesub = true;
+    Global::Isonelanguagesub = false;
+    MobanList::replaceCatalogue({templateRecord(QStringLiteral("beyond"), 5000, 100000, 70000, 4000),
+                                 templateRecord(QStringLiteral("largest"), 100, 255, 255, 360)});
+    videtopform overlay;
+    overlay.resize(1920, 1080);
+    overlay.show();
+    for (int i = 0; i < 10; ++i)
+        app.processEvents();
+
+    int extraRenders = 0;
+    int steps = 0;
+    quint16 sums[2] = {0, 0};
+    int drawn = 0;
+    auto render = [&](int index) {
+        TemplateRules::chooseTemplate(index);
+        const int renders = overlay.renderCount();
+        QElapsedTimer clock;
+        clock.start();
+        overlay.setText(text);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        app.processEvents();
+        extraRenders += overlay.renderCount() - renders - 1;
+        ++steps;
+        const QImage &picture = overlay.image();
+        sums[index] = qChecksum(reinterpret_cast<const char *>(picture.constBits()), uint(picture.sizeInBytes()));
+        if (index == 0)
+            drawn = drawnPixels(picture);
+        return ms;
+    };
+    std::vector<double> ours;
+    std::vector<double> peer;
+    for (int round = 0; round < 7; ++round) {
+        ours.push_back(render(0));
+        peer.push_back(render(1));
+    }
+    std::printf("%.3f %.3f %.3f %u %u %d\n", median(ours), median(peer), 1.0 + double(extraRenders) / steps,
+                unsigned(sums[0]), unsigned(sums[1]), drawn);
+    MobanList::clear();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -83,6 +156,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Startup::installApplicationFont(QCoreApplication::applicationDirPath() + QStringLiteral("/font/zh-hans.ttf"));
     Global::m_scale = 1.0f;
+    if (argc >= 2 && QByteArray(argv[1]) == "template")
+        return templateFigure(app);
     const bool drag = argc < 2 || QByteArray(argv[1]) != "switch";
 
     StyleParam &style = Global::m_config_StyleParam;

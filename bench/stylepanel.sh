@@ -6,6 +6,10 @@
 #     the overlay picture is rebuilt and the track has painted;
 #   style-trackswitch-1080p: per selector click between two tracks that
 #     differ in every switch, size and colour, until both are redrawn.
+#   template-render-clamped: a two-language render on the 1080p overlay after
+#     choosing a template whose outline, blur, distance and angle are far
+#     beyond their sliders, beside the same render after a template with the
+#     largest in-range numbers; target 1.20. Both pictures must be the same.
 # Median of three rounds. A step that rendered or painted more than once,
 # or a picture with nothing drawn, makes the figure "short".
 set -u
@@ -47,7 +51,37 @@ figure() {
     RESULTS+=("RESULT $name ours=${o}ms peer=${p}ms ratio=$ratio target=1.50 $verdict")
 }
 
+# The template figure: ours is the out-of-range template, the peer the
+# in-range one, timed alternately in the same process.
+template_figure() {
+    local name=template-render-clamped ours=() peer=() reason=""
+    for round in 1 2 3; do
+        if ! out=$("$BUILD/bin/bench_stylepanel" template 2>/dev/null); then
+            echo "stylepanel.sh: bench_stylepanel template failed" >&2
+            exit 1
+        fi
+        read -r o p renders sumOurs sumPeer drawn <<<"$out"
+        echo "$name round $round: ours ${o}ms peer ${p}ms renders/step $renders pictures $sumOurs/$sumPeer"
+        ours+=("$o")
+        peer+=("$p")
+        [ "$renders" = "1.000" ] || reason="$reason renders/step=$renders"
+        [ "$sumOurs" = "$sumPeer" ] || reason="$reason pictures-differ"
+        [ "$drawn" -gt 0 ] || reason="$reason overlay-empty"
+    done
+    local o p ratio verdict
+    o=$(median "${ours[@]}")
+    p=$(median "${peer[@]}")
+    ratio=$(awk -v a="$o" -v b="$p" 'BEGIN { printf "%.2f", a / b }')
+    verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.20) ? "ok" : "short" }')
+    if [ -n "$reason" ]; then
+        verdict="short"
+        echo "$name: not measured as claimed:$reason"
+    fi
+    RESULTS+=("RESULT $name ours=${o}ms peer=${p}ms ratio=$ratio target=1.20 $verdict")
+}
+
 RESULTS=()
 figure style-drag-1080p drag
 figure style-trackswitch-1080p switch
+template_figure
 printf '%s\n' "${RESULTS[@]}"

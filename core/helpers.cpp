@@ -176,7 +176,8 @@ QPixmap cvMatToQPixmap(const cv::Mat &mat)
 
 int blurKernelSize(int amount)
 {
-    return qBound(3, amount * 40 / 255, 40);
+    // Bounded first: the product of a stored amount may not fit in an int.
+    return qBound(3, qBound(0, amount, 255) * 40 / 255, 40);
 }
 
 QImage blurImageToImage(const QImage &image, int amount)

@@ -456,6 +456,8 @@ void EditorForm::openProject(const QString &srtPath, const QString &videoPath, i
     timeline->setstopflag(false);
     right->refreshFromStyle();
     timeline->clearsubtitle();
+    // Every draft brings its own language mode, whatever was open before.
+    setLanguageMode(bilingual != 0);
 
     // A draft keeps its saved style: no default font here.
     const bool videoOk = fileExists(videoPath);
@@ -470,7 +472,6 @@ void EditorForm::openProject(const QString &srtPath, const QString &videoPath, i
     }
 
     if (fileExists(srtPath)) {
-        setLanguageMode(bilingual != 0);
         if (videoPath.isEmpty()) {
             timeline->settimeline(EditorOpenRules::kEmptyTimelineMs);
             timeline->cleartimelinedir();

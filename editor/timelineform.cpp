@@ -24,15 +24,14 @@ TimelineForm::TimelineForm(QWidget *parent)
     ui->scrollArea->setFixedHeight(scaled(166));
     setFixedHeight(scaled(222));
 
-    // No pictures exist under the two arrow paths: the arrow areas stay empty.
+    // The arrow areas are styled empty, so no arrow is drawn in them.
     scrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:horizontal{background:rgba(0,0,0,0%);height:%1px;padding-left:0px;padding-right:0px;}")
             .arg(scaled(3))
         + QStringLiteral("QScrollBar::handle:horizontal{background:rgba(85,85,92,50%);border-radius:3px;min-width:200px;}")
         + QStringLiteral("QScrollBar::handle:horizontal:hover{background:#55555c;}"
-                         "QScrollBar::add-line:horizontal{background:url(:/images/right.png) center no-repeat;}")
-        + QStringLiteral("QScrollBar::add-line:horizontal{background:url(:/images/right.png) center no-repeat;}"
-                         "QScrollBar::sub-line:horizontal{background:url(:/images/left.png) center no-repeat;}")
+                         "QScrollBar::add-line:horizontal{background:none;}"
+                         "QScrollBar::sub-line:horizontal{background:none;}")
         + QStringLiteral("QScrollBar::add-page:horizontal{background:#242426;}")
         + QStringLiteral("QScrollBar::sub-page:horizontal{background:#242426;}"));
 

@@ -181,7 +181,11 @@ void TimlineButtonsForm::recvslottime(const QString &time)
 
 void TimlineButtonsForm::recvsegtime(const QString &start, const QString &end)
 {
-    ui->label_2->setText(start + QStringLiteral("  /  ") + end);
+    // Nothing selected: no times to show.
+    if (start.isEmpty() && end.isEmpty())
+        ui->label_2->clear();
+    else
+        ui->label_2->setText(start + QStringLiteral("  /  ") + end);
 }
 
 void TimlineButtonsForm::paintEvent(QPaintEvent *)

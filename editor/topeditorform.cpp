@@ -240,7 +240,7 @@ void TopEditorForm::recvuserphoto()
 {
     if (Global::m_userphoto.isEmpty())
         return;
-    const QPixmap photo = PushButton::downloadPhoto(Global::m_userphoto);
+    const QPixmap photo = PushButton::downloadUserPhoto();
     if (!photo.isNull())
         ui->pushButton_login->setRoundPixmap(photo);
 }

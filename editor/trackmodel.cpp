@@ -21,8 +21,19 @@ TrackModel::TrackModel(QObject *parent)
 
 TrackModel::~TrackModel()
 {
+    if (m_undoStack)
+        m_undoStack->disconnect(this);
     deleteAllSubtitle();
     delete m_list;
+}
+
+void TrackModel::setUndoStack(QUndoStack *stack)
+{
+    if (m_undoStack)
+        m_undoStack->disconnect(this);
+    m_undoStack = stack;
+    if (stack)
+        connect(stack, &QUndoStack::indexChanged, this, &TrackModel::stackStepped);
 }
 
 bool TrackModel::setDuration(int ms)
@@ -119,6 +130,7 @@ void TrackModel::clearSubtitle()
 {
     m_curTime = 0;
     deleteAllSubtitle();
+    emitSegTime();
     emit changed();
 }
 
@@ -126,6 +138,7 @@ void TrackModel::replaceCues(const QList<SubtitleEntry *> &cues)
 {
     deleteAllSubtitle();
     *m_list = cues;
+    emitSegTime();
     emit changed();
 }
 
@@ -141,7 +154,10 @@ void TrackModel::swapLanguages()
 void TrackModel::push(QUndoCommand *command)
 {
     if (m_undoStack) {
+        // The track's own edits report the selection themselves.
+        m_pushing = true;
         m_undoStack->push(command);
+        m_pushing = false;
     } else {
         command->redo();
         delete command;
@@ -340,6 +356,7 @@ void TrackModel::press(const QPoint &pos, Qt::MouseButton button)
     if (m_selIndex == -1) {
         m_curTime = t;
         m_lastPos = pos;
+        emitSegTime();
         emit sendpause(t);
         emit sendcurtime(mstotext(t));
         emit changed();
@@ -503,10 +520,24 @@ SubtitleEntry *TrackModel::draggedCue() const
     return m_list->at(m_selIndex);
 }
 
-void TrackModel::emitSegTime()
+QPair<QString, QString> TrackModel::segTime() const
 {
     if (!hasSelection())
-        return;
+        return {};
     const SubtitleEntry *c = m_list->at(m_selIndex);
-    emit sendsegtime(mstotext(c->start + m_allShift), mstotext(c->end + m_allShift));
+    return {mstotext(c->start + m_allShift), mstotext(c->end + m_allShift)};
+}
+
+void TrackModel::emitSegTime()
+{
+    m_shownSegTime = segTime();
+    emit sendsegtime(m_shownSegTime.first, m_shownSegTime.second);
+}
+
+void TrackModel::stackStepped()
+{
+    // An undo or a redo (or a push from outside the track) may have moved
+    // the selected cue.
+    if (!m_pushing && segTime() != m_shownSegTime)
+        emitSegTime();
 }

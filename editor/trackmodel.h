@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -49,7 +50,9 @@ public:
     void setWidth(int width) { m_width = width; }
     // Returns whether the duration changed.
     bool setDuration(int ms);
-    void setUndoStack(QUndoStack *stack) { m_undoStack = stack; }
+    // Every step the stack takes (a push, an undo, a redo) also refreshes
+    // the selected cue's time readout.
+    void setUndoStack(QUndoStack *stack);
     // Play time without touching the selection.
     void setPlayTime(int ms);
     // Play position from the player: selects the cue that contains it.
@@ -123,7 +126,11 @@ private:
     void emitChangedAroundCue(int oldStart, int oldEnd);
     // The selected cue when it is the one the last press took hold of.
     SubtitleEntry *draggedCue() const;
+    // The selected cue's start and end for the readout; two empty texts
+    // without a selection.
     void emitSegTime();
+    QPair<QString, QString> segTime() const;
+    void stackStepped();
     void moveBlock();
     void moveAll();
     void stretchEdge();
@@ -132,6 +139,8 @@ private:
 
     QList<SubtitleEntry *> *m_list;
     QPointer<QUndoStack> m_undoStack;
+    QPair<QString, QString> m_shownSegTime; // what the readout was last told
+    bool m_pushing = false;
     int m_track = 0;
     int m_duration = 1000000;
     int m_curTime = 10000;

@@ -35,6 +35,7 @@
 #include "style/custommobanthread.h"
 #include "style/mobaninfo.h"
 #include "style/mobanitem.h"
+#include "style/stylerules.h"
 
 namespace {
 
@@ -232,6 +233,8 @@ void FirstForm::openStore()
     store->readstylerecord(&Global::m_recent_StyleParam2, QStringLiteral("002"));
     store->readGeneralmobanrecord(&Global::m_recent_StyleParam1, QStringLiteral("001"));
     store->readGeneralmobanrecord(&Global::m_recent_StyleParam2, QStringLiteral("002"));
+    StyleRules::clampToSliders(Global::m_recent_StyleParam1);
+    StyleRules::clampToSliders(Global::m_recent_StyleParam2);
 
     // The file is left as it is (it may still be rescued); the user learns
     // now that this session's drafts will not be listed next time.
@@ -553,6 +556,7 @@ void FirstForm::recvdoubleclick(QString name, QString videoPath, int bilingual)
     Global::m_currentdraftname = name;
     m_SqliteDBAOperator->readstylerecord(&Global::m_config_StyleParam, name);
     m_SqliteDBAOperator->readmobanrecord(&Global::m_config_StyleParam, name);
+    StyleRules::clampToSliders(Global::m_config_StyleParam);
     m_EditorForm->refreshStylePanel();
     m_EditorForm->clearPlayerText(QString());
     m_EditorForm->closeOverlay();
@@ -637,8 +641,13 @@ void FirstForm::recvhecheng()
 
 void FirstForm::recvuserphoto()
 {
+    const QString openid = Global::m_openid;
     m_EditorForm->refreshUser();
     ui->widget_top->recvuserphoto();
+    // The photo downloads wait: a logout or another login meanwhile makes
+    // this login's fetch stale (another login fetches for itself).
+    if (openid.isEmpty() || Global::m_openid != openid)
+        return;
     qDebug() << "m_CustomMobanThread start";
     m_CustomMobanThread->startFetch();
     qDebug() << "m_CustomMobanThread end";

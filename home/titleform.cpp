@@ -144,7 +144,7 @@ void TitleForm::recvuserphoto()
 {
     if (Global::m_userphoto.isEmpty())
         return;
-    const QPixmap photo = PushButton::downloadPhoto(Global::m_userphoto);
+    const QPixmap photo = PushButton::downloadUserPhoto();
     if (!photo.isNull())
         ui->pushButton_login->setRoundPixmapLarge(photo);
 }

@@ -35,7 +35,9 @@ TemplateRules::ListJob CustomMobanThread::snapshot()
 
 void CustomMobanThread::startFetch()
 {
-    if (isRunning())
+    // Nobody logged in: there is no user's list to fetch, and an answer for
+    // an empty id would replace the templates of the user who just left.
+    if (isRunning() || Global::m_openid.isEmpty())
         return;
     m_job = snapshot();
     start(QThread::InheritPriority);
@@ -87,13 +89,7 @@ void CustomMobanThread::takeUserList(TemplateBatchPtr batch)
         // Nothing of another user stays on a failed fetch.
         MobanList::replaceUserRecords({}, batch->openid);
     }
-    removeCustomItems();
     addCustomerItem();
-}
-
-void CustomMobanThread::removeCustomItems()
-{
-    MobanList::removeCustomItems();
 }
 
 void CustomMobanThread::addCustomerItem()

@@ -19,14 +19,14 @@ public:
     // Stops a running fetch at once and waits for the thread.
     ~CustomMobanThread() override;
 
-    // Takes the snapshot for the current user and starts the thread. While
-    // it runs a login of another id is fetched once it ends.
+    // Takes the snapshot for the current user and starts the thread; nothing
+    // while nobody is logged in. While it runs a login of another id is
+    // fetched once it ends.
     void startFetch();
     // The same steps on the calling thread; the GUI thread keeps painting in
     // the network helper's nested event loop.
     void singlerun();
 
-    void removeCustomItems();
     void addCustomerItem();
 
     QString m_xmlversion;

@@ -76,7 +76,9 @@ void FontForm::refreshFamily()
     // A stored name that this system maps to another face ("微软雅黑"):
     // show that face, but keep the stored name.
     const QString substitute = QFont::substitute(family);
-    const int mapped = substitute.isEmpty() || substitute == family ? -1 : ui->fontComboBox->findText(substitute);
+    const int mapped = substitute.isEmpty() || substitute == family
+                           ? -1
+                           : ui->fontComboBox->findText(substitute, Qt::MatchFixedString);
     if (mapped >= 0) {
         const QSignalBlocker blocker(ui->fontComboBox);
         ui->fontComboBox->setCurrentIndex(mapped);

@@ -83,11 +83,6 @@ QString MobanList::userRecordsId()
     return parts().userId;
 }
 
-void MobanList::removeCustomItems()
-{
-    Global::m_listinfo = parts().catalogue;
-}
-
 void MobanList::addCustomerItem()
 {
     Parts &p = parts();

@@ -104,8 +104,6 @@ public:
     static void replaceUserRecords(const QList<mobanitem *> &records, const QString &openid);
     static QString userRecordsId();
 
-    // The list without the link item and the user part.
-    static void removeCustomItems();
     // The link item (made on first use) and the user part behind the
     // catalogue.
     static void addCustomerItem();

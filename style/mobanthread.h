@@ -20,8 +20,6 @@ public:
     // Stops a running download at once and waits for the thread.
     ~MobanThread() override;
 
-    void abort() { m_abort = true; }
-
     // Texts of the last good catalogue, kept as they came.
     QString m_xmlversion;
     QString m_softversion;

@@ -135,6 +135,21 @@ void writeSlider(StyleParam &style, int index, int kind, int value)
     }
 }
 
+void clampToSliders(StyleParam &style)
+{
+    for (int n = 1; n <= 5; ++n) {
+        for (int kind = 1; kind <= 10; ++kind) {
+            // The position is track 1's only.
+            if (kind == 10 && n != 1)
+                continue;
+            const int value = readSlider(style, n, kind, 0);
+            const int bounded = qBound(0, value, sliderMaximum(kind));
+            if (bounded != value)
+                writeSlider(style, n, kind, bounded);
+        }
+    }
+}
+
 QColor *colorField(TrackStyle &track, int kind)
 {
     switch (kind) {
@@ -159,7 +174,7 @@ int *opacityField(TrackStyle &track, int kind)
 
 QString swatchSheet(const QColor &color, int opacity)
 {
-    return QStringLiteral("background-color: rgb(%1, %2,%3,%4);")
+    return QStringLiteral("background-color: rgba(%1, %2, %3, %4);")
         .arg(color.red())
         .arg(color.green())
         .arg(color.blue())

@@ -39,10 +39,16 @@ int readSlider(const StyleParam &style, int index, int kind, int fallback);
 // size below 1 keeps the previous size, as QFont refuses it.
 void writeSlider(StyleParam &style, int index, int kind, int value);
 
+// Brings every slider number of every track into its slider's range, as
+// the panel's refresh would: a template or a stored style may carry any
+// value, and one far out of range (an outline of 5000) costs every render.
+// An opacity brought back sets its colour's alpha with it.
+void clampToSliders(StyleParam &style);
+
 // Colour kinds: 1 text, 2 outline, 3 box, 4 shadow.
 QColor *colorField(TrackStyle &track, int kind);
 int *opacityField(TrackStyle &track, int kind);
-// "background-color: rgb(r, g,b,opacity);"
+// "background-color: rgba(r, g, b, opacity);"
 QString swatchSheet(const QColor &color, int opacity);
 // The swatch of a kind in track `index`; empty without a record or kind.
 QString swatchSheetFor(const StyleParam &style, int index, int kind);

@@ -15,6 +15,7 @@
 #include "core/global.h"
 #include "core/helpers.h"
 #include "core/networklib.h"
+#include "style/stylerules.h"
 
 namespace TemplateRules {
 
@@ -347,6 +348,7 @@ void applyTemplate(StyleParam &style, const mobanitem &r)
         t.yinyingdistance = r.yinyingjuli;
         t.yinyingangle = r.yinyingjiaodu;
     }
+    StyleRules::clampToSliders(style);
 }
 
 void rememberRecent(const StyleParam &style, StyleParam &slot1, StyleParam &slot2, bool &flag)

@@ -65,6 +65,16 @@ QPixmap PushButton::downloadPhoto(const QString &url, int timeoutMs)
     return photo;
 }
 
+QPixmap PushButton::downloadUserPhoto(int timeoutMs)
+{
+    const QString openid = Global::m_openid;
+    const QString url = Global::m_userphoto;
+    const QPixmap photo = downloadPhoto(url, timeoutMs);
+    if (Global::m_openid != openid || Global::m_userphoto != url)
+        return QPixmap();
+    return photo;
+}
+
 void PushButton::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);

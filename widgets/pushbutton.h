@@ -28,6 +28,10 @@ public:
     // Fetches the photo at the address; a null picture for an empty address,
     // a failed or timed-out transfer, an empty answer or undecodable data.
     static QPixmap downloadPhoto(const QString &url, int timeoutMs = kPhotoTimeoutMs);
+    // The logged-in user's photo (Global::m_userphoto); null as above, and
+    // null when the login changed while the download waited (a logout, or
+    // another user), so a stale photo is never shown.
+    static QPixmap downloadUserPhoto(int timeoutMs = kPhotoTimeoutMs);
 
 Q_SIGNALS:
     void sendentersig();

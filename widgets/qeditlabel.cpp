@@ -47,9 +47,12 @@ void QEditLabel::startEdit()
     if (!m_stack || !m_label || !m_edit)
         return;
     m_edit->setText(m_label->text());
-    m_edit->setFocus(Qt::OtherFocusReason);
     m_editing = true;
+    // The page is shown first: a hidden line edit cannot take the focus,
+    // and the keys would go to whatever had it (the menu button).
     m_stack->setCurrentIndex(1);
+    m_edit->selectAll();
+    m_edit->setFocus(Qt::OtherFocusReason);
 }
 
 void QEditLabel::finishEdit()
@@ -79,8 +82,12 @@ bool QEditLabel::eventFilter(QObject *watched, QEvent *event)
     if (m_edit && watched == m_edit) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
                 commit();
+                // The key ends the edit and nothing else: passed on, it
+                // would press whatever takes the focus next.
+                return true;
+            }
         } else if (event->type() == QEvent::FocusOut) {
             commit();
         }

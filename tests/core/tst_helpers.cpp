@@ -1,5 +1,7 @@
 #include "tests/support/testsupport.h"
 
+#include <limits>
+
 #include "core/displaytext.h"
 #include "core/helpers.h"
 
@@ -242,6 +244,10 @@ void TestHelpers::kernelSize_data()
     QTest::newRow("255") << 255 << 40;
     QTest::newRow("above range") << 400 << 40;
     QTest::newRow("negative") << -10 << 3;
+    // A stored style can hold any int: no product may overflow.
+    QTest::newRow("product past int") << 53687092 << 40;
+    QTest::newRow("largest int") << std::numeric_limits<int>::max() << 40;
+    QTest::newRow("smallest int") << std::numeric_limits<int>::min() << 3;
 }
 
 void TestHelpers::kernelSize()

@@ -287,7 +287,7 @@ private slots:
         QTest::addColumn<QString>("video"); // "", "missing" or "present"
         QTest::addColumn<int>("bilingual");
         QTest::addColumn<int>("cueCount");
-        QTest::addColumn<int>("moreLanguages"); // -1: unchanged
+        QTest::addColumn<int>("moreLanguages");
         QTest::addColumn<bool>("styleEnabled");
         QTest::addColumn<bool>("autosaveShown");
         QTest::addColumn<QString>("prompt"); // "video", "subtitle" or ""
@@ -298,9 +298,12 @@ private slots:
                                                  << 123456;
         QTest::newRow("subtitle and video, one") << true << "present" << 0 << 2 << 0 << true << true << "" << -1;
         QTest::newRow("subtitle and video, two") << true << "present" << 1 << 2 << 1 << true << true << "" << -1;
-        QTest::newRow("video only") << false << "present" << 1 << 0 << -1 << false << false << "subtitle" << -1;
-        QTest::newRow("missing video only") << false << "missing" << 0 << 0 << -1 << true << false << "" << 123456;
-        QTest::newRow("nothing") << false << "" << 1 << 0 << -1 << true << false << "" << 123456;
+        // The language mode always follows the draft, also without cues.
+        QTest::newRow("video only, one") << false << "present" << 0 << 0 << 0 << false << false << "subtitle" << -1;
+        QTest::newRow("video only, two") << false << "present" << 1 << 0 << 1 << false << false << "subtitle" << -1;
+        QTest::newRow("missing video only") << false << "missing" << 0 << 0 << 0 << true << false << "" << 123456;
+        QTest::newRow("nothing, one") << false << "" << 0 << 0 << 0 << true << false << "" << 123456;
+        QTest::newRow("nothing, two") << false << "" << 1 << 0 << 1 << true << false << "" << 123456;
     }
 
     void openProjectTable()
@@ -322,7 +325,6 @@ private slots:
         editor().timeline()->settimeline(123456);
         editor().stylePanel()->setStyleEnabled(true);
         editor().topBar()->hideAutosaveState();
-        const bool moreBefore = Global::Ismorelanguagesub;
         setAllFonts(33);
 
         const QString videoPath = video == QLatin1String("present")   ? m_clip
@@ -333,7 +335,7 @@ private slots:
 
         QTEST(cues(editor()).size(), "cueCount");
         QCOMPARE(editor().undoStack()->count(), 0);
-        QCOMPARE(Global::Ismorelanguagesub, moreLanguages < 0 ? moreBefore : moreLanguages == 1);
+        QCOMPARE(Global::Ismorelanguagesub, moreLanguages == 1);
         QCOMPARE(Global::Isonelanguagesub, !Global::Ismorelanguagesub);
         QCOMPARE(headerIsDouble(editor()), Global::Ismorelanguagesub);
         QTEST(editor().stylePanel()->isStyleEnabled(), "styleEnabled");

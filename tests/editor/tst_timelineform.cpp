@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -63,9 +64,12 @@ private slots:
         QCOMPARE(f.area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QVERIFY(f.bar->styleSheet().startsWith(QLatin1String(
             "QScrollBar:horizontal{background:rgba(0,0,0,0%);height:3px;")));
-        // The arrow pictures are not embedded.
-        QVERIFY(!QFile::exists(QStringLiteral(":/images/left.png")));
-        QVERIFY(!QFile::exists(QStringLiteral(":/images/right.png")));
+        // Every picture the sheet names is there to be drawn.
+        const QRegularExpression url(QStringLiteral("url\\(([^)]*)\\)"));
+        for (auto it = url.globalMatch(f.bar->styleSheet()); it.hasNext();) {
+            const QString picture = it.next().captured(1);
+            QVERIFY2(QFile::exists(picture), qPrintable(picture));
+        }
         QVERIFY(f.track->parentWidget() == f.area->widget());
         QCOMPARE(f.form.grab().toImage().pixelColor(400, 5), QColor(43, 43, 46));
     }

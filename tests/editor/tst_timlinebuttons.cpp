@@ -156,6 +156,9 @@ private slots:
         QCOMPARE(bar.findChild<QLabel *>("label_2")->text(), QStringLiteral("00:00:01.000  /  00:00:02.500"));
         bar.recvslottime(QStringLiteral("00:01:00.000"));
         QCOMPARE(bar.findChild<QLabel *>("label")->text(), QStringLiteral("00:01:00.000"));
+        // No cue selected: the times go.
+        bar.recvsegtime(QString(), QString());
+        QCOMPARE(bar.findChild<QLabel *>("label_2")->text(), QString());
     }
 
     void hiddenZoomGroupStillSteps()

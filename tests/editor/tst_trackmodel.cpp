@@ -98,6 +98,8 @@ private slots:
     void setCurTimeSelectsContainingCue();
     void deleteSelected();
     void clearThenUndoDoesNothing();
+    void timeReadoutFollowsTheSelection_data();
+    void timeReadoutFollowsTheSelection();
 };
 
 void TestTrackModel::mapping_data()
@@ -735,3 +737,55 @@ void TestTrackModel::clearThenUndoDoesNothing()
 
 CAPLUME_TEST_MAIN(TestTrackModel)
 #include "tst_trackmodel.moc"
+
+// After each step the last report is the selected cue's times as they are
+// now, or nothing when no cue is selected.
+void TestTrackModel::timeReadoutFollowsTheSelection_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("undo of a move") << "undo" << true;
+    QTest::newRow("redo of the move") << "redo" << true;
+    QTest::newRow("other cues loaded") << "reload" << false;
+    QTest::newRow("track emptied") << "clear" << false;
+    QTest::newRow("press between blocks") << "gap" << false;
+}
+
+void TestTrackModel::timeReadoutFollowsTheSelection()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, selected);
+    QUndoStack stack;
+    TrackModel model;
+    load(model, &stack);
+    drag(model, at(65000), at(62500));
+    QCOMPARE(model.list()->at(3)->start, 57500);
+    if (step == QLatin1String("redo")) {
+        while (stack.canUndo())
+            stack.undo();
+        stack.redo();
+    }
+
+    const int startBefore = model.list()->at(3)->start;
+    QSignalSpy seg(&model, &TrackModel::sendsegtime);
+    if (step == QLatin1String("undo"))
+        stack.undo();
+    else if (step == QLatin1String("redo"))
+        stack.redo();
+    else if (step == QLatin1String("reload"))
+        model.replaceCues({cue(1000, 2000), cue(3000, 4000)});
+    else if (step == QLatin1String("clear"))
+        model.clearSubtitle();
+    else
+        drag(model, at(35000), at(35000));
+
+    QVERIFY(!seg.isEmpty());
+    QStringList shown{QString(), QString()};
+    if (selected) {
+        QCOMPARE(model.selIndex(), 3);
+        const SubtitleEntry *c = model.list()->at(3);
+        QVERIFY(c->start != startBefore); // the step moved the selected cue
+        shown = QStringList{mstotext(c->start), mstotext(c->end)};
+    }
+    QCOMPARE((QStringList{seg.last().at(0).toString(), seg.last().at(1).toString()}), shown);
+}

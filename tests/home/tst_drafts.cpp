@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlTableModel>
+#include <QTimer>
 
 #include "core/global.h"
 #include "core/sqlitedbaoperator.h"
@@ -191,6 +192,50 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(draftFile(names.at(1), ".png")));
         const QList<QWidget *> row = home.draftsStrip()->tileRow()->tiles();
         QCOMPARE(row, QList<QWidget *>({tile(0), tile(1)}));
+    }
+
+    // Rename as a user does it: the menu entry chosen in the open menu,
+    // then typing and Return. The keys reach the field, the old name is
+    // selected, and Return ends the edit without opening the menu again.
+    void renameTakesTheKeyboard()
+    {
+        FirstForm home;
+        home.show();
+        home.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&home));
+        makeDrafts(home, 1);
+        BottomsegForm *draft = tile(0);
+        QAction *rename = menuEntry(draft, QStringLiteral(" 重命名"));
+        auto *button = TestSupport::child<QMenuButton>(draft, "pushButton_opr");
+        const QString oldName = drafts().at(0)->revideoname.isEmpty() ? drafts().at(0)->filename
+                                                                        : drafts().at(0)->revideoname;
+        int popups = 0;
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                ++popups;
+                if (popups == 1)
+                    menu->setActiveAction(rename);
+                QTest::keyClick(menu, popups == 1 ? Qt::Key_Return : Qt::Key_Escape);
+            }
+        });
+        closer.start();
+        button->setFocus();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(popups, 1);
+        QVERIFY(draft->isEditing());
+        auto *edit = draft->findChild<QLineEdit *>();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit));
+        QCOMPARE(edit->selectedText(), oldName);
+
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("trip"));
+        QCOMPARE(edit->text(), QStringLiteral("trip"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(50);
+        QVERIFY(!draft->isEditing());
+        QCOMPARE(popups, 1);
+        QCOMPARE(drafts().at(0)->revideoname, QStringLiteral("trip"));
     }
 
     void renameSurvivesARestart_data()

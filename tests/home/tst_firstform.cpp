@@ -278,6 +278,41 @@ private slots:
         QFile::remove(path);
     }
 
+    // Stored styles come back within the sliders' ranges on every track:
+    // the two recent slots at start, a draft's style when it opens.
+    void storedStylesComeBackWithinTheSliders()
+    {
+        const QString draft = QStringLiteral("clampdraft");
+        {
+            SqliteDBAOperator store;
+            store.openDb();
+            if (!store.existstyletable())
+                store.createstyletable();
+            store.selectstyletable();
+            StyleParam first;
+            first.track3.outlinesize = 5000;
+            store.updatestylerecord(&first, QStringLiteral("001"));
+            StyleParam second;
+            second.track5.yinyingblurnum = -4;
+            second.track2.yinyingangle = 9999;
+            store.updatestylerecord(&second, QStringLiteral("002"));
+            StyleParam opened;
+            opened.track4.yinyingdistance = 70000;
+            opened.track1.outlinesize = 101;
+            store.updatestylerecord(&opened, draft);
+        }
+        FirstForm home;
+        QCOMPARE(Global::m_recent_StyleParam1.track3.outlinesize, 100);
+        QCOMPARE(Global::m_recent_StyleParam2.track5.yinyingblurnum, 0);
+        QCOMPARE(Global::m_recent_StyleParam2.track2.yinyingangle, 360);
+
+        home.recvdoubleclick(draft, QString(), 0);
+        closePrompts(home);
+        QCOMPARE(Global::m_config_StyleParam.track4.yinyingdistance, 255);
+        QCOMPARE(Global::m_config_StyleParam.track1.outlinesize, 100);
+        QCOMPARE(Global::m_config_StyleParam.track2.outlinesize, 6);
+    }
+
     void importRoadMakesADraftAndLeavingSavesIt()
     {
         FirstForm home;

@@ -166,7 +166,6 @@ private slots:
         // A hand-over between the layout and the click: the record moved.
         QList<mobanitem *> next = records(codes({4}));
         next.append(MobanList::catalogue());
-        MobanList::removeCustomItems();
         Global::m_listinfo = next; // the same records behind a new one
         TestSupport::child<QPushButton>(second, "pushButton")->click();
         QCOMPARE(sent.size(), 1);

@@ -220,7 +220,7 @@ private slots:
         prompts.colors.enqueue(QColor(255, 0, 0));
         QTest::mouseClick(child<QPushButton>(button, "pushButton_2"), Qt::LeftButton);
         QCOMPARE(style.track2.fontcolor, QColor(255, 0, 0, 128));
-        QCOMPARE(button.swatchStyleSheet(), QStringLiteral("background-color: rgb(255, 0,0,128);"));
+        QCOMPARE(button.swatchStyleSheet(), QStringLiteral("background-color: rgba(255, 0, 0, 128);"));
         QCOMPARE(style.track1, track1);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(prompts.asked.last().title, QStringLiteral("颜色对话框"));
@@ -239,11 +239,46 @@ private slots:
         button.setColorType(2);
         Global::m_currentSubIndex = 1;
         button.refreshFromStyle();
-        QCOMPARE(button.swatchStyleSheet(), QStringLiteral("background-color: rgb(0, 0,0,255);"));
+        QCOMPARE(button.swatchStyleSheet(), QStringLiteral("background-color: rgba(0, 0, 0, 255);"));
         Global::m_currentSubIndex = 0;
         button.refreshFromStyle();
         QVERIFY(button.swatchStyleSheet().isEmpty());
         QCOMPARE(changed.count(), 1);
+    }
+
+    // The swatch's sheet gives the button the track's colour with its
+    // opacity, and Qt reads it without a warning on each refresh.
+    void swatchColourIsReadQuietly_data()
+    {
+        QTest::addColumn<int>("opacity");
+        for (int opacity : {0, 2, 128, 254, 255})
+            QTest::newRow(qPrintable(QString::number(opacity))) << opacity;
+    }
+
+    void swatchColourIsReadQuietly()
+    {
+        QFETCH(int, opacity);
+        StyleParam &style = Global::m_config_StyleParam;
+        Global::m_currentSubIndex = 1;
+        style.track1.fontcolor = QColor(200, 40, 10, opacity);
+        style.track1.fontalpha = opacity;
+        ColorButtonForm button;
+        button.setColorType(1);
+        auto *face = child<QPushButton>(button, "pushButton_2");
+
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+                if (type == QtWarningMsg)
+                    warnings << text;
+            });
+        button.refreshFromStyle();
+        face->grab();
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(warnings, QStringList());
+        QCOMPARE(face->palette().color(QPalette::Button), QColor(200, 40, 10, opacity));
     }
 
     // After a switch every section shows the new track; writes go to it,
@@ -273,7 +308,7 @@ private slots:
         QCOMPARE(labelOf(slider(&panel, "widget_border", "widget_slider")), QStringLiteral("25%"));
         QCOMPARE(labelOf(slider(&panel, "widget_shadow", "widget_jiaodu")), QStringLiteral("100°"));
         QCOMPARE(swatch(&panel, "widget_font")->swatchStyleSheet(),
-                 QStringLiteral("background-color: rgb(0, 110,255,128);"));
+                 QStringLiteral("background-color: rgba(0, 110, 255, 128);"));
         QVERIFY(child<QCheckBox>(panel, "checkBox_outline")->isChecked());
         QVERIFY(!child<QCheckBox>(panel, "checkBox_border")->isChecked());
         QVERIFY(child<QCheckBox>(panel, "checkBox_yinying")->isChecked());
@@ -566,10 +601,21 @@ private slots:
         QFontComboBox *box = child<QFontComboBox>(font, "fontComboBox");
         QVERIFY(box->count() >= 2);
         const QString first = box->itemText(0);
-        const QString second = box->itemText(1);
+        // Qt hands substitutes back in lower case: the mapped face must be
+        // found whatever the case of its name in the box.
+        QString second;
+        for (int i = 1; i < box->count() && second.isEmpty(); ++i) {
+            if (box->itemText(i) != box->itemText(i).toLower())
+                second = box->itemText(i);
+        }
+        QVERIFY2(!second.isEmpty(), "no installed family with an upper-case letter");
         QFont::insertSubstitution(QStringLiteral("微软雅黑"), second);
         QSignalSpy changed(&font, &FontForm::sendstylechange);
 
+        style.track1.font.setFamily(first);
+        font.refreshFromStyle();
+        QCOMPARE(box->currentText(), first);
+        style.track1.font.setFamily(QStringLiteral("微软雅黑"));
         font.refreshFromStyle();
         QCOMPARE(box->currentText(), second);
         QCOMPARE(style.track1.font.family(), QStringLiteral("微软雅黑"));
@@ -587,7 +633,7 @@ private slots:
         // Choosing a family writes it into the current track only.
         Global::m_currentSubIndex = 2;
         changed.clear();
-        box->setCurrentIndex(1);
+        box->setCurrentIndex(box->findText(second));
         QCOMPARE(style.track2.font.family(), second);
         QCOMPARE(style.track1.font.family(), first);
         QCOMPARE(changed.count(), 1);

@@ -117,13 +117,68 @@ private slots:
         QCOMPARE(style.track1.font.pixelSize(), 96);
     }
 
+    // Every slider number on every track comes back into its slider's
+    // range; the other tracks and the in-range numbers stay as they were.
+    void clampBringsEveryNumberIntoRange_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("track");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("bounded");
+        const struct
+        {
+            int kind;
+            const char *name;
+            int above;
+            int maximum;
+        } kinds[] = {
+            {1, "font size", 5000, 255},   {2, "text opacity", 300, 255},  {3, "outline width", 5000, 100},
+            {4, "outline opacity", 999, 255}, {5, "box opacity", 256, 255}, {6, "shadow opacity", 4096, 255},
+            {7, "blur", 100000, 255},      {8, "distance", 70000, 255},    {9, "angle", 400, 360},
+        };
+        for (const auto &k : kinds) {
+            for (int track = 1; track <= 5; ++track) {
+                const QByteArray name = QByteArray(k.name) + ", track " + QByteArray::number(track);
+                QTest::newRow(name + ", above") << k.kind << track << k.above << k.maximum;
+                // A font size below 1 is never stored (the font refuses it).
+                if (k.kind != 1)
+                    QTest::newRow(name + ", below") << k.kind << track << -7 << 0;
+            }
+        }
+        QTest::newRow("position, above") << 10 << 1 << 250 << 100;
+        QTest::newRow("position, below") << 10 << 1 << -20 << 0;
+    }
+
+    void clampBringsEveryNumberIntoRange()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, track);
+        QFETCH(int, stored);
+        QFETCH(int, bounded);
+        StyleParam style;
+        writeSlider(style, track, kind, stored);
+        QCOMPARE(readSlider(style, track, kind, -1), stored);
+        StyleParam expected = style;
+        writeSlider(expected, track, kind, bounded);
+
+        clampToSliders(style);
+        QCOMPARE(readSlider(style, track, kind, -1), bounded);
+        // An opacity takes its colour's alpha along, as a slider write does.
+        QCOMPARE(style, expected);
+
+        // In range, nothing moves.
+        const StyleParam inRange = style;
+        clampToSliders(style);
+        QCOMPARE(style, inRange);
+    }
+
     void colourKeepsTheTrackOpacity()
     {
         StyleParam style;
         style.track2.fontalpha = 128;
         const QString sheet = writeColor(style, 2, 1, QColor(255, 0, 0));
         QCOMPARE(style.track2.fontcolor, QColor(255, 0, 0, 128));
-        QCOMPARE(sheet, QStringLiteral("background-color: rgb(255, 0,0,128);"));
+        QCOMPARE(sheet, QStringLiteral("background-color: rgba(255, 0, 0, 128);"));
         QCOMPARE(style.track1, StyleParam().track1);
         QCOMPARE(swatchSheetFor(style, 2, 1), sheet);
 

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QSignalSpy>
 
+#include <limits>
+
 #include "core/global.h"
 #include "style/custommobanthread.h"
 #include "style/mobaninfo.h"
@@ -294,6 +296,57 @@ private slots:
             QCOMPARE(t.yinyingdistance, 4);
             QCOMPARE(t.yinyingangle, 90);
             QVERIFY(t.fontcolor.isValid() && t.outlinecolor.isValid());
+        }
+    }
+
+    // A template's numbers reach every track and the recent slot within
+    // their sliders' ranges, whatever the list says.
+    void templateNumbersAreBoundedOnEveryTrack_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("outline width 5000") << "outlinewidth" << 5000 << 100;
+        QTest::newRow("outline width -3") << "outlinewidth" << -3 << 0;
+        QTest::newRow("blur 5000") << "yinyingmuohu" << 5000 << 255;
+        QTest::newRow("blur at int's end") << "yinyingmuohu" << std::numeric_limits<int>::max() << 255;
+        QTest::newRow("blur -1") << "yinyingmuohu" << -1 << 0;
+        QTest::newRow("distance 9999") << "yinyingjuli" << 9999 << 255;
+        QTest::newRow("distance -9") << "yinyingjuli" << -9 << 0;
+        QTest::newRow("angle 400") << "yinyingjiaodu" << 400 << 360;
+        QTest::newRow("angle -30") << "yinyingjiaodu" << -30 << 0;
+        QTest::newRow("angle 360 stays") << "yinyingjiaodu" << 360 << 360;
+    }
+
+    void templateNumbersAreBoundedOnEveryTrack()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, listed);
+        QFETCH(int, taken);
+        auto *r = record(QStringLiteral("wide"), 5);
+        r->outlineflag = 1;
+        r->yinyingflag = 1;
+        r->outlinewidth = 6;
+        r->yinyingmuohu = 85;
+        r->yinyingjuli = 5;
+        r->yinyingjiaodu = 45;
+        const QMap<QString, int mobanitem::*> fields{{"outlinewidth", &mobanitem::outlinewidth},
+                                                    {"yinyingmuohu", &mobanitem::yinyingmuohu},
+                                                    {"yinyingjuli", &mobanitem::yinyingjuli},
+                                                    {"yinyingjiaodu", &mobanitem::yinyingjiaodu}};
+        (*r).*fields.value(field) = listed;
+        MobanList::replaceCatalogue({r});
+        Global::m_recentSlotFlag = true;
+        QVERIFY(TemplateRules::chooseTemplate(0));
+
+        for (const StyleParam *style : {&Global::m_config_StyleParam, &Global::m_recent_StyleParam1}) {
+            for (int n = 1; n <= 5; ++n) {
+                const TrackStyle &t = style->track(n);
+                const QList<int> numbers{t.outlinesize, t.yinyingblurnum, t.yinyingdistance, t.yinyingangle};
+                const QList<int> expected{field == "outlinewidth" ? taken : 6, field == "yinyingmuohu" ? taken : 85,
+                                          field == "yinyingjuli" ? taken : 5, field == "yinyingjiaodu" ? taken : 45};
+                QCOMPARE(numbers, expected);
+            }
         }
     }
 
