@@ -534,6 +534,28 @@ void SqliteDBAOperator::updatehistoryrecord(int row, int column, const QString &
         modelhistory->fetchMore();
 }
 
+bool SqliteDBAOperator::updatehistoryfield(const QString &filename, int column, const QString &text, int number)
+{
+    static const char *const names[] = {nullptr, "videoname", nullptr, "revideoname", "subtitlename",
+                                        "Isdoublelanguage"};
+    if (column < 0 || column >= int(std::size(names)) || !names[column])
+        return false;
+    const bool textColumn = column != 5;
+    modelhistory->revertAll();
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("update historytalbev3 set %1 = ? where filename = ?")
+                      .arg(QLatin1String(names[column])));
+    query.addBindValue(textColumn ? textValue(text) : text.isEmpty() ? QVariant(number) : QVariant(text));
+    query.addBindValue(filename);
+    const bool ok = query.exec() && query.numRowsAffected() > 0;
+    if (!ok)
+        qWarning() << "update history field failed:" << filename << query.lastError().text();
+    query.finish();
+    if (modelhistory->tableName() == kHistoryTable)
+        selectModel(modelhistory, kHistoryTable);
+    return ok;
+}
+
 void SqliteDBAOperator::deleteallhistoryrecord()
 {
     // One statement removes every row, also rows that are exact duplicates.

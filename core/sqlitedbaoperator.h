@@ -66,6 +66,10 @@ public:
     // The text columns (1, 3, 4) take the text even when it is empty; the
     // number is for the flag column 5.
     void updatehistoryrecord(int row, int column, const QString &text, int number);
+    // The same cell write for the row keyed by the draft name: a position
+    // stops matching once a rewrite is refused or another copy of the
+    // program rewrites the table. False when no row was written.
+    bool updatehistoryfield(const QString &filename, int column, const QString &text, int number);
     void deleteallhistoryrecord();
     // Replaces every drafts row with these, id = position, in one
     // transaction through one prepared statement. On failure nothing

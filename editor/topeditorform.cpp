@@ -280,7 +280,9 @@ void TopEditorForm::runLoginDialog()
 
 bool TopEditorForm::timelineHasSubtitles()
 {
-    if (QFileInfo::exists(Global::m_currentsrtfile))
+    // The exports write the cues held in memory: a draft file that the
+    // autosave could not write (full or read-only folder) stops nothing.
+    if (Global::p_videolist && !Global::p_videolist->isEmpty())
         return true;
     centerWidget(m_tipDialog);
     m_tipDialog->setText(kEmptyTimelineText);

@@ -98,9 +98,9 @@ private:
     void runLoginDialog();
     // Runs the account dialog for a logged-out user; true when logged in.
     bool passesLoginGate();
-    // The login gate, then the check that the draft has a subtitle file.
+    // The login gate, then the check that the timeline holds cues.
     bool passesExportGates(bool traceMissingFile);
-    // True when the draft's subtitle file exists; otherwise tells the user.
+    // True when the timeline holds cues; otherwise tells the user.
     bool timelineHasSubtitles();
 
     Ui::TopEditorForm *ui;

@@ -1,5 +1,6 @@
 #include "home/draftrules.h"
 
+#include <QFile>
 #include <QtGlobal>
 
 QRect DraftRules::cropRect(const QSize &picture)
@@ -27,6 +28,22 @@ bool DraftRules::isPlainName(const QString &name)
 QString DraftRules::draftFile(const QString &folder, const QString &name, const QString &suffix)
 {
     return folder + QStringLiteral("//") + name + suffix;
+}
+
+QString DraftRules::claimDraftName(const QString &folder, QDateTime stamp,
+                                   const std::function<bool(const QString &)> &listed)
+{
+    const QString format = QStringLiteral("yyyyMMddhhmmss");
+    for (;; stamp = stamp.addSecs(1)) {
+        const QString name = stamp.toString(format);
+        if (listed(name))
+            continue;
+        QFile claim(draftFile(folder, name, QStringLiteral(".png")));
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (!claim.exists())
+            return name;
+    }
 }
 
 int DraftRules::pageLeft(int value, int tileWidth)

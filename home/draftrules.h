@@ -1,9 +1,12 @@
 #ifndef DRAFTRULES_H
 #define DRAFTRULES_H
 
+#include <QDateTime>
 #include <QRect>
 #include <QSize>
 #include <QString>
+
+#include <functional>
 
 // Rules of the drafts strip that need no widget.
 class DraftRules
@@ -20,6 +23,16 @@ public:
 
     // A draft's file: folder + "//" + name + suffix (".srt", ".png").
     static QString draftFile(const QString &folder, const QString &name, const QString &suffix);
+
+    // A new draft's name: the time "yyyyMMddhhmmss" from `stamp` on, a
+    // second later each time, that no listed draft has and whose thumbnail
+    // file this call creates exclusively. The file is the name's claim: a
+    // second copy of the program starting a draft in the same second fails
+    // to create it and takes the next name, so no two drafts share a file.
+    // A folder that refuses new files (full, read-only) leaves the name
+    // unclaimed but usable; the autosave then reports its failure.
+    static QString claimDraftName(const QString &folder, QDateTime stamp,
+                                  const std::function<bool(const QString &)> &listed);
 
     // Paging the strip by four tile widths, held inside 0 and the maximum.
     static int pageLeft(int value, int tileWidth);

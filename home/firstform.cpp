@@ -293,23 +293,13 @@ void FirstForm::reloadDrafts()
 
 QString FirstForm::freeDraftName()
 {
-    const QString format = QStringLiteral("yyyyMMddhhmmss");
-    QDateTime stamp = QDateTime::currentDateTime();
-    QString name = stamp.toString(format);
-    // Two drafts begun within one second would share their subtitle file
-    // and their rows in the store: the later one takes the next free second.
-    auto taken = [](const QString &candidate) {
+    return DraftRules::claimDraftName(Global::appDataPath, QDateTime::currentDateTime(), [](const QString &name) {
         for (const historyrecord *record : qAsConst(Global::m_historylist)) {
-            if (record->filename == candidate)
+            if (record->filename == name)
                 return true;
         }
         return false;
-    };
-    while (taken(name)) {
-        stamp = stamp.addSecs(1);
-        name = stamp.toString(format);
-    }
-    return name;
+    });
 }
 
 void FirstForm::createDraft(int bilingual)
@@ -493,6 +483,18 @@ void FirstForm::recvsingledel(QString name)
 
 void FirstForm::deleteRecords(const QList<historyrecord *> &records)
 {
+    QList<historyrecord *> remaining = Global::m_historylist;
+    for (historyrecord *record : records)
+        remaining.removeOne(record);
+    // The table first, the files after: a refused rewrite or a kill in
+    // between never leaves a listed draft without its files. A refused
+    // rewrite deletes nothing, so the list and the table stay in line.
+    if (!m_SqliteDBAOperator->rewritehistory(rowsOf(remaining))) {
+        Prompts::warning(this, QStringLiteral("提示"),
+                         QStringLiteral("无法读写本地数据库，草稿未删除，请稍后重试。\n")
+                             + QDir::toNativeSeparators(SqliteDBAOperator::databasePath()));
+        return;
+    }
     for (historyrecord *record : records) {
         deleteDraftFiles(record->filename);
         Global::m_historylist.removeOne(record);
@@ -503,7 +505,6 @@ void FirstForm::deleteRecords(const QList<historyrecord *> &records)
             record->tile->forgetRecord();
         delete record;
     }
-    saveDrafts();
     ui->widget_bottom->refresh();
 }
 
@@ -516,11 +517,11 @@ void FirstForm::deleteDraftFiles(QString name)
     QFile::remove(DraftRules::draftFile(Global::appDataPath, name, QStringLiteral(".srt")));
 }
 
-bool FirstForm::saveDrafts()
+QVector<HistoryRow> FirstForm::rowsOf(const QList<historyrecord *> &records)
 {
     QVector<HistoryRow> rows;
-    rows.reserve(Global::m_historylist.size());
-    for (const historyrecord *record : qAsConst(Global::m_historylist)) {
+    rows.reserve(records.size());
+    for (const historyrecord *record : records) {
         HistoryRow row;
         row.filename = record->filename;
         row.videoname = record->videoname;
@@ -529,9 +530,14 @@ bool FirstForm::saveDrafts()
         row.Isdoublelanguage = record->Isdoublelanguage;
         rows.append(row);
     }
-    // On failure the table keeps its rows and the list stays authoritative
-    // until the next rewrite.
-    return m_SqliteDBAOperator->rewritehistory(rows);
+    return rows;
+}
+
+bool FirstForm::saveDrafts()
+{
+    // On failure the table keeps its rows; updates find rows by draft name,
+    // so they still land on the right one.
+    return m_SqliteDBAOperator->rewritehistory(rowsOf(Global::m_historylist));
 }
 
 void FirstForm::recvrename(QString newName, QString name)
@@ -540,7 +546,7 @@ void FirstForm::recvrename(QString newName, QString name)
         historyrecord *record = Global::m_historylist.at(i);
         if (record->filename == name) {
             record->revideoname = newName;
-            m_SqliteDBAOperator->updatehistoryrecord(i, 3, newName, i);
+            m_SqliteDBAOperator->updatehistoryfield(name, 3, newName, i);
             return;
         }
     }
@@ -573,7 +579,7 @@ void FirstForm::recvfileChanged(QString path)
     if (i < 0)
         return;
     Global::m_historylist.at(i)->videoname = path;
-    m_SqliteDBAOperator->updatehistoryrecord(i, 1, path, i);
+    m_SqliteDBAOperator->updatehistoryfield(Global::m_currentdraftname, 1, path, i);
 }
 
 void FirstForm::recvsubfileChanged(QString path)
@@ -582,7 +588,7 @@ void FirstForm::recvsubfileChanged(QString path)
     if (i < 0)
         return;
     Global::m_historylist.at(i)->subtitlename = path;
-    m_SqliteDBAOperator->updatehistoryrecord(i, 4, path, i);
+    m_SqliteDBAOperator->updatehistoryfield(Global::m_currentdraftname, 4, path, i);
 }
 
 void FirstForm::recvdoublesqlinfo(int value)
@@ -591,7 +597,7 @@ void FirstForm::recvdoublesqlinfo(int value)
     if (i < 0)
         return;
     Global::m_historylist.at(i)->Isdoublelanguage = value;
-    m_SqliteDBAOperator->updatehistoryrecord(i, 5, QString(), value);
+    m_SqliteDBAOperator->updatehistoryfield(Global::m_currentdraftname, 5, QString(), value);
 }
 
 void FirstForm::recvrefreshcmd()

@@ -1,7 +1,9 @@
 #ifndef FIRSTFORM_H
 #define FIRSTFORM_H
 
+#include <QList>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class QDialog;
@@ -23,6 +25,7 @@ class SqliteDBAOperator;
 class TitleForm;
 class UpgradeDialog;
 class historyrecord;
+struct HistoryRow;
 
 namespace Ui {
 class FirstForm;
@@ -107,15 +110,19 @@ private:
     void createDraft(int bilingual);
     // A record's tile, its three signals joined to this window.
     BottomsegForm *makeTile(historyrecord *record);
-    // Frees the records (their tiles go with them), rewrites the table and
-    // refreshes the strip.
+    // Rewrites the table without the records, then removes their files and
+    // frees them (their tiles go with them) and refreshes the strip. When
+    // the store refuses, nothing is deleted and the user is told.
     void deleteRecords(const QList<historyrecord *> &records);
+    // The table rows of these records, in order.
+    static QVector<HistoryRow> rowsOf(const QList<historyrecord *> &records);
     void setBatchMode(bool on);
     // Centres a box that lives inside this window and shows it.
     void showInside(QWidget *box);
     // Centres a window without parent over this one and runs it modally.
     void execCentred(QDialog *dialog);
-    // The local time "yyyyMMddhhmmss", moved on while a draft has that name.
+    // The local time "yyyyMMddhhmmss", moved on while a draft of this or
+    // another running copy has that name; the name's files are claimed.
     static QString freeDraftName();
     // Index of the current draft's record; -1 when there is none.
     int currentDraftIndex() const;

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
@@ -95,12 +97,21 @@ SaveProcess::SaveProcess(QObject *parent)
 
 SaveProcess::~SaveProcess()
 {
+    // Quitting never waits for a whole export.
+    stop();
     wait();
 }
 
-void SaveProcess::setInfo(int width, int height, QString folder, double fps, qint64 frameCount)
+void SaveProcess::stop()
 {
-    wait();
+    m_stop = true;
+}
+
+bool SaveProcess::setInfo(int width, int height, QString folder, double fps, qint64 frameCount)
+{
+    if (isRunning())
+        return false;
+    m_stop = false;
     this->width = width;
     this->height = height;
     this->folder = folder;
@@ -113,6 +124,7 @@ void SaveProcess::setInfo(int width, int height, QString folder, double fps, qin
     }
     m_ctx = SubtitleRenderContext::fromGlobal(1.0f, width);
     m_ctx.logBorderFlags = true;
+    return true;
 }
 
 qint64 SaveProcess::frameOf(const QTime &time, double fps)
@@ -201,14 +213,27 @@ void SaveProcess::run()
     const auto fail = [this](const QString &reason) {
         emit sendfailed(QStringLiteral("保存失败: ") + reason);
     };
+    const bool madeFolder = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder)) {
         fail(QStringLiteral("无法创建文件夹 ") + QDir::toNativeSeparators(folder));
         return;
     }
     const int n = m_cues.size();
+    // A stopped export leaves nothing half-done behind: the pictures it
+    // wrote go, and the folder when it made it.
+    const auto removeWritten = [this, madeFolder](int written) {
+        for (int i = 1; i <= written; ++i)
+            QFile::remove(folder + QLatin1Char('/') + QString::number(i) + QStringLiteral(".png"));
+        if (madeFolder)
+            QDir().rmdir(folder);
+    };
     const QImage canvasTemplate = QImage(QStringLiteral(":/editor/player/image/1920.png"))
                                       .scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     for (int i = 1; i <= n; ++i) {
+        if (m_stop) {
+            removeWritten(i - 1);
+            return;
+        }
         QImage canvas = canvasTemplate.copy();
         const QString path = folder + QLatin1Char('/') + QString::number(i);
         if (!SubtitleRenderer::renderSubtitleImage(canvas, m_cues[i - 1].text, m_ctx, path, true)) {
@@ -216,6 +241,10 @@ void SaveProcess::run()
             return;
         }
         emit sendtext(QStringLiteral("正在保存PNG ") + QString::number(i) + QLatin1Char('/') + QString::number(n));
+    }
+    if (m_stop) {
+        removeWritten(n);
+        return;
     }
     QString error;
     if (!writeEditList(folder + QStringLiteral("/video.xml"), m_cues, width, height, fps, frameCount, &error)) {

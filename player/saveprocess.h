@@ -6,10 +6,13 @@
 #include <QTime>
 #include <QVector>
 
+#include <atomic>
+
 #include "player/subtitlerenderer.h"
 
 // Exports one transparent PNG picture per cue and the edit list "video.xml"
-// that places them on a video track. Reused for every export.
+// that places them on a video track. Reused for every export, one at a
+// time. A stopped export ends within one picture and removes what it wrote.
 class SaveProcess : public QThread
 {
     Q_OBJECT
@@ -25,9 +28,14 @@ public:
     explicit SaveProcess(QObject *parent = nullptr);
     ~SaveProcess() override;
 
-    // GUI thread, before start(): waits for a previous run, stores the values
-    // and takes the snapshot of the cue list and the style that run() uses.
-    void setInfo(int width, int height, QString folder, double fps, qint64 frameCount);
+    // GUI thread, before start(): stores the values and takes the snapshot
+    // of the cue list and the style that run() uses. Refused (false, nothing
+    // changed) while an export runs: it never waits for one.
+    bool setInfo(int width, int height, QString folder, double fps, qint64 frameCount);
+    // Any thread: the running export stops after its current picture and
+    // removes the pictures it wrote and the folder it made.
+    void stop();
+    bool isStopped() const { return m_stop; }
 
     // Frame number of a time at the rate: truncated, never below 0.
     static qint64 frameOf(const QTime &time, double fps);
@@ -53,6 +61,7 @@ private:
     qint64 frameCount = 0;
     QVector<Cue> m_cues;
     SubtitleRenderContext m_ctx;
+    std::atomic_bool m_stop{false};
 };
 
 #endif // SAVEPROCESS_H

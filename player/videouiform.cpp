@@ -89,6 +89,7 @@ VideouiForm::~VideouiForm()
         m_allCodecs->stop();
         m_allCodecs->wait();
     }
+    m_saveProcess->stop();
     m_saveProcess->wait();
     delete m_player;
     delete m_media;
@@ -526,6 +527,12 @@ void VideouiForm::exportPngSequence()
 {
     if (refuseWithoutVideo())
         return;
+    // One export at a time; the previous one is still removing what it
+    // wrote. Never a wait here: the window stays alive.
+    if (m_saveProcess->isRunning()) {
+        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("正在导出，请稍后再试。"));
+        return;
+    }
     QString start = Global::lastOpenPath;
     if (start.isEmpty())
         start = Global::lastSubtitlePath;
@@ -537,15 +544,21 @@ void VideouiForm::exportPngSequence()
         return;
     const QString base = QFileInfo(videoPath).baseName();
     const QString folder = chosen + QLatin1Char('/') + base;
-    QDir().mkpath(folder);
     qDebug() << "====setinfo=====" << folder << base;
-    m_saveProcess->setInfo(curVideoWidth, curVideoHeight, folder, fFPS, frameCount);
+    // The worker makes the folder, so that a stopped export can tell
+    // whether the folder is its own to remove.
+    if (!m_saveProcess->setInfo(curVideoWidth, curVideoHeight, folder, fFPS, frameCount))
+        return;
     m_saveProcess->start(QThread::InheritPriority);
 
     centerWidget(m_saveDialog);
     m_saveDialog->setPath(folder);
     m_saveDialog->setSaving();
     m_saveDialog->exec();
+    // The box was closed before the end (or the program quits): the
+    // export stops and takes its unfinished output with it.
+    if (m_saveProcess->isRunning())
+        m_saveProcess->stop();
 }
 
 void VideouiForm::paintEvent(QPaintEvent *)

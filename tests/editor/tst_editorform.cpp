@@ -1,6 +1,8 @@
 #include "tests/support/testsupport.h"
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +43,7 @@
 #include "style/mobandialog.h"
 #include "style/righteditorform.h"
 #include "style/stylerules.h"
+#include "tests/support/globalguard.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/scriptedprompts.h"
 
@@ -576,6 +579,53 @@ private slots:
         QCOMPARE(editor->pos(), moves ? start + QPoint(30, 20) : start);
         sendMouse(editor.get(), QEvent::MouseButtonRelease, QPoint(), global);
         QVERIFY(!editor->isDragging());
+    }
+
+    // The draft's own file cannot be written (its folder is a plain file, as
+    // a full or read-only data folder would refuse it): the title bar says
+    // so, and an export to a writable folder still holds every cue.
+    void exportsDoNotNeedTheDraftFile_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("srt") << "savesrtfile" << ".srt";
+        QTest::newRow("txt") << "savetxtfile" << ".txt";
+    }
+
+    void exportsDoNotNeedTheDraftFile()
+    {
+        QFETCH(QString, slot);
+        QFETCH(QString, suffix);
+        GlobalGuard guard(Global::m_currentsrtfile, Global::m_openid, Global::lastOpenPath);
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("blocker"));
+        TestSupport::writeBytes(blocker, "a file, not a folder");
+        Global::m_currentsrtfile = blocker + QStringLiteral("/draft.srt");
+        Global::m_openid = QStringLiteral("openid-1");
+        const QString source = dir.filePath(QStringLiteral("in.srt"));
+        TestSupport::writeBytes(source, "1\r\n00:00:01,000 --> 00:00:02,000\r\n第一句\r\n\r\n"
+                                        "2\r\n00:00:03,000 --> 00:00:04,000\r\nsecond\r\n\r\n"
+                                        "3\r\n00:00:05,000 --> 00:00:06,000\r\n三\r\n\r\n");
+        const QString target = dir.filePath(QStringLiteral("out") + suffix);
+        ScriptedPrompts prompts;
+        prompts.files << target;
+
+        auto editor = makeEditor();
+        editor->topBar()->showAutosaveState();
+        editor->timeline()->track()->setsubtitlefile(source);
+        QCOMPARE(cues(*editor).size(), 3);
+        QVERIFY(!QFileInfo::exists(Global::m_currentsrtfile));
+        const QString state = TestSupport::child<QLabel>(editor->topBar(), "label_2")->text();
+        QVERIFY2(state.endsWith(QStringLiteral(" 自动保存失败")), qPrintable(state));
+
+        TestSupport::closeNextModal(); // the result box
+        QVERIFY(QMetaObject::invokeMethod(editor->topBar(), slot.toLatin1().constData()));
+        QVERIFY2(QFileInfo::exists(target), qPrintable(prompts.messages().join(QLatin1Char('|'))));
+        const QString written = QString::fromUtf8(TestSupport::readBytes(target));
+        for (const QString &text : {QStringLiteral("第一句"), QStringLiteral("second"), QStringLiteral("三")})
+            QVERIFY2(written.contains(text), qPrintable(written));
+        if (suffix == QLatin1String(".srt"))
+            QCOMPARE(TestSupport::srtTexts(target).size(), 3);
     }
 
     // A drag under way stops moving the window once the editor is maximised.

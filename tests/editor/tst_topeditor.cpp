@@ -15,6 +15,7 @@
 #include "core/appconfig.h"
 #include "core/global.h"
 #include "core/startup.h"
+#include "core/subtitleentry.h"
 #include "widgets/qmenubutton.h"
 #include "editor/topeditorform.h"
 #include "widgets/customeractionform.h"
@@ -188,6 +189,8 @@ class TestTopEditor : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_draftSrt;
+    SubtitleEntry m_cue;
+    QList<SubtitleEntry *> m_cues{&m_cue}; // the timeline holds a cue
 
 private Q_SLOTS:
     void initTestCase()
@@ -196,12 +199,18 @@ private Q_SLOTS:
         QVERIFY(writeFile(m_draftSrt, "1\n00:00:01,000 --> 00:00:02,000\nhi\n"));
     }
 
+    void cleanupTestCase()
+    {
+        Global::p_videolist = nullptr;
+    }
+
     void init()
     {
         Global::m_scale = 1.0f;
         Global::m_openid = QStringLiteral("openid-1");
         Global::m_userphoto.clear();
         Global::m_currentsrtfile = m_draftSrt;
+        Global::p_videolist = &m_cues;
         Global::lastOpenPath.clear();
         Global::desktopPath = m_dir.filePath(QStringLiteral("Desktop")) + QLatin1Char('/');
     }
@@ -355,11 +364,14 @@ private Q_SLOTS:
         QCOMPARE(top.height(), int(38 * scale));
     }
 
-    // Login state x draft file x export kind, and the automatic subtitles.
+    // Login state x draft file x cues in memory x export kind, and the
+    // automatic subtitles. Only the cues decide: a draft file that the
+    // autosave could not write never blocks an export.
     void gates_data()
     {
         QTest::addColumn<int>("login");
         QTest::addColumn<bool>("draftExists");
+        QTest::addColumn<bool>("cuesHeld");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("signal");
         QTest::addColumn<bool>("timelineChecked");
@@ -382,14 +394,17 @@ private Q_SLOTS:
                      {"[ 视频 ]", "sendsavevideo", false}};
         for (const auto &login : logins) {
             for (bool exists : {true, false}) {
-                for (const auto &kind : kinds) {
-                    QTest::addRow("%s, draft %s, %s", login.name, exists ? "present" : "missing", kind.signal)
-                        << int(login.login) << exists << QString::fromUtf8(kind.entry)
-                        << QString::fromLatin1(kind.signal) << kind.checked;
+                for (bool cues : {true, false}) {
+                    for (const auto &kind : kinds) {
+                        QTest::addRow("%s, draft %s, cues %s, %s", login.name, exists ? "present" : "missing",
+                                      cues ? "held" : "none", kind.signal)
+                            << int(login.login) << exists << cues << QString::fromUtf8(kind.entry)
+                            << QString::fromLatin1(kind.signal) << kind.checked;
+                    }
                 }
             }
             QTest::addRow("%s, auto subtitles", login.name)
-                << int(login.login) << false << QStringLiteral("[ 自动生成字幕]")
+                << int(login.login) << false << false << QStringLiteral("[ 自动生成字幕]")
                 << QStringLiteral("sendautosubtitle") << false;
         }
     }
@@ -398,6 +413,7 @@ private Q_SLOTS:
     {
         QFETCH(int, login);
         QFETCH(bool, draftExists);
+        QFETCH(bool, cuesHeld);
         QFETCH(QString, entry);
         QFETCH(QString, signal);
         QFETCH(bool, timelineChecked);
@@ -405,6 +421,11 @@ private Q_SLOTS:
         if (state != ModalAnswerer::Login::Already)
             Global::m_openid.clear();
         Global::m_currentsrtfile = draftExists ? m_draftSrt : m_dir.filePath(QStringLiteral("none.srt"));
+        SubtitleEntry held;
+        QList<SubtitleEntry *> cues;
+        if (cuesHeld)
+            cues << &held;
+        Global::p_videolist = &cues;
 
         LoginDialog dialog;
         TopEditorForm top;
@@ -413,10 +434,11 @@ private Q_SLOTS:
         ModalAnswerer answerer(state);
         QMenu *menu = entry.startsWith(QStringLiteral("[ 自动")) ? mainMenu(top) : exportMenu(top);
         activate(findEntry(menu, entry));
+        Global::p_videolist = &m_cues;
 
         QCOMPARE(answerer.loginRuns, state == ModalAnswerer::Login::Already ? 0 : 1);
         QVERIFY(!answerer.keepOpenAtRun);
-        const bool tipShown = timelineChecked && !draftExists;
+        const bool tipShown = timelineChecked && !cuesHeld;
         QCOMPARE(answerer.tips, tipShown ? QStringList{TopEditorForm::kEmptyTimelineText} : QStringList());
         const bool emits = state != ModalAnswerer::Login::StaysOut && !tipShown;
         QCOMPARE(log.emitted(), emits ? QStringList{signal} : QStringList());

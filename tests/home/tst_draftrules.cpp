@@ -1,6 +1,11 @@
 // The drafts strip's arithmetic and name checks.
 #include "tests/support/testsupport.h"
 
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+
 #include "home/draftrules.h"
 
 class TestDraftRules : public QObject
@@ -56,6 +61,43 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, plain);
         QCOMPARE(DraftRules::isPlainName(name), plain);
+    }
+
+    // Drafts begun with the same clock, by this program or by other copies
+    // racing for the same second, never share a name; listed names and
+    // names whose files exist are passed over.
+    void claimedNamesAreNeverShared()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        const QDateTime stamp(QDate(2026, 1, 2), QTime(3, 4, 5));
+        const auto none = [](const QString &) { return false; };
+        QCOMPARE(DraftRules::claimDraftName(folder, stamp, none), QStringLiteral("20260102030405"));
+        QCOMPARE(DraftRules::claimDraftName(folder, stamp, none), QStringLiteral("20260102030406"));
+        const auto listed = [](const QString &name) { return name == QLatin1String("20260102030407"); };
+        QCOMPARE(DraftRules::claimDraftName(folder, stamp, listed), QStringLiteral("20260102030408"));
+
+        const QDateTime later = stamp.addSecs(100);
+        QList<QFuture<QString>> racers;
+        for (int i = 0; i < 16; ++i)
+            racers << QtConcurrent::run([folder, later, none] { return DraftRules::claimDraftName(folder, later, none); });
+        QSet<QString> names;
+        for (QFuture<QString> &racer : racers)
+            names << racer.result();
+        QCOMPARE(names.size(), racers.size());
+    }
+
+    // A folder that takes no new file (here a plain file stands in its
+    // place) still gives the clock's name at once.
+    void refusingFolderGivesTheClocksName()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QDateTime stamp(QDate(2026, 1, 2), QTime(3, 4, 5));
+        QCOMPARE(DraftRules::claimDraftName(blocker.fileName(), stamp, [](const QString &) { return false; }),
+                 QStringLiteral("20260102030405"));
     }
 
     void pagingStepsFourTilesInsideTheRange()

@@ -428,12 +428,15 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 0);
     }
 
-    // A rewrite that the store refuses (another program holds a write lock)
-    // changes nothing in the table, and the list stays as the user left it.
+    // A deletion whose rewrite the store refuses (another program holds a
+    // write lock) deletes nothing: the table, the list and the files stay in
+    // line, the user is told, and a later rename lands on its own row. Once
+    // the lock is gone the deletion goes through, table first, files after.
     void refusedRewriteRollsBack()
     {
         FirstForm home;
         const QStringList names = makeDrafts(home, 3);
+        const int asked = m_prompts->asked.size();
         {
             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
             other.setDatabaseName(SqliteDBAOperator::databasePath());
@@ -443,7 +446,9 @@ private Q_SLOTS:
             QVERIFY2(lock.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(lock.lastError().text()));
 
             menuEntry(tile(1), QStringLiteral(" 删除"))->trigger();
-            QCOMPARE(drafts().size(), 2);
+            QCOMPARE(drafts().size(), 3);
+            QCOMPARE(m_prompts->asked.size(), asked + 1);
+            QVERIFY(m_prompts->asked.last().text.startsWith(QStringLiteral("无法读写本地数据库，草稿未删除")));
             QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
             QSqlQuery count(QStringLiteral("select count(*) from historytalbev3"), other);
             QVERIFY(count.next());
@@ -451,11 +456,89 @@ private Q_SLOTS:
             other.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("locker"));
-        QCOMPARE(drafts().at(1)->filename, names.at(2));
-        // The next rewrite writes the list.
-        QVERIFY(home.saveDrafts());
-        QCOMPARE(storedRows().size(), 2);
-        QCOMPARE(storedRows().at(1).filename, names.at(2));
+        for (const QString &name : names) {
+            QVERIFY(QFile::exists(draftFile(name, ".png")));
+            QVERIFY(QFile::exists(draftFile(name, ".srt")));
+        }
+        QCOMPARE(drafts().at(1)->filename, names.at(1));
+
+        renameWithMenu(tile(2), QStringLiteral("第三个"));
+        QList<Row> rows = storedRows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(1).revideoname, names.at(1));
+        QCOMPARE(rows.at(2).revideoname, QStringLiteral("第三个"));
+
+        menuEntry(tile(1), QStringLiteral(" 删除"))->trigger();
+        QCOMPARE(drafts().size(), 2);
+        rows = storedRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).filename, names.at(2));
+        QCOMPARE(rows.at(1).revideoname, QStringLiteral("第三个"));
+        QVERIFY(!QFile::exists(draftFile(names.at(1), ".png")));
+        QVERIFY(!QFile::exists(draftFile(names.at(1), ".srt")));
+        QCOMPARE(m_prompts->asked.size(), asked + 1);
+    }
+
+    // Another copy of the program rewrote the table (it deleted the first
+    // draft, and the positions moved): a rename and the editor's reports
+    // still reach each draft's own row.
+    void updatesFindRowsByDraftName()
+    {
+        FirstForm home;
+        const QStringList names = makeDrafts(home, 3);
+        QSqlQuery other;
+        other.prepare(QStringLiteral("delete from historytalbev3 where filename = ?"));
+        other.addBindValue(names.at(0));
+        QVERIFY(other.exec());
+        QVERIFY(other.exec(QStringLiteral("update historytalbev3 set id = id - 1")));
+
+        renameWithMenu(tile(1), QStringLiteral("second"));
+        Global::m_currentdraftname = names.at(2);
+        emit home.editor()->fileChanged(QStringLiteral("/media/third.mp4"));
+        emit home.editor()->subfileChanged(QStringLiteral("/media/third.srt"));
+
+        QSqlQuery query(QStringLiteral("select filename, revideoname, ifnull(videoname, ''), "
+                                       "ifnull(subtitlename, '') from historytalbev3 order by rowid"));
+        QStringList got;
+        while (query.next())
+            got << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                               query.value(3).toString()}
+                       .join(QLatin1Char('|'));
+        QCOMPARE(got, QStringList({names.at(1) + QStringLiteral("|second||"),
+                                   names.at(2) + QLatin1Char('|') + names.at(2)
+                                       + QStringLiteral("|/media/third.mp4|/media/third.srt")}));
+    }
+
+    // Another copy of the program started drafts in this second and the
+    // next ones: ours takes a name of its own, so neither its files nor its
+    // row are shared.
+    void draftNamesAreClaimedAcrossCopies()
+    {
+        FirstForm home;
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList theirs;
+        for (int second = 0; second < 10; ++second) {
+            theirs << now.addSecs(second).toString(QStringLiteral("yyyyMMddhhmmss"));
+            writeDraftFiles(theirs.last(), Qt::red);
+            QSqlQuery row;
+            row.prepare(QStringLiteral("insert into historytalbev3(filename, id, revideoname, Isdoublelanguage) "
+                                       "values(?, ?, ?, 0)"));
+            row.addBindValue(theirs.last());
+            row.addBindValue(second);
+            row.addBindValue(theirs.last());
+            QVERIFY(row.exec());
+        }
+        home.newDraft();
+        const QString ours = Global::m_currentdraftname;
+        QVERIFY2(!theirs.contains(ours), qPrintable(ours));
+        QCOMPARE(Global::m_currentsrtfile, draftFile(ours, ".srt"));
+        for (const QString &name : theirs)
+            QCOMPARE(TestSupport::readBytes(draftFile(name, ".srt")), kSrt);
+        QSqlQuery count;
+        count.prepare(QStringLiteral("select count(*) from historytalbev3 where filename = ?"));
+        count.addBindValue(ours);
+        QVERIFY(count.exec() && count.next());
+        QCOMPARE(count.value(0).toInt(), 1);
     }
 
     // Rows whose names would build paths outside the data folder are

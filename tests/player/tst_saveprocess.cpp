@@ -1,6 +1,8 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QDomDocument>
 #include <QFile>
 #include <QSignalSpy>
@@ -193,6 +195,53 @@ private slots:
         QCOMPARE(child(clip, "out"), out);
         QCOMPARE(child(clip, "duration"), duration);
         QCOMPARE(child(clip.firstChildElement("rate"), "timebase"), timebase);
+    }
+
+    // Stopped or destroyed (the program quits) during a large export: the
+    // thread ends within a picture, its pictures go, a folder it made goes,
+    // and a folder that was there stays with the user's files. A second
+    // export is refused while one runs.
+    void stoppedExportRemovesItsOutput_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::addColumn<bool>("folderExisted");
+        QTest::newRow("stop, new folder") << false << false;
+        QTest::newRow("stop, user's folder") << false << true;
+        QTest::newRow("quit, new folder") << true << false;
+        QTest::newRow("quit, user's folder") << true << true;
+    }
+
+    void stoppedExportRemovesItsOutput()
+    {
+        QFETCH(bool, destroy);
+        QFETCH(bool, folderExisted);
+        for (int i = 0; i < 20000; ++i)
+            m_list << cue(i * 1000, i * 1000 + 500, QStringLiteral("第%1句").arg(i));
+        const QString folder = m_dir.filePath(QStringLiteral("stopped-%1").arg(QTest::currentDataTag()));
+        const QString keep = folder + QStringLiteral("/keep.txt");
+        if (folderExisted) {
+            QVERIFY(QDir().mkpath(folder));
+            TestSupport::writeBytes(keep, "mine");
+        }
+        auto worker = std::make_unique<SaveProcess>();
+        QVERIFY(worker->setInfo(320, 180, folder, 25.0, 1000));
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/3.png")), 10000);
+        QVERIFY(!worker->setInfo(320, 180, m_dir.filePath(QStringLiteral("second")), 25.0, 1000));
+
+        QElapsedTimer stopping;
+        stopping.start();
+        if (destroy) {
+            worker.reset();
+        } else {
+            worker->stop();
+            QVERIFY(worker->wait(10000));
+        }
+        QVERIFY2(stopping.elapsed() < 2000, qPrintable(QString::number(stopping.elapsed())));
+        QCOMPARE(QFileInfo::exists(folder), folderExisted);
+        if (folderExisted)
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("second"))));
     }
 
     void emptyListSendsOnlyDone()

@@ -1,4 +1,7 @@
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -14,12 +17,14 @@
 #include "player/mywidgetvideo.h"
 #include "player/playerbottomform.h"
 #include "player/playerrules.h"
+#include "player/saveprocess.h"
 #include "player/savevideodialog.h"
 #include "player/videtopform.h"
 #include "player/videouiform.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/scriptedprompts.h"
 #include "tests/support/testsupport.h"
+#include "widgets/savedialog.h"
 
 namespace {
 using TestSupport::cue;
@@ -275,6 +280,47 @@ private slots:
         for (const ScriptedPrompts::Asked &asked : prompts.asked)
             QCOMPARE(asked.title, QStringLiteral("提示"));
         QVERIFY(player.exportDialog()->isHidden());
+    }
+
+    // The XML+PNG export at a large cue count: a second export started
+    // while it runs is refused at once (never a wait on the window's
+    // thread), and closing its box stops it and removes what it wrote.
+    void pngExportStopsWhenItsBoxCloses()
+    {
+        for (int i = 0; i < 20000; ++i)
+            m_cues << cue(i * 1000, i * 1000 + 500, QStringLiteral("第%1句").arg(i));
+        QTemporaryDir out;
+        const QString folder = out.path() + QStringLiteral("/clip");
+        ScriptedPrompts prompts;
+        prompts.files << out.path() << out.path();
+        VideouiForm player;
+        player.slot_openFile2(m_clip);
+        auto *worker = player.findChild<SaveProcess *>();
+
+        qint64 secondMs = -1;
+        QElapsedTimer sinceClose;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, &player, [&] {
+            if (!QFileInfo::exists(folder + QStringLiteral("/3.png")))
+                return;
+            poll.stop();
+            QElapsedTimer second;
+            second.start();
+            player.exportPngSequence();
+            secondMs = second.elapsed();
+            sinceClose.start();
+            TestSupport::child<QPushButton>(QApplication::activeModalWidget(), "pushButton_close_2")->click();
+        });
+        poll.start();
+        player.exportPngSequence();
+
+        QVERIFY(worker->wait(10000));
+        const qint64 stopMs = sinceClose.elapsed();
+        QVERIFY2(secondMs >= 0 && secondMs < 2000, qPrintable(QString::number(secondMs)));
+        QVERIFY2(stopMs < 2000, qPrintable(QString::number(stopMs)));
+        QVERIFY(prompts.messages().contains(QStringLiteral("正在导出，请稍后再试。")));
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     void exportDialogProposalAndFrames()
