@@ -1,16 +1,25 @@
 // Figures of the home window with many drafts (see bench/home.sh).
 //   bench_home setup <count> <frames folder>: <count> drafts in the store of
 //     the data folder, each thumbnail a hard link to one of the frames.
-//   bench_home first-paint: milliseconds from new FirstForm until the
-//     window has painted with every tile in view showing its picture.
+//   bench_home first-paint [list]: milliseconds from new FirstForm until the
+//     window has painted with every tile in view showing its picture; the
+//     in-view tiles' picture files are written to `list`.
 //   bench_home back-from-editor <picture>: milliseconds of recvmainsignals()
 //     after the current draft's thumbnail became that picture, until the
 //     strip shows the new one.
+//   bench_home peer-first-paint <list>: the peer of first-paint, a plain Qt
+//     window: one query over the drafts table, a label per listed picture,
+//     each picture decoded, cropped and scaled on a pool of as many threads
+//     as the program's loader has, the window painted once all arrived.
+//   bench_home peer-back <list> <picture>: the peer of back-from-editor: the
+//     same window shown again after the first listed picture became that
+//     picture, which is decoded, cropped and scaled on the pool.
 //   bench_home memory: resident kB once every picture has arrived.
 //   bench_home rewrite <rounds>: median milliseconds of saveDrafts(), then
 //     of the peer's one transaction of prepared inserts on a copy of the store.
-//   bench_home peer-load: milliseconds of one plain query over the drafts
-//     table and a load, crop and smooth scale of every thumbnail.
+//   bench_home serial-load: milliseconds of one plain query over the drafts
+//     table and a load, crop and smooth scale of every thumbnail on one
+//     thread (a side figure: it decodes far more than the window shows).
 // Each prints its figures on one line, then "checked=<what was verified>".
 #include <QApplication>
 #include <QDateTime>
@@ -18,6 +27,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QScrollBar>
 #include <QSqlDatabase>
@@ -25,6 +36,8 @@
 #include <QSqlTableModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <QVector>
 
 #include <algorithm>
@@ -39,6 +52,7 @@
 #include "home/draftrules.h"
 #include "home/firstform.h"
 #include "home/historyrecord.h"
+#include "home/homerules.h"
 #include "home/thumbnailloader.h"
 
 namespace {
@@ -138,7 +152,7 @@ int setup(int count, const QString &frames)
     return 0;
 }
 
-int firstPaint()
+int firstPaint(const QString &listFile)
 {
     QElapsedTimer clock;
     clock.start();
@@ -154,6 +168,21 @@ int firstPaint()
     const int inView = tilesInView(*home).size();
     std::printf("%.1f\nchecked=tiles:%d,in-view-with-picture:%d\n", ms, tiles, inView);
     std::fflush(stdout);
+    if (!listFile.isEmpty()) {
+        QFile list(listFile);
+        if (!list.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(listFile));
+            return 1;
+        }
+        for (BottomsegForm *tile : tilesInView(*home)) {
+            for (const historyrecord *record : qAsConst(Global::m_historylist)) {
+                if (record->tile == tile)
+                    list.write(QFile::encodeName(DraftRules::draftFile(dataFolder(), record->filename,
+                                                                       QStringLiteral(".png")))
+                               + '\n');
+            }
+        }
+    }
     delete home;
     return 0;
 }
@@ -284,7 +313,7 @@ int rewrite(int rounds)
     return 0;
 }
 
-int peerLoad()
+int serialLoad()
 {
     QElapsedTimer clock;
     clock.start();
@@ -310,6 +339,147 @@ int peerLoad()
     return 0;
 }
 
+QStringList readList(const QString &listFile)
+{
+    QFile list(listFile);
+    if (!list.open(QIODevice::ReadOnly))
+        return {};
+    QStringList paths;
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        if (!line.isEmpty())
+            paths << QFile::decodeName(line);
+    }
+    return paths;
+}
+
+// The peer's window: a row of labels the size of the program's tiles, and
+// a pool of as many threads as its loader uses, each job decoding, cropping
+// and scaling one picture, handed to the GUI thread by a queued call.
+class PeerWindow
+{
+public:
+    explicit PeerWindow(int count)
+    {
+        auto *row = new QHBoxLayout(&m_window);
+        // The program's tile picture size at this screen's scale.
+        Global::m_scale = HomeRules::scaleForDpi(m_window.logicalDpiX(), m_window.logicalDpiY());
+        for (int i = 0; i < count; ++i) {
+            auto *label = new QLabel;
+            label->setFixedSize(scaled(112), scaled(60));
+            row->addWidget(label);
+            m_labels << label;
+        }
+        m_pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 2, 3));
+    }
+
+    void load(int index, const QString &path)
+    {
+        QLabel *label = m_labels.at(index);
+        const QSize size = label->size();
+        ++m_waiting;
+        m_pool.start([this, label, path, size] {
+            const QImage image(path);
+            QImage thumb;
+            if (!image.isNull())
+                thumb = image.copy(DraftRules::cropRect(image.size()))
+                            .scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QMetaObject::invokeMethod(label, [this, label, thumb] {
+                label->setPixmap(QPixmap::fromImage(thumb));
+                m_loaded += thumb.isNull() ? 0 : 1;
+                --m_waiting;
+            }, Qt::QueuedConnection);
+        });
+    }
+
+    bool waitAll()
+    {
+        return waitFor([this] { return m_waiting == 0; });
+    }
+
+    QWidget m_window;
+    QList<QLabel *> m_labels;
+    QThreadPool m_pool;
+    int m_waiting = 0;
+    int m_loaded = 0;
+};
+
+int peerFirstPaint(const QString &listFile)
+{
+    const QStringList paths = readList(listFile);
+    if (paths.isEmpty()) {
+        std::fprintf(stderr, "no pictures listed in %s\n", qPrintable(listFile));
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int rows = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peer"));
+        db.setDatabaseName(SqliteDBAOperator::databasePath());
+        db.open();
+        QSqlQuery query(QStringLiteral("select filename,videoname,revideoname,subtitlename,Isdoublelanguage "
+                                       "from historytalbev3"),
+                        db);
+        while (query.next())
+            ++rows;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peer"));
+    PeerWindow peer(paths.size());
+    peer.m_window.show();
+    for (int i = 0; i < paths.size(); ++i)
+        peer.load(i, paths.at(i));
+    if (!peer.waitAll()) {
+        std::fprintf(stderr, "the peer's pictures never arrived\n");
+        return 1;
+    }
+    peer.m_window.repaint();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    std::printf("%.1f\nchecked=rows:%d,in-view-with-picture:%d\n", ms, rows, peer.m_loaded);
+    return 0;
+}
+
+int peerBack(const QString &listFile, const QString &picture)
+{
+    const QStringList paths = readList(listFile);
+    if (paths.isEmpty()) {
+        std::fprintf(stderr, "no pictures listed in %s\n", qPrintable(listFile));
+        return 1;
+    }
+    PeerWindow peer(paths.size());
+    peer.m_window.show();
+    for (int i = 0; i < paths.size(); ++i)
+        peer.load(i, paths.at(i));
+    if (!peer.waitAll()) {
+        std::fprintf(stderr, "the peer's pictures never arrived\n");
+        return 1;
+    }
+    const QImage before = peer.m_labels.first()->pixmap(Qt::ReturnByValue).toImage();
+    const QString changed = paths.first();
+    QFile::remove(changed);
+    QImage frame(picture);
+    if (frame.isNull() || !frame.save(changed, "PNG")) {
+        std::fprintf(stderr, "cannot write the changed thumbnail\n");
+        return 1;
+    }
+    peer.m_window.hide();
+    const int loaded = peer.m_loaded;
+    QElapsedTimer clock;
+    clock.start();
+    peer.m_window.show();
+    peer.load(0, changed);
+    if (!peer.waitAll()) {
+        std::fprintf(stderr, "the changed picture never arrived\n");
+        return 1;
+    }
+    peer.m_window.repaint();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    const bool differs = peer.m_labels.first()->pixmap(Qt::ReturnByValue).toImage() != before;
+    std::printf("%.1f\nchecked=decoded:%d,changed:%s,visible:%s\n", ms, peer.m_loaded - loaded,
+                differs ? "yes" : "no", peer.m_window.isVisible() ? "yes" : "no");
+    return differs ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -325,15 +495,20 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("setup"))
         return setup(args.value(2).toInt(), args.value(3));
     if (mode == QLatin1String("first-paint"))
-        return firstPaint();
+        return firstPaint(args.value(2));
     if (mode == QLatin1String("back-from-editor"))
         return backFromEditor(args.value(2));
     if (mode == QLatin1String("memory"))
         return memory();
     if (mode == QLatin1String("rewrite"))
         return rewrite(qMax(1, args.value(2).toInt()));
-    if (mode == QLatin1String("peer-load"))
-        return peerLoad();
-    std::fprintf(stderr, "usage: bench_home setup|first-paint|back-from-editor|memory|rewrite|peer-load\n");
+    if (mode == QLatin1String("serial-load"))
+        return serialLoad();
+    if (mode == QLatin1String("peer-first-paint"))
+        return peerFirstPaint(args.value(2));
+    if (mode == QLatin1String("peer-back"))
+        return peerBack(args.value(2), args.value(3));
+    std::fprintf(stderr, "usage: bench_home setup|first-paint|back-from-editor|memory|rewrite|serial-load"
+                         "|peer-first-paint|peer-back\n");
     return 2;
 }

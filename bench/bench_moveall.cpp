@@ -1,13 +1,18 @@
 // Times one mouse-move step of a move-all drag over a large cue list, from
-// the move event reaching the track until the track has been repainted.
+// the move event reaching the track until the track has been repainted, and
+// the release that moves every cue: from the release event until the events
+// it posted (a repaint among them, when it asks for one) have been handled,
+// with the undo command it records.
 //   bench_moveall <cues> <steps>
 // Each step must report the dragged cue at its new times and repaint the
-// track with the block there, and the release must leave every cue moved,
-// or the program fails. Prints the median step time in milliseconds.
+// track with the block there; the release must leave every cue moved, the
+// block drawn there and one command on the undo stack that puts every cue
+// back, or the program fails. Prints "<median step ms> <release ms>".
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QUndoStack>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -66,6 +71,8 @@ int main(int argc, char *argv[])
     form->setpixelpersecond(scale.pixelPerSecond);
     form->setFixedSize(scale.width, 160);
     area.setWidget(form);
+    QUndoStack undo;
+    form->setundostack(&undo);
     form->setduration(duration);
     QList<SubtitleEntry *> list;
     list.reserve(cues);
@@ -137,15 +144,38 @@ int main(int argc, char *argv[])
     // The release leaves every cue moved by the last position's shift.
     const int shift = TimelineGeometry::timeAt(10, width, duration);
     send(form, QEvent::MouseMove, origin + QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const int commandsBefore = undo.count();
+    timer.start();
     send(form, QEvent::MouseButtonRelease, origin + QPoint(10, 0), Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    const double release = timer.nsecsElapsed() / 1e6;
+    // The track shows the first block where the release left it.
+    const int left = TimelineGeometry::xOf(firstStart + shift, width, duration);
+    const QImage picture = form->grab(QRect(left - 4, 0, 8, 64)).toImage();
+    if (qRed(picture.pixel(4, 44)) < 200 || qRed(picture.pixel(1, 44)) > 100) {
+        std::fprintf(stderr, "after the release no block is drawn at x %d\n", left);
+        return 1;
+    }
+    if (undo.count() != commandsBefore + 1) {
+        std::fprintf(stderr, "the release recorded %d undo commands\n", undo.count() - commandsBefore);
+        return 1;
+    }
     for (int i = 0; i < cues; ++i) {
         if (shown.at(i)->start != firstStart + i * 1000 + shift || shown.at(i)->end != firstStart + i * 1000 + 800 + shift) {
             std::fprintf(stderr, "cue %d is at %d after the release\n", i + 1, shown.at(i)->start);
             return 1;
         }
     }
+    undo.undo();
+    for (int i = 0; i < cues; ++i) {
+        if (shown.at(i)->start != firstStart + i * 1000 || shown.at(i)->end != firstStart + i * 1000 + 800) {
+            std::fprintf(stderr, "cue %d is at %d after the undo\n", i + 1, shown.at(i)->start);
+            return 1;
+        }
+    }
 
     std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
-    std::printf("%.4f\n", times[times.size() / 2]);
+    std::printf("%.4f %.4f\n", times[times.size() / 2], release);
     return 0;
 }

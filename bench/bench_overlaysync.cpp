@@ -1,11 +1,12 @@
 // How far the subtitle over the video lags the picture it belongs to.
-//   bench_overlaysync <clip> <ours|peer>
+//   bench_overlaysync <clip> <ours|before>
 // The clip carries its frame number in its picture (11 bits as black and
 // white blocks along the top, see overlaysync.sh). The player window plays it
 // at normal speed with 50 cues whose starts fall on known frames. For each
 // cue: the time the first picture at or after the cue's start is painted on
 // the video surface, and the time the overlay window is painted with the
-// cue's text. "peer" plays the same with the time as libVLC reports it.
+// cue's text. "before" plays the same with the time as libVLC reports it, as
+// the program did before it interpolated between libVLC's reports.
 // Prints one line per cue ("lag <cue> <ms>") and a last line
 // "cues <seen> median <ms> max <ms>" over the absolute lags.
 #include <QApplication>
@@ -83,7 +84,7 @@ int main(int argc, char *argv[])
     Global::m_scale = 1.0;
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_overlaysync <clip> <ours|peer>\n");
+        std::fprintf(stderr, "usage: bench_overlaysync <clip> <ours|before>\n");
         return 2;
     }
     const QString clip = QString::fromLocal8Bit(argv[1]);

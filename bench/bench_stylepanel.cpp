@@ -1,6 +1,10 @@
-// Style panel figures, the panel, a 1920 x 1080 overlay and the track
-// (2,000 cues over 2 hours, 1920 px of it shown at 50 pixels per second)
-// wired as the editor wires them, through the same once-per-turn redraw.
+// Style panel figures, the panel, a 1920 x 1080 overlay window (frameless
+// and translucent, as the player makes it) and the track (2,000 cues over 2
+// hours, 1920 px of it shown at 50 pixels per second) wired as the editor
+// wires them: each style change first puts the cue's text in the editor's
+// text box, then the once-per-turn redraw rebuilds the overlay and the
+// track. Run on the X platform, where the overlay's mask and the window
+// flushes cost what they cost a user.
 //   bench_stylepanel drag: a font-size drag from 40 to 96 px, one value per
 //     loop turn, one 13-character CJK line, outline 6 px, shadow off; time
 //     per value until the overlay picture is rebuilt and the track painted.
@@ -25,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,9 +142,13 @@ int templateFigure(QApplication &app)
             drawn = drawnPixels(picture);
         return ms;
     };
+    // One untimed render each first: the glyphs both draw are cached by
+    // whichever goes first.
+    render(0);
+    render(1);
     std::vector<double> ours;
     std::vector<double> peer;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < 15; ++round) {
         ours.push_back(render(0));
         peer.push_back(render(1));
     }
@@ -184,6 +193,8 @@ int main(int argc, char *argv[])
 
     // The overlay over a 1080p picture and the track in its scroll view.
     videtopform overlay;
+    overlay.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    overlay.setAttribute(Qt::WA_TranslucentBackground);
     overlay.resize(1920, 1080);
     overlay.show();
     const int duration = 2 * 3600 * 1000;
@@ -216,7 +227,16 @@ int main(int argc, char *argv[])
         overlay.setText(shown);
         track.update();
     });
-    QObject::connect(&panel, &RightEditorForm::sendstylechange, &redraw, &StyleRedraw::schedule);
+    // The editor's text box, kept in step with the cue under the play head.
+    QTextEdit box;
+    box.resize(1100, 60);
+    box.show();
+    QObject::connect(&panel, &RightEditorForm::sendstylechange, &redraw, [&] {
+        const QString text = track.getsegmenttext();
+        if (text != box.toPlainText())
+            box.setPlainText(text);
+        redraw.schedule();
+    });
     QObject::connect(&panel, &RightEditorForm::sendbuttonschange, &panel, [&] {
         panel.refreshFromStyle();
         redraw.schedule();

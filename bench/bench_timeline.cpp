@@ -10,9 +10,9 @@
 //   bench_timeline autosave <cues> [rounds]: the GUI thread's time inside
 //     one timer autosave of a list of that many cues (ours: the copy handed
 //     to the worker), beside the same autosave written on the GUI thread as
-//     before (peer); each write is checked by reading the file back.
+//     the program did before; each write is checked by reading the file back.
 // Each prints one number: milliseconds for repaint, seconds for strips;
-// autosave prints "ours peer" in milliseconds (medians).
+// autosave prints "ours before" in milliseconds (medians).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -153,7 +153,7 @@ int autosave(int count, int rounds)
         written.quit();
     });
     std::vector<double> ours;
-    std::vector<double> peer;
+    std::vector<double> before;
     for (int r = 0; r < rounds; ++r) {
         Global::m_currentsrtfile = dir.filePath(QStringLiteral("ours%1.srt").arg(r));
         QElapsedTimer clock;
@@ -172,16 +172,16 @@ int autosave(int count, int rounds)
             return 1;
         }
         // Before: the whole list written on the GUI thread.
-        const QString peerFile = dir.filePath(QStringLiteral("peer%1.srt").arg(r));
+        const QString beforeFile = dir.filePath(QStringLiteral("before%1.srt").arg(r));
         clock.restart();
-        const bool written = writeSrtFile(peerFile, *form.model()->list(), Global::codecName);
-        peer.push_back(clock.nsecsElapsed() / 1e6);
-        if (!written || !holdsAll(peerFile, count)) {
+        const bool written = writeSrtFile(beforeFile, *form.model()->list(), Global::codecName);
+        before.push_back(clock.nsecsElapsed() / 1e6);
+        if (!written || !holdsAll(beforeFile, count)) {
             std::fprintf(stderr, "the GUI-thread write did not write all %d cues\n", count);
             return 1;
         }
     }
-    std::printf("%.3f %.3f\n", medianOf(ours), medianOf(peer));
+    std::printf("%.3f %.3f\n", medianOf(ours), medianOf(before));
     return 0;
 }
 

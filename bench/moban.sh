@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # moban-catalogue-N: parse a catalogue of N items, hand it to the shared list
 # and lay the grid out, against python3's xml.etree parsing the same bytes
-# into a dict per item; both timed in-process (median of the rounds).
+# into a dict per item; both timed in-process (median of the rounds), warm:
+# each process parses the catalogue many times.
+# moban-catalogue-cold-N: the same, one round in a fresh process each side
+# (what a user gets at start: nothing of the parse in the caches yet), both
+# timed in-process; the median of several fresh processes.
 # moban-pictures-N: the picture stage of that catalogue into an empty folder,
 # six at once, each checked and written atomically, against curl --parallel
 # --parallel-max 6 fetching the same addresses; both timed as whole
@@ -62,14 +66,9 @@ for n in map(int, sys.argv[3:]):
             f.write('url = "%s/p/%s"\noutput = "%s"\n' % (base, name, name))
 PY
 
-results=()
-for n in 200 2000; do
-  xml="$work/site/list$n.xml"
-  # ---------------------------------------------------------------- catalogue
-  out=$("$bench" catalogue "$xml" "$((rounds * 3))" 2>/dev/null)
-  ours=$(awk '/^catalogue_ms/ {print $2}' <<<"$out")
-  records=$(awk '/^records/ {print $2}' <<<"$out")
-  peer_out=$(python3 - "$xml" "$((rounds * 3))" <<'PY'
+# The peer: python's xml.etree parses the bytes into a dict per item; prints
+# the median of its rounds and the items of the last.
+peer_py=$(cat <<'PY'
 import sys, time, xml.etree.ElementTree as ET
 data = open(sys.argv[1], "rb").read()
 times = []
@@ -83,11 +82,35 @@ print("peer_ms %.3f" % times[len(times) // 2])
 print("items %d" % len(items))
 PY
 )
+
+results=()
+for n in 200 2000; do
+  xml="$work/site/list$n.xml"
+  # ---------------------------------------------------------------- catalogue
+  out=$("$bench" catalogue "$xml" "$((rounds * 3))" 2>/dev/null)
+  ours=$(awk '/^catalogue_ms/ {print $2}' <<<"$out")
+  records=$(awk '/^records/ {print $2}' <<<"$out")
+  peer_out=$(python3 - "$xml" "$((rounds * 3))" <<<"$peer_py")
   peer=$(awk '/^peer_ms/ {print $2}' <<<"$peer_out")
   items=$(awk '/^items/ {print $2}' <<<"$peer_out")
   r=$(ratio "$ours" "$peer")
   if [ "$records" = "$n" ] && [ "$items" = "$n" ]; then v=$(verdict "$r" 2.0); else v="short (records $records, items $items of $n)"; fi
   results+=("RESULT moban-catalogue-$n ours=${ours}ms peer=${peer}ms ratio=$r target=2.00 $v")
+
+  # ---------------------------------------------------------------- cold
+  cold_o=(); cold_p=(); why=""
+  for round in $(seq "$((rounds * 2 + 1))"); do
+    out=$("$bench" catalogue "$xml" 1 2>/dev/null)
+    cold_o+=("$(awk '/^catalogue_ms/ {print $2}' <<<"$out")")
+    records=$(awk '/^records/ {print $2}' <<<"$out")
+    peer_out=$(python3 - "$xml" 1 <<<"$peer_py")
+    cold_p+=("$(awk '/^peer_ms/ {print $2}' <<<"$peer_out")")
+    items=$(awk '/^items/ {print $2}' <<<"$peer_out")
+    [ "$records" = "$n" ] && [ "$items" = "$n" ] || why="short (records $records, items $items of $n)"
+  done
+  ours=$(printf '%s\n' "${cold_o[@]}" | median)
+  peer=$(printf '%s\n' "${cold_p[@]}" | median)
+  results+=("RESULT moban-catalogue-cold-$n ours=${ours}ms peer=${peer}ms ratio=$(ratio "$ours" "$peer") target=- ${why:-(reported)}")
 
   # ---------------------------------------------------------------- pictures
   want=$(( n < 20 ? n * 2 : n + 20 ))

@@ -95,7 +95,7 @@ for round in 1 2 3 4 5; do
         exit 1
     fi
     echo "round $round: cue ours ${o}ms (first ${of}ms, cache ${bytes} bytes, ${oshown} of 500 shown)," \
-         "libass ${p}ms (first ${pf}ms, ${pshown} of 500 shown); burn-in ${b}ms per frame ($(cat "$work/burnin.err"))"
+         "libass ${p}ms (first ${pf}ms, ${pshown} of 500 shown); burn-in ${b}ms per frame ($(grep '^burn-in' "$work/burnin.err"))"
     [ "$oshown" = 500 ] || reason="$reason ours-showed-$oshown-of-500"
     [ "$pshown" = 500 ] || reason="$reason libass-showed-$pshown-of-500"
     cue_ours+=("$o"); cue_peer+=("$p"); first_ours+=("$of"); first_peer+=("$pf"); memory+=("$bytes"); burnin+=("$b")

@@ -10,8 +10,10 @@
 #     choosing a template whose outline, blur, distance and angle are far
 #     beyond their sliders, beside the same render after a template with the
 #     largest in-range numbers; target 1.20. Both pictures must be the same.
-# Median of three rounds. A step that rendered or painted more than once,
-# or a picture with nothing drawn, makes the figure "short".
+# Median of three rounds, on the X platform (under Xvfb when there is no
+# display): the overlay is a translucent window cut by its mask where no
+# compositor runs, as a user's is. A step that rendered or painted more than
+# once, or a picture with nothing drawn, makes the figure "short".
 set -u
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -20,13 +22,18 @@ if ! { cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
     echo "stylepanel.sh: build failed" >&2
     exit 1
 fi
-export QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM=xcb
+run=()
+if [ -z "${DISPLAY:-}" ]; then
+    command -v xvfb-run >/dev/null || { echo "stylepanel.sh: no display and no xvfb-run" >&2; exit 1; }
+    run=(xvfb-run -a -s "-screen 0 2560x1440x24")
+fi
 median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 
 figure() {
-    local name=$1 mode=$2 ours=() peer=() reason=""
+    local name=$1 mode=$2 target=$3 ours=() peer=() reason=""
     for round in 1 2 3; do
-        if ! out=$("$BUILD/bin/bench_stylepanel" "$mode" 2>/dev/null); then
+        if ! out=$("${run[@]}" "$BUILD/bin/bench_stylepanel" "$mode" 2>/dev/null); then
             echo "stylepanel.sh: bench_stylepanel $mode failed" >&2
             exit 1
         fi
@@ -43,12 +50,12 @@ figure() {
     o=$(median "${ours[@]}")
     p=$(median "${peer[@]}")
     ratio=$(awk -v a="$o" -v b="$p" 'BEGIN { printf "%.2f", a / b }')
-    verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.50) ? "ok" : "short" }')
+    verdict=$(awk -v r="$ratio" -v t="$target" 'BEGIN { print (r <= t) ? "ok" : "short" }')
     if [ -n "$reason" ]; then
         verdict="short"
         echo "$name: not measured as claimed:$reason"
     fi
-    RESULTS+=("RESULT $name ours=${o}ms peer=${p}ms ratio=$ratio target=1.50 $verdict")
+    RESULTS+=("RESULT $name ours=${o}ms peer=${p}ms ratio=$ratio target=$target $verdict")
 }
 
 # The template figure: ours is the out-of-range template, the peer the
@@ -56,7 +63,7 @@ figure() {
 template_figure() {
     local name=template-render-clamped ours=() peer=() reason=""
     for round in 1 2 3; do
-        if ! out=$("$BUILD/bin/bench_stylepanel" template 2>/dev/null); then
+        if ! out=$("${run[@]}" "$BUILD/bin/bench_stylepanel" template 2>/dev/null); then
             echo "stylepanel.sh: bench_stylepanel template failed" >&2
             exit 1
         fi
@@ -81,7 +88,7 @@ template_figure() {
 }
 
 RESULTS=()
-figure style-drag-1080p drag
-figure style-trackswitch-1080p switch
+figure style-drag-1080p drag 1.20
+figure style-trackswitch-1080p switch 1.50
 template_figure
 printf '%s\n' "${RESULTS[@]}"

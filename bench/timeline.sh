@@ -11,9 +11,10 @@
 #     ffmpeg command lines with the same 50 ms pauses and nothing else; it
 #     shows what the program adds to the cost of starting ffmpeg per stretch.
 #   autosave-gui-pause-100k: the GUI thread's time inside one timer autosave
-#     of 100,000 cues (the copy handed to the writing thread), against the
-#     same autosave written on the GUI thread as before; 10,000 and
-#     1,000,000 cues beside it. Every file written is read back and checked.
+#     of 100,000 cues (the copy handed to the writing thread); 10,000 and
+#     1,000,000 cues beside it. No peer; each is printed beside a "before"
+#     line, the same autosave written on the GUI thread as the program did
+#     before. Every file written is read back and checked.
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -48,7 +49,7 @@ for ((r = 0; r < rounds; r++)); do
 done
 
 # Autosave: each round prints "ours peer", medians of 5 autosaves.
-declare -A save_ours save_peer
+declare -A save_ours save_before
 for cues in 10000 100000 1000000; do
   o=(); p=()
   for ((r = 0; r < rounds; r++)); do
@@ -56,11 +57,11 @@ for cues in 10000 100000 1000000; do
       echo "bench_timeline autosave $cues failed" >&2
       exit 1
     fi
-    echo "autosave $cues cues round $((r + 1)): ours=${pair% *}ms gui-thread write=${pair#* }ms"
+    echo "autosave $cues cues round $((r + 1)): ours=${pair% *}ms before (written on the GUI thread)=${pair#* }ms"
     o+=("${pair% *}"); p+=("${pair#* }")
   done
   save_ours[$cues]=$(printf '%s\n' "${o[@]}" | median)
-  save_peer[$cues]=$(printf '%s\n' "${p[@]}" | median)
+  save_before[$cues]=$(printf '%s\n' "${p[@]}" | median)
 done
 
 sound="$work/sound.m4a"
@@ -134,8 +135,9 @@ for cues in 10000 100000 1000000; do
     100000) name=autosave-gui-pause-100k; target=8.00 ;;
     1000000) name=autosave-gui-pause-1m; target=- ;;
   esac
-  awk -v n="$name" -v o="${save_ours[$cues]}" -v p="${save_peer[$cues]}" -v t="$target" 'BEGIN {
+  awk -v n="$name" -v o="${save_ours[$cues]}" -v b="${save_before[$cues]}" -v t="$target" 'BEGIN {
     verdict = (t == "-") ? "(reported)" : ((o <= t) ? "ok" : "short")
-    printf "RESULT %s ours=%.3fms peer=%.3fms ratio=%.3f target=%s%s %s\n", n, o, p, (p > 0) ? o / p : 0, t, (t == "-") ? "" : "ms", verdict
+    printf "RESULT %s ours=%.3fms peer=- ratio=- target=%s%s %s\n", n, o, t, (t == "-") ? "" : "ms", verdict
+    printf "RESULT %s-before ours=%.3fms peer=- ratio=- target=- (reported: before, the whole file written on the GUI thread)\n", n, b
   }'
 done

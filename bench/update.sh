@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Downloads a random installer announced with its MD5 in an update
-# description, served by python's http.server on 127.0.0.1, against
-# `curl -s -o f URL` then `md5sum f`. Ours is bench_update, the update
+# description, served by python's http.server on 127.0.0.1, against a peer
+# that streams too: `curl -s URL | tee f | md5sum`, one pipe that writes the
+# file and hashes it as the bytes arrive. Ours is bench_update, the update
 # dialog's road from "立即升级" to the verified, started installer. Both are
 # timed with their start-up taken out: ours in-process from the click (the
 # program's start-up, which loads the whole library, is not the download's),
-# the peer's two processes minus the same two on an empty file. The whole
+# the peer's pipe minus the same pipe on an empty file. The whole
 # process times are printed beside. Sizes: 20 MB and 200 MB.
 set -u
 cd "$(dirname "$0")/.."
@@ -39,12 +40,18 @@ done
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
-# The peer's start-up: the same two commands on an empty file.
+# The peer: the file written and hashed in one pipe; prints the hash.
+peer_pipe() ( # url file
+  set -o pipefail
+  "$curl" -s "$1" | tee "$2" | md5sum | cut -d' ' -f1
+)
+
+# The peer's start-up: the same pipe on an empty file.
 : > "$work/site/dl/empty"
 startups=()
 for ((r = 0; r < 5; r++)); do
   start=$(now_ms)
-  "$curl" -s -o "$work/empty" "$base/dl/empty" && md5sum "$work/empty" >/dev/null
+  peer_pipe "$base/dl/empty" "$work/empty" >/dev/null
   startups+=("$(( $(now_ms) - start ))")
 done
 peer_startup=$(printf '%s\n' "${startups[@]}" | median)
@@ -80,15 +87,18 @@ XML
 
     rm -f "$work/peer.deb"
     start=$(now_ms)
-    "$curl" -s -o "$work/peer.deb" "$base/dl/caplume_3.5.40_amd64.deb" || { echo "curl failed" >&2; exit 1; }
-    peer_md5=$(md5sum "$work/peer.deb" | cut -d' ' -f1)
+    peer_md5=$(peer_pipe "$base/dl/caplume_3.5.40_amd64.deb" "$work/peer.deb") || { echo "the peer's pipe failed" >&2; exit 1; }
     pw=$(( $(now_ms) - start ))
+    # The file it wrote is the installer too.
+    if [ "$(stat -c %s "$work/peer.deb")" != "$size" ]; then
+      peer_md5="wrote $(stat -c %s "$work/peer.deb") bytes"
+    fi
     p=$(( pw - peer_startup ))
     if [ "$peer_md5" != "$sum" ]; then
       echo "RESULT update-download-${mb}mb ours=- peer=- ratio=- target=1.20 short (peer md5=$peer_md5)"
       exit 1
     fi
-    echo "${mb} MB round $((r + 1)): ours=${d}ms (whole process ${o}ms) peer=${p}ms (whole processes ${pw}ms)" \
+    echo "${mb} MB round $((r + 1)): ours=${d}ms (whole process ${o}ms) peer=${p}ms (whole pipe ${pw}ms)" \
       "peak-growth=$((m / 1024))MB"
     ours+=("$d"); peer+=("$p"); memory+=("$m")
   done

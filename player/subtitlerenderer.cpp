@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include "core/displaytext.h"
 #include "core/global.h"
 #include "core/helpers.h"
 #include "player/glyphcache.h"
@@ -459,10 +461,11 @@ struct Coverage {
     {
         const QRect placed = QRect(mask.offset, mask.coverage.size()) & rect & clip;
         for (int y = placed.top(); y <= placed.bottom(); ++y) {
-            const uchar *in = mask.coverage.constScanLine(y - mask.offset.y()) + (placed.left() - mask.offset.x());
-            uchar *out = values.data() + (y - rect.top()) * rect.width() + (placed.left() - rect.left());
+            const uchar *__restrict in =
+                mask.coverage.constScanLine(y - mask.offset.y()) + (placed.left() - mask.offset.x());
+            uchar *__restrict out = values.data() + (y - rect.top()) * rect.width() + (placed.left() - rect.left());
             for (int x = 0; x < placed.width(); ++x)
-                out[x] = std::max(out[x], in[x]);
+                out[x] = out[x] > in[x] ? out[x] : in[x];
         }
     }
 };
@@ -507,56 +510,87 @@ inline uint twice(uint a)
     return 255 - div255((255 - a) * (255 - a));
 }
 
-// Source-over of a premultiplied picture straight into the image the
-// painter draws on, where that is a plain whole-pixel copy; anywhere else
-// QPainter draws it.
-void drawPremultiplied(QPainter &painter, QPoint at, const QImage &picture)
+// Where composited pixels go: straight into the image the painter draws
+// on when that is a plain whole-pixel copy, else into a transparent picture
+// that QPainter draws when the sink is done.
+class Sink
 {
-    QImage *canvas = painter.device() && painter.device()->devType() == QInternal::Image
-                         ? static_cast<QImage *>(painter.device())
-                         : nullptr;
-    const bool plain = canvas && !painter.hasClipping() && painter.opacity() == 1.0
-                       && painter.compositionMode() == QPainter::CompositionMode_SourceOver
-                       && (canvas->format() == QImage::Format_ARGB32
-                           || canvas->format() == QImage::Format_ARGB32_Premultiplied
-                           || canvas->format() == QImage::Format_RGB32);
-    if (!plain) {
-        painter.drawImage(at, picture);
-        return;
+public:
+    Sink(QPainter &painter, const QRect &area)
+        : m_painter(painter)
+        , m_area(area)
+    {
+        QImage *canvas = painter.device() && painter.device()->devType() == QInternal::Image
+                             ? static_cast<QImage *>(painter.device())
+                             : nullptr;
+        const bool plain = canvas && !painter.hasClipping() && painter.opacity() == 1.0
+                           && painter.compositionMode() == QPainter::CompositionMode_SourceOver
+                           && (canvas->format() == QImage::Format_ARGB32
+                               || canvas->format() == QImage::Format_ARGB32_Premultiplied
+                               || canvas->format() == QImage::Format_RGB32);
+        if (plain) {
+            const QTransform t = painter.combinedTransform();
+            m_target = canvas;
+            m_origin = QPoint(int(t.dx()), int(t.dy()));
+        } else {
+            m_picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+            m_picture.fill(Qt::transparent);
+            m_target = &m_picture;
+            m_origin = -area.topLeft();
+        }
+        m_format = m_target->format();
+        m_clipped = QRect(area.topLeft() + m_origin, area.size()) & m_target->rect();
+        m_clipped.translate(-m_origin);
     }
-    const QTransform t = painter.combinedTransform();
-    const QPoint origin = at + QPoint(int(t.dx()), int(t.dy()));
-    const QRect area = QRect(origin, picture.size()) & canvas->rect();
-    const QImage::Format format = canvas->format();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const QRgb *in = reinterpret_cast<const QRgb *>(picture.constScanLine(y - origin.y())) + (area.left() - origin.x());
-        QRgb *out = reinterpret_cast<QRgb *>(canvas->scanLine(y)) + area.left();
-        for (int x = 0; x < area.width(); ++x) {
-            const QRgb s = in[x];
-            const uint a = qAlpha(s);
-            if (!a)
-                continue;
-            if (a == 255) {
-                out[x] = s;
-                continue;
-            }
-            const uint k = 255 - a;
-            if (format == QImage::Format_ARGB32) {
-                const QRgb d = qPremultiply(out[x]);
-                out[x] = qUnpremultiply(qRgba(int(qRed(s) + div255(qRed(d) * k)), int(qGreen(s) + div255(qGreen(d) * k)),
-                                              int(qBlue(s) + div255(qBlue(d) * k)), int(a + div255(qAlpha(d) * k))));
-            } else {
-                const QRgb d = out[x];
-                out[x] = qRgba(int(qRed(s) + div255(qRed(d) * k)), int(qGreen(s) + div255(qGreen(d) * k)),
-                               int(qBlue(s) + div255(qBlue(d) * k)),
-                               format == QImage::Format_RGB32 ? 255 : int(a + div255(qAlpha(d) * k)));
-            }
+
+    ~Sink()
+    {
+        if (!m_picture.isNull())
+            m_painter.drawImage(m_area.topLeft(), m_picture);
+    }
+
+    // The part of the area that lands on the image, in painter coordinates.
+    QRect clipped() const { return m_clipped; }
+    // Pixels of row y (painter coordinates) from clipped().left() on.
+    QRgb *row(int y) { return reinterpret_cast<QRgb *>(m_target->scanLine(y + m_origin.y())) + m_clipped.left() + m_origin.x(); }
+
+    // Source over with a premultiplied pixel that is neither transparent
+    // nor opaque (callers store those themselves).
+    void blend(QRgb &d, QRgb s) const
+    {
+        const uint a = qAlpha(s);
+        const uint k = 255 - a;
+        if (m_format == QImage::Format_ARGB32) {
+            const QRgb p = qPremultiply(d);
+            d = qUnpremultiply(qRgba(int(qRed(s) + div255(qRed(p) * k)), int(qGreen(s) + div255(qGreen(p) * k)),
+                                     int(qBlue(s) + div255(qBlue(p) * k)), int(a + div255(qAlpha(p) * k))));
+        } else {
+            d = qRgba(int(qRed(s) + div255(qRed(d) * k)), int(qGreen(s) + div255(qGreen(d) * k)),
+                      int(qBlue(s) + div255(qBlue(d) * k)),
+                      m_format == QImage::Format_RGB32 ? 255 : int(a + div255(qAlpha(d) * k)));
         }
     }
+
+private:
+    QPainter &m_painter;
+    QRect m_area;
+    QImage m_picture;
+    QImage *m_target = nullptr;
+    QPoint m_origin;
+    QRect m_clipped;
+    QImage::Format m_format = QImage::Format_Invalid;
+};
+
+// True when none of the eight bytes at p is set.
+inline bool emptyEight(const uchar *p)
+{
+    quint64 v;
+    std::memcpy(&v, p, sizeof v);
+    return v == 0;
 }
 
 // An outlined run from cached glyphs: the outline pen's coverage, then the
-// text filled twice over it, composited onto the canvas in one picture.
+// text filled twice over it, composited onto the canvas pixel by pixel.
 void paintOutlinedRun(QPainter &painter, const SubtitlePaintStep &step, const SubtitleTextRun &run,
                       ShapeMemo &memo)
 {
@@ -567,16 +601,16 @@ void paintOutlinedRun(QPainter &painter, const SubtitlePaintStep &step, const Su
     const QVector<GlyphCache::Mask> fills = masksOf(glyphs, GlyphCache::Fill, 0, &bounds);
     if (bounds.isEmpty())
         return;
-    const Coverage pen = joined(strokes, bounds);
-    const Coverage fill = joined(fills, bounds);
-    QImage picture(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    if (picture.isNull())
-        return;
+    // Planes padded to whole blocks of eight, so empty stretches are
+    // skipped eight pixels at a time.
+    const QRect padded(bounds.topLeft(), QSize((bounds.width() + 7) & ~7, bounds.height()));
+    const Coverage pen = joined(strokes, padded);
+    const Coverage fill = joined(fills, padded);
     const QRgb outline = step.outlineColor.rgba();
     const QRgb text = step.color.rgba();
     const uint oa = qAlpha(outline);
     const uint ta = qAlpha(text);
-    // The outline alone at each coverage, and the text fully covering.
+    // The outline alone at each coverage.
     QRgb ring[256];
     for (uint c = 0; c < 256; ++c) {
         const uint po = div255(c * oa);
@@ -586,37 +620,48 @@ void paintOutlinedRun(QPainter &painter, const SubtitlePaintStep &step, const Su
     // Where the text covers the pixel opaquely the outline under it is hidden.
     const bool opaqueText = twice(ta) == 255;
     const QRgb full = text | 0xff000000u;
-    for (int y = 0; y < bounds.height(); ++y) {
-        QRgb *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        const uchar *p = pen.values.constData() + y * bounds.width();
-        const uchar *f = fill.values.constData() + y * bounds.width();
-        for (int x = 0; x < bounds.width(); ++x) {
+    Sink sink(painter, bounds);
+    const QRect area = sink.clipped();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb *out = sink.row(y) - area.left();
+        const int offset = (y - padded.top()) * padded.width() - padded.left();
+        const uchar *p = pen.values.constData() + offset;
+        const uchar *f = fill.values.constData() + offset;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (((x - padded.left()) & 7) == 0 && emptyEight(p + x) && emptyEight(f + x)) {
+                x += 7;
+                continue;
+            }
+            QRgb pixel;
             if (f[x] == 255 && opaqueText) {
-                row[x] = full;
-                continue;
+                pixel = full;
+            } else if (!f[x]) {
+                pixel = ring[p[x]];
+            } else {
+                // Opacities of the outline and the twice-filled text, the
+                // text over the outline, in premultiplied colour.
+                const uint po = div255(p[x] * oa);
+                const uint ft = twice(div255(f[x] * ta));
+                const uint keep = div255(po * (255 - ft));
+                const uint alpha = ft + keep;
+                const uint r = div255(qRed(text) * ft) + div255(qRed(outline) * keep);
+                const uint g = div255(qGreen(text) * ft) + div255(qGreen(outline) * keep);
+                const uint b = div255(qBlue(text) * ft) + div255(qBlue(outline) * keep);
+                pixel = qRgba(int(std::min(r, alpha)), int(std::min(g, alpha)), int(std::min(b, alpha)), int(alpha));
             }
-            if (!f[x]) {
-                row[x] = ring[p[x]];
-                continue;
-            }
-            // Opacities of the outline and the twice-filled text, the text
-            // over the outline, in premultiplied colour.
-            const uint po = div255(p[x] * oa);
-            const uint ft = twice(div255(f[x] * ta));
-            const uint keep = div255(po * (255 - ft));
-            const uint alpha = ft + keep;
-            const uint r = div255(qRed(text) * ft) + div255(qRed(outline) * keep);
-            const uint g = div255(qGreen(text) * ft) + div255(qGreen(outline) * keep);
-            const uint b = div255(qBlue(text) * ft) + div255(qBlue(outline) * keep);
-            row[x] = qRgba(int(std::min(r, alpha)), int(std::min(g, alpha)), int(std::min(b, alpha)), int(alpha));
+            if (qAlpha(pixel) == 255)
+                out[x] = pixel;
+            else if (qAlpha(pixel))
+                sink.blend(out[x], pixel);
         }
     }
-    drawPremultiplied(painter, bounds.topLeft(), picture);
 }
 
 // A shadow from cached glyphs: the runs filled twice without antialiasing
 // on a transparent layer, blurred when asked, drawn at the step's place.
-// Only the part of the layer the glyphs (and the blur) reach is made.
+// Only the part of the layer the glyphs (and the blur) reach is made; an
+// unblurred shadow goes straight onto the canvas, run after run, which is
+// the layer drawn once.
 void paintCachedShadow(QPainter &painter, const SubtitlePaintStep &step, ShapeMemo &memo)
 {
     const QRect layer(QPoint(0, 0), step.rect.size());
@@ -627,23 +672,42 @@ void paintCachedShadow(QPainter &painter, const SubtitlePaintStep &step, ShapeMe
     bounds &= layer;
     if (bounds.isEmpty())
         return;
-    if (step.blur > 0) {
-        // Transparent pixels round the glyphs blur to nothing, as on the
-        // whole layer; at the layer's own edges it is cut as it would be.
-        const int margin = SubtitleRenderer::blurKernelSize(step.blur);
-        bounds = bounds.adjusted(-margin, -margin, margin, margin) & layer;
+    const QRgb colour = step.color.rgba();
+    const uint filled = twice(uint(qAlpha(colour)));
+    if (step.blur <= 0) {
+        const QRgb pixel = qPremultiply((colour & RGB_MASK) | (filled << 24));
+        if (!qAlpha(pixel))
+            return;
+        Sink sink(painter, bounds.translated(step.rect.topLeft()));
+        const QRect area = sink.clipped().translated(-step.rect.topLeft());
+        for (const QVector<GlyphCache::Mask> &masks : runs) {
+            const Coverage c = joined(masks, bounds);
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                QRgb *out = sink.row(y + step.rect.top()) - area.left();
+                const uchar *v = c.values.constData() + (y - bounds.top()) * bounds.width() - bounds.left();
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (v[x] < 128)
+                        continue;
+                    if (qAlpha(pixel) == 255)
+                        out[x] = pixel;
+                    else
+                        sink.blend(out[x], pixel);
+                }
+            }
+        }
+        return;
     }
-    // A blurred layer is blurred in straight colour, as the whole layer
-    // would be; an unblurred one is composited at once.
-    const bool straight = step.blur > 0;
-    QImage picture(bounds.size(), straight ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
+    // Transparent pixels round the glyphs blur to nothing, as on the whole
+    // layer; at the layer's own edges it is cut as it would be. The layer
+    // is blurred in straight colour, as the whole layer would be.
+    const int margin = SubtitleRenderer::blurKernelSize(step.blur);
+    bounds = bounds.adjusted(-margin, -margin, margin, margin) & layer;
+    QImage picture(bounds.size(), QImage::Format_ARGB32);
     if (picture.isNull())
         return;
     picture.fill(Qt::transparent);
     // Every run is filled twice with the one colour; where the runs meet
     // the second goes over the first.
-    const QRgb colour = step.color.rgba();
-    const uint filled = twice(uint(qAlpha(colour)));
     for (const QVector<GlyphCache::Mask> &masks : runs) {
         const Coverage c = joined(masks, bounds);
         for (int y = 0; y < bounds.height(); ++y) {
@@ -653,17 +717,27 @@ void paintCachedShadow(QPainter &painter, const SubtitlePaintStep &step, ShapeMe
                 if (v[x] < 128)
                     continue;
                 const uint under = qAlpha(row[x]);
-                const QRgb pixel = (colour & RGB_MASK) | ((filled + div255(under * (255 - filled))) << 24);
-                row[x] = straight ? pixel : qPremultiply(pixel);
+                row[x] = (colour & RGB_MASK) | ((filled + div255(under * (255 - filled))) << 24);
             }
         }
     }
-    const QPoint at = step.rect.topLeft() + bounds.topLeft();
-    if (straight)
-        drawPremultiplied(painter, at,
-                          SubtitleRenderer::blurred(picture, step.blur).convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    else
-        drawPremultiplied(painter, at, picture);
+    const QImage shown =
+        SubtitleRenderer::blurred(picture, step.blur).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (shown.size() != picture.size())
+        return;
+    const QRect placed = bounds.translated(step.rect.topLeft());
+    Sink sink(painter, placed);
+    const QRect area = sink.clipped();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb *out = sink.row(y);
+        const QRgb *in = reinterpret_cast<const QRgb *>(shown.constScanLine(y - placed.top())) + (area.left() - placed.left());
+        for (int x = 0; x < area.width(); ++x) {
+            if (qAlpha(in[x]) == 255)
+                out[x] = in[x];
+            else if (qAlpha(in[x]))
+                sink.blend(out[x], in[x]);
+        }
+    }
 }
 
 // Whole-pixel moves keep the cached glyphs on the pixel grid; any other
@@ -922,7 +996,7 @@ void SubtitleRenderer::drawSubtitleBorder(QPainter &painter, int blockHeight, in
 
 int SubtitleRenderer::textBlockHeight(const QString &text, const SubtitleRenderContext &ctx)
 {
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList lines = displayText(text).split(QLatin1Char('\n'));
     if (ctx.oneLanguage) {
         const TrackMetrics m = metricsOf(ctx.style.track1, ctx.scale);
         return int(lines.size()) * m.lineSpacing + 2 * (m.pixelSize / 4);
@@ -942,7 +1016,7 @@ SubtitleLayout SubtitleRenderer::layout(const QString &text, QSize canvas, const
     out.width = canvas.width();
     out.height = canvas.height();
     out.centreY = centreLine(out.height, ctx.style.track1.m_location_hanggao);
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList lines = displayText(text).split(QLatin1Char('\n'));
     if (ctx.oneLanguage)
         layoutSingle(out, lines, ctx);
     else
