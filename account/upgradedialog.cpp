@@ -64,7 +64,7 @@ QString UpgradeDialog::MygetHtml(const QString &address)
     if (UpdateRules::isAskable(url)) {
         // The nested wait lets other events run, the end of this dialog too.
         QPointer<UpgradeDialog> alive(this);
-        NetworkLib::Result reply = NetworkLib::get(url, m_fetchTimeoutMs);
+        NetworkLib::Result reply = NetworkLib::get(url, m_fetchTimeoutMs, kDescriptionMaxBytes);
         if (!alive)
             return QString();
         m_reply = reply;

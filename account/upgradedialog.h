@@ -25,6 +25,9 @@ class UpgradeDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The most an update description may bring.
+    static constexpr qint64 kDescriptionMaxBytes = 1024 * 1024;
+
     explicit UpgradeDialog(QWidget *parent = nullptr);
     ~UpgradeDialog() override;
 

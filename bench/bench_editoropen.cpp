@@ -1,8 +1,9 @@
 // Opens a large SRT in the editor the way a user does: the home window's
 // "+" button, the file dialog answered with the file, until the editor is
 // shown and idle. Every cue is then checked in the track's model.
-//   bench_editoropen <file.srt> <cues>
-// The file's cue i (from 0) runs from i * 600 ms to i * 600 + 500 ms and
+//   bench_editoropen <file.srt> <cues> [<step ms>]
+// The file's cue i (from 0) runs from i * step ms for 5/6 of the step (600
+// and 500 ms unless named; a step of 60 fits 1.4 million cues in a day) and
 // holds the two lines that bench/editoropen.sh writes.
 // Prints "<seconds> <peak growth in MB>"; exits 1 when a cue is missing or
 // wrong.
@@ -86,7 +87,7 @@ void settle()
     }
 }
 
-bool cuesAsWritten(const QList<SubtitleEntry *> &cues, int expected)
+bool cuesAsWritten(const QList<SubtitleEntry *> &cues, int expected, int step)
 {
     if (cues.size() != expected) {
         std::fprintf(stderr, "%d of %d cues in the editor\n", int(cues.size()), expected);
@@ -96,7 +97,7 @@ bool cuesAsWritten(const QList<SubtitleEntry *> &cues, int expected)
         const SubtitleEntry *c = cues.at(i);
         const QString text = QStringLiteral("第%1句字幕，这是一段用来测试的中文文本内容\nLine %1 of the benchmark, plain Latin text here")
                                  .arg(i + 1);
-        if (c->start != i * 600 || c->end != i * 600 + 500 || c->text != text) {
+        if (c->start != i * step || c->end != i * step + step * 5 / 6 || c->text != text) {
             std::fprintf(stderr, "cue %d differs: %d %d %s\n", i + 1, c->start, c->end, qPrintable(c->text));
             return false;
         }
@@ -109,7 +110,7 @@ bool cuesAsWritten(const QList<SubtitleEntry *> &cues, int expected)
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_editoropen <file.srt> <cues>\n");
+        std::fprintf(stderr, "usage: bench_editoropen <file.srt> <cues> [<step ms>]\n");
         return 2;
     }
     QTemporaryDir home;
@@ -135,6 +136,7 @@ int main(int argc, char *argv[])
 
     const QString file = QString::fromLocal8Bit(argv[1]);
     const int expected = atoi(argv[2]);
+    const int step = argc > 3 ? atoi(argv[3]) : 600;
     Answers answers(file);
     Prompts::setHandler(&answers);
 
@@ -164,7 +166,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the editor is not shown\n");
         return 1;
     }
-    if (!cuesAsWritten(*editor->timeline()->track()->model()->list(), expected))
+    if (!cuesAsWritten(*editor->timeline()->track()->model()->list(), expected, step))
         return 1;
     std::printf("%.3f %.1f\n", seconds, (peak - before) / 1024.0);
     std::fflush(stdout);

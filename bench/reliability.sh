@@ -13,6 +13,21 @@
 #                           video: time from closing the export box to the
 #                           export thread's end; no figure unless the export
 #                           took every cue and its output is gone
+#   endless-reply-peak      the template list at start, a picture named in a
+#                           good catalogue and the update check over its
+#                           three hosts each meet an answer that never ends
+#                           (a small python server on 127.0.0.1);
+#                           bench_reliability runs the three in one process
+#                           and prints the idle memory and the peak growth of
+#                           each; no figure unless each road ended failed with
+#                           nothing kept and the server saw the client hang
+#                           up on every endless answer; the figure is the
+#                           largest growth, target 64 MB
+#   large-file-peak         the peak memory growth while the editor opens an
+#                           SRT file through the home window's "+" button
+#                           (bench_editoropen, which checks every cue in the
+#                           track), at 20 MB and 200 MB; "peer" is the file's
+#                           size, target at most 3 times the file
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -20,8 +35,8 @@ rounds=${ROUNDS:-9}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_draftexports -j4 >/dev/null; }; then
-  echo "bench_draftexports could not be built" >&2
+if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_draftexports bench_reliability bench_editoropen -j4 >/dev/null; }; then
+  echo "the benchmark programs could not be built" >&2
   exit 1
 fi
 bench="$build/bin/bench_draftexports"
@@ -82,5 +97,140 @@ m=$(printf '%s\n' "${times[@]}" | median)
 echo "png export of $n cues stopped: ${times[*]} ms"
 results+=("$(printf 'RESULT png-export-stop ours=%dms peer=- ratio=- target=1000ms %s' "$m" \
   "$(awk -v x="$m" 'BEGIN {print (x < 1000) ? "ok" : "short"}')")")
+
+# The memory figures take fewer rounds: each opens a 200 MB file.
+few=${MEMORY_ROUNDS:-3}
+
+# ---- endless-reply-peak ----
+cat >"$work/endless.py" <<'PY'
+import sys
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+log = open(sys.argv[2], "a", buffering=1)
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        if self.path == "/good/list.xml":
+            base = "http://127.0.0.1:%d" % self.server.server_address[1]
+            body = ('<?xml version="1.0" encoding="UTF-8"?><root><xmlversion>1</xmlversion><datalist>'
+                    '<item><name>good</name><frameNum>1</frameNum><mustbe>1</mustbe>'
+                    '<top>%s/endless/pic.png</top><thum>%s/endless/pic.png</thum></item>'
+                    '</datalist></root>' % (base, base)).encode()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        if not self.path.startswith("/endless/"):
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        self.send_response(200)
+        self.end_headers()
+        piece = b"x" * 65536
+        sent = 0
+        try:
+            while sent < 8 << 30:
+                self.wfile.write(piece)
+                sent += len(piece)
+            log.write("%s never-closed %d\n" % (self.path, sent))
+        except (BrokenPipeError, ConnectionResetError):
+            log.write("%s hung-up %d\n" % (self.path, sent))
+
+    do_POST = do_GET
+
+
+ThreadingHTTPServer.daemon_threads = True
+server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+with open(sys.argv[1], "w") as f:
+    f.write(str(server.server_address[1]))
+server.serve_forever()
+PY
+python3 "$work/endless.py" "$work/port" "$work/served.log" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
+for ((i = 0; i < 50; i++)); do [ -s "$work/port" ] && break; sleep 0.1; done
+[ -s "$work/port" ] || { echo "the endless server did not start" >&2; exit 1; }
+base="http://127.0.0.1:$(cat "$work/port")"
+
+growths=(); endless_ok=1; reason=
+for ((r = 0; r < few; r++)); do
+  : >"$work/served.log"
+  if ! out=$("$build/bin/bench_reliability" endless "$base" 2>>"$work/log"); then
+    endless_ok=0; reason="a road did not end failed, or the program died"
+  fi
+  echo "$out" | sed "s/^/round $((r + 1)): /"
+  lines=$(echo "$out" | awk 'NF == 4' | wc -l)
+  failed=$(echo "$out" | awk '$4 == 1' | wc -l)
+  [ "$lines" -eq 3 ] && [ "$failed" -eq 3 ] || { endless_ok=0; reason="not every road ended failed"; }
+  sleep 0.5
+  # Every endless answer was cut off by the client.
+  if grep -q never-closed "$work/served.log" || ! grep -q "^/endless/list.xml hung-up" "$work/served.log" \
+     || ! grep -q "^/endless/pic.png hung-up" "$work/served.log" || ! grep -q "^/endless/a/" "$work/served.log"; then
+    endless_ok=0; reason="the server did not see every endless answer refused"
+  fi
+  growths+=("$(echo "$out" | awk 'NF == 4 {if ($3 > m) m = $3} END {print m + 0}')")
+done
+endless=$(printf '%s\n' "${growths[@]}" | median)
+kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null
+trap 'rm -rf "$work"' EXIT
+
+# ---- large-file-peak ----
+# The format bench_editoropen checks: cue i (from 0) at i * step ms for 5/6
+# of the step; a step of 60 ms keeps 1.4 million cues within a day.
+make_srt() {
+  python3 - "$1" "$2" "$3" <<'PY'
+import sys
+path, count, step = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+def t(ms):
+    return "%02d:%02d:%02d,%03d" % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000)
+with open(path, "w", encoding="utf-8", newline="\r\n") as f:
+    for i in range(count):
+        s = i * step
+        f.write("%d\n%s --> %s\n第%d句字幕，这是一段用来测试的中文文本内容\nLine %d of the benchmark, plain Latin text here\n\n"
+                % (i + 1, t(s), t(s + step * 5 // 6), i + 1, i + 1))
+PY
+}
+declare -A peak size
+large_ok=1
+for n in 140000 1400000; do
+  step=600; [ "$n" -gt 140000 ] && step=60
+  make_srt "$work/large$n.srt" "$n" "$step" || { echo "could not write the input" >&2; exit 1; }
+  size[$n]=$(awk -v b="$(stat -c %s "$work/large$n.srt")" 'BEGIN {printf "%.1f", b / 1048576}')
+  mems=()
+  for ((r = 0; r < few; r++)); do
+    if ! out=$("$build/bin/bench_editoropen" "$work/large$n.srt" "$n" "$step" 2>>"$work/log"); then
+      echo "bench_editoropen failed at $n cues" >&2
+      large_ok=0
+      continue
+    fi
+    read -r s m <<<"$out"
+    echo "$n cues (${size[$n]} MB), round $((r + 1)): ${s}s peak growth ${m}MB"
+    mems+=("$m")
+  done
+  [ "${#mems[@]}" -gt 0 ] || { echo "no measurement at $n cues" >&2; exit 1; }
+  peak[$n]=$(printf '%s\n' "${mems[@]}" | median)
+  rm -f "$work/large$n.srt"
+done
+
+if [ "$endless_ok" -eq 1 ]; then
+  results+=("$(printf 'RESULT endless-reply-peak ours=%.1fMB peer=- ratio=- target=64MB %s' "$endless" "$(verdict "$endless" 64)")")
+else
+  results+=("$(printf 'RESULT endless-reply-peak ours=%.1fMB peer=- ratio=- target=64MB short (%s)' "$endless" "$reason")")
+fi
+for n in 140000 1400000; do
+  r=$(ratio "${peak[$n]}" "${size[$n]}")
+  v=$(verdict "$r" 3)
+  [ "$large_ok" -eq 1 ] || v="short (a cue was missing or wrong)"
+  label=large-file-peak; [ "$n" -eq 140000 ] && label=large-file-peak-20mb
+  results+=("$(printf 'RESULT %s ours=%.1fMB peer=%sMB ratio=%s target=3.00 %s' "$label" "${peak[$n]}" "${size[$n]}" "$r" "$v")")
+done
 
 printf '%s\n' "${results[@]}"

@@ -7,6 +7,10 @@
 
 #include <opencv2/videoio.hpp>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 MediaProbe probeMedia(const QString &path, cv::VideoCapture *capture)
 {
     MediaProbe probe;
@@ -34,4 +38,23 @@ MediaProbe probeMedia(const QString &path, cv::VideoCapture *capture)
     if (probe.fps > 0.0)
         probe.durationMs = double(probe.frameCount) * 1000.0 / probe.fps;
     return probe;
+}
+
+bool hasPlayableStream(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return false;
+    bool playable = false;
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+        for (unsigned i = 0; i < format->nb_streams && !playable; ++i) {
+            const AVCodecParameters *codec = format->streams[i]->codecpar;
+            playable = (codec->codec_type == AVMEDIA_TYPE_VIDEO && codec->width > 0 && codec->height > 0)
+                       || (codec->codec_type == AVMEDIA_TYPE_AUDIO && codec->sample_rate > 0);
+        }
+    }
+    avformat_close_input(&format);
+    return playable;
 }

@@ -27,4 +27,8 @@ struct MediaProbe
 // capture given, the file is opened into it and left open for the caller.
 MediaProbe probeMedia(const QString &path, cv::VideoCapture *capture = nullptr);
 
+// Whether FFmpeg opens the file and finds a video or an audio stream in it:
+// a song saved with a video's suffix plays, a cut or foreign file does not.
+bool hasPlayableStream(const QString &path);
+
 #endif // MEDIAPROBE_H

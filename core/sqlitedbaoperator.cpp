@@ -317,6 +317,13 @@ bool SqliteDBAOperator::isUsable()
     if (!database.isOpen() || !existhistorytable() || !existstyletable() || !existmobantable()
         || !existGeneralmobantable())
         return false;
+    // A damaged page reads as rows that are not there, not as an error.
+    {
+        QSqlQuery check(database);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next()
+            || check.value(0).toString() != QLatin1String("ok"))
+            return false;
+    }
     // A write inside a transaction that is rolled back: it fails at once on
     // a file that can only be read.
     QSqlQuery query(database);
@@ -479,7 +486,7 @@ void SqliteDBAOperator::addstylerecord(const QString &key)
     addRecord(modelstyle, kStyleTable, key);
 }
 
-void SqliteDBAOperator::addhistoryrecord(const QString &filename, const QString &videoname, int id,
+bool SqliteDBAOperator::addhistoryrecord(const QString &filename, const QString &videoname, int id,
                                          const QString &subtitlename, int Isdoublelanguage)
 {
     Q_UNUSED(id)
@@ -489,7 +496,7 @@ void SqliteDBAOperator::addhistoryrecord(const QString &filename, const QString 
         modelhistory->fetchMore();
     const int row = modelhistory->rowCount();
     if (!modelhistory->insertRow(row))
-        return;
+        return false;
     auto set = [this, row](int column, const QVariant &value) {
         modelhistory->setData(modelhistory->index(row, column), value, Qt::EditRole);
     };
@@ -501,12 +508,14 @@ void SqliteDBAOperator::addhistoryrecord(const QString &filename, const QString 
     if (!subtitlename.isEmpty())
         set(4, subtitlename);
     set(5, Isdoublelanguage);
-    if (!modelhistory->submitAll()) {
+    const bool written = modelhistory->submitAll();
+    if (!written) {
         qWarning() << "add history record failed:" << modelhistory->lastError().text();
         modelhistory->revertAll();
     }
     while (modelhistory->canFetchMore())
         modelhistory->fetchMore();
+    return written;
 }
 
 void SqliteDBAOperator::updatehistoryrecord(int row, int column, const QString &text, int number)

@@ -36,8 +36,9 @@ public:
 
     bool openDb();
     void closeDb();
-    // True when the store file is open, holds its tables and takes writes;
-    // a damaged or read-only file is kept as it is, and nothing is saved.
+    // True when the store file is open, holds its tables, passes a quick
+    // integrity check and takes writes; a damaged or read-only file is kept
+    // as it is, and nothing is saved.
     bool isUsable();
 
     bool existGeneralmobantable();
@@ -59,7 +60,8 @@ public:
     void addmobanrecord(const QString &key);
     void addstylerecord(const QString &key);
     // The id argument is not used: a row's id is its position in the table.
-    void addhistoryrecord(const QString &filename, const QString &videoname, int id, const QString &subtitlename,
+    // False when the row could not be written.
+    bool addhistoryrecord(const QString &filename, const QString &videoname, int id, const QString &subtitlename,
                           int Isdoublelanguage);
     // The text columns (1, 3, 4) take the text even when it is empty; the
     // number is for the flag column 5.

@@ -313,6 +313,9 @@ QTime parseTimeCodeView(QStringView view)
     QTime common;
     if (parseCommonTimeCode(view, &common))
         return common;
+    // A sign makes no time: "-00:00:05,000" is not five seconds.
+    if (view.contains(QLatin1Char('-')))
+        return QTime();
     const QString text = view.toString();
     QStringList pieces = text.split(QLatin1Char(':'));
     QString hours, minutes, seconds, millis;

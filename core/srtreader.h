@@ -89,7 +89,8 @@ QString subtitleText(const QByteArray &data, SubtitleFileStatus *status = nullpt
 QString unknownEncodingMessage(const QString &path);
 
 // "hh:mm:ss,zzz", "hh:mm:ss.zzz" or "hh:mm:ss"; a null time for anything out
-// of range or with too few pieces. Milliseconds are a number, not a fraction.
+// of range, signed or with too few pieces. Milliseconds are a number, not a
+// fraction.
 QTime parseTimeCode(const QString &text);
 
 // Parses a time line "start --> end"; false unless both sides give valid

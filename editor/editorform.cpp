@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -15,6 +16,7 @@
 #include <QtDebug>
 
 #include "core/combinedialog.h"
+#include "core/displaytext.h"
 #include "core/global.h"
 #include "core/helpers.h"
 #include "core/mediaprobe.h"
@@ -317,10 +319,17 @@ QPoint EditorForm::editorSizePoint(const QSize &size) const
 
 void EditorForm::setBoxText(const QString &text)
 {
+    // A huge text shows its beginning only, read-only: an edit of the part
+    // shown would replace the whole text with it.
+    const bool cut = isCutForDisplay(text);
+    const QString shown = displayText(text);
+    ui->textEdit_text->setReadOnly(cut);
     // Plain text: a cue holding "<i>" must not be read as markup and come
     // back changed through the text box rule.
-    if (text != ui->textEdit_text->toPlainText())
-        ui->textEdit_text->setPlainText(text);
+    if (shown != ui->textEdit_text->toPlainText()) {
+        const QSignalBlocker quiet(cut ? ui->textEdit_text : nullptr);
+        ui->textEdit_text->setPlainText(shown);
+    }
 }
 
 void EditorForm::recvopenmoban()
@@ -399,6 +408,14 @@ bool EditorForm::preview_video(const QString &path)
     m_videoPath = path;
     qDebug() << "======nFrameCount=============" << probe.frameCount << probe.fps << m_durationMs;
     return true;
+}
+
+bool EditorForm::canOpenMedia(const QString &path)
+{
+    if (suffixOf(path) == QLatin1String("srt") || hasPlayableStream(path))
+        return true;
+    ui->widget_player->slot_error();
+    return false;
 }
 
 void EditorForm::openFile(const QString &path)
@@ -515,7 +532,7 @@ void EditorForm::recvopenvideo()
     const QString path = Prompts::getOpenFileName(
         this, tr("打开视频文件"), openStartFolder(),
         tr("音视频文件(*.mp4 *.avi *.mpeg *.wmv *.mov *.webm *.asf *.flv *.mkv)"));
-    if (path.isEmpty())
+    if (path.isEmpty() || !canOpenMedia(path))
         return;
     // The cues and the language mode stay; only the medium changes.
     preview_video(path);
@@ -530,11 +547,15 @@ void EditorForm::recvopenvideo()
 void EditorForm::recvsinglesubtitle(QString path)
 {
     Global::lastSubtitlePath = absolutePathOf(path);
+    // A refused file changes nothing, the language mode neither.
+    if (!ui->widget_subtitle->setsubtitlefile(path)) {
+        m_inputAutoForm->close();
+        return;
+    }
     ui->widget_top->showAutosaveState();
     setLanguageMode(false);
     ui->widget_right->setStyleEnabled(true);
     ui->widget_right->recvselecttrack1();
-    ui->widget_subtitle->setsubtitlefile(path);
     m_inputAutoForm->close();
     emit senddoublesqlinfo(0);
     emit subfileChanged(path);
@@ -574,9 +595,10 @@ void EditorForm::recvsubfile(QString path)
     // it would empty the track and unlink the draft's subtitle file.
     if (path.isEmpty())
         return;
+    if (!ui->widget_subtitle->setsubtitlefile(path))
+        return;
     ui->widget_top->showAutosaveState();
     setLanguageMode(true);
-    ui->widget_subtitle->setsubtitlefile(path);
     ui->widget_right->recvselecttrack1();
     emit senddoublesqlinfo(1);
     emit subfileChanged(path);

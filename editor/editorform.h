@@ -62,6 +62,9 @@ public:
     void deleteAllSubtitle();
     // Probes the video; a file that does not open changes no field.
     bool preview_video(const QString &path);
+    // Whether the medium opens (a video or a sound stream); when it does
+    // not, the player's "播放异常" box says so. Subtitle files pass unprobed.
+    bool canOpenMedia(const QString &path);
 
     QString videoPath() const { return m_videoPath; }
     int durationMs() const { return m_durationMs; }

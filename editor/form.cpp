@@ -255,6 +255,30 @@ bool sameFile(const QString &a, const QString &b)
 
 void Form::setsubtitlefile(const QString &path)
 {
+    QList<SubtitleEntry *> cues;
+    const SrtReadResult read = loadSrtFile(path, Global::codecName, &cues);
+    takeSubtitleFile(path, cues, read);
+}
+
+bool Form::importsubtitlefile(const QString &path)
+{
+    QList<SubtitleEntry *> cues;
+    const SrtReadResult read = loadSrtFile(path, Global::codecName, &cues);
+    // A file that gives nothing must not cost the user the cues they have.
+    if (!read.opened || read.unknownEncoding || cues.isEmpty()) {
+        qDeleteAll(cues);
+        if (read.unknownEncoding)
+            tell(unknownEncodingMessage(path));
+        else
+            tell(QStringLiteral("文件中没有可识别的字幕。") + QLatin1Char('\n') + QFileInfo(path).fileName());
+        return false;
+    }
+    takeSubtitleFile(path, cues, read);
+    return true;
+}
+
+void Form::takeSubtitleFile(const QString &path, QList<SubtitleEntry *> &cues, const SrtReadResult &read)
+{
     // Nothing the timer handed to the worker may land on the draft from now
     // on; the edits of the last seconds go into the draft before the list
     // is replaced, unless the draft's file is what is read.
@@ -266,8 +290,6 @@ void Form::setsubtitlefile(const QString &path)
     m_codecName = Global::codecName;
     qDebug() << "shareopensubname======" << path;
 
-    QList<SubtitleEntry *> cues;
-    const SrtReadResult read = loadSrtFile(path, m_codecName, &cues);
     Global::m_maxLineCount = TrackModel::tidyLoadedCues(cues);
     // Clears the undo stack and the selection with the old cues.
     m_model.replaceCues(cues);

@@ -61,7 +61,12 @@ public:
 
     // Subtitle files and the selected cue's text.
     void opensubtitle(const QString &path);
+    // A draft's own file: its cues replace the track's, whatever it holds.
     void setsubtitlefile(const QString &path);
+    // A file the user opens: taken only when it gives cues. A refused file
+    // or one without cues leaves the cues, the draft's file and the undo
+    // stack as they are and says why in a box; false then.
+    bool importsubtitlefile(const QString &path);
     void setsegmenttext(const QString &text);
     void save_srt_file();
     void save_txt_file();
@@ -118,6 +123,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Puts the cues read from the file in place of the track's.
+    void takeSubtitleFile(const QString &path, QList<SubtitleEntry *> &cues, const SrtReadResult &read);
     // Repaints the track's full height between two times, with room for
     // the play cursor's handle and the blocks' outlines.
     void updateBetween(int fromMs, int toMs);

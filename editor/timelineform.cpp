@@ -186,9 +186,9 @@ void TimelineForm::opensubtitlepath(const QString &path)
     ui->widget_2->opensubtitle(path);
 }
 
-void TimelineForm::setsubtitlefile(const QString &path)
+bool TimelineForm::setsubtitlefile(const QString &path)
 {
-    ui->widget_2->setsubtitlefile(path);
+    return ui->widget_2->importsubtitlefile(path);
 }
 
 void TimelineForm::settrack(int track)

@@ -39,7 +39,8 @@ public:
     void cleartimelinedir();
     void resetallmove();
     void opensubtitlepath(const QString &path);
-    void setsubtitlefile(const QString &path);
+    // The user's subtitle file; false when it was refused (see Form).
+    bool setsubtitlefile(const QString &path);
     void settrack(int track);
     void setdoublelanguage(bool twoLanguages);
     void setundostack(QUndoStack *stack);

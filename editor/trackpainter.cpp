@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/displaytext.h"
 #include "core/global.h"
 #include "core/subtitleentry.h"
 #include "editor/timelinegeometry.h"
@@ -158,8 +159,8 @@ private:
     QString rowText(int row, const SubtitleEntry *c) const
     {
         if (!m_s.twoLanguage)
-            return c->text;
-        const QStringList parts = c->text.split(QLatin1Char('\n'));
+            return displayText(c->text);
+        const QStringList parts = displayText(c->text).split(QLatin1Char('\n'));
         return row == 2 ? parts.value(1) : parts.value(0);
     }
 

@@ -239,9 +239,17 @@ void FirstForm::openStore()
     // The file is left as it is (it may still be rescued); the user learns
     // now that this session's drafts will not be listed next time.
     if (!store->isUsable())
-        Prompts::warning(this, QStringLiteral("提示"),
-                         QStringLiteral("无法读写本地数据库，本次的草稿和样式不会被保存。\n")
-                             + QDir::toNativeSeparators(SqliteDBAOperator::databasePath()));
+        warnStoreUnusable();
+}
+
+void FirstForm::warnStoreUnusable()
+{
+    if (m_storeWarned)
+        return;
+    m_storeWarned = true;
+    Prompts::warning(this, QStringLiteral("提示"),
+                     QStringLiteral("无法读写本地数据库，本次的草稿和样式不会被保存。\n")
+                         + QDir::toNativeSeparators(SqliteDBAOperator::databasePath()));
 }
 
 BottomsegForm *FirstForm::makeTile(historyrecord *record)
@@ -311,11 +319,16 @@ void FirstForm::createDraft(int bilingual)
 
     // One transaction: the file is synced once, not once per row.
     const bool batched = m_SqliteDBAOperator->beginTransaction();
-    m_SqliteDBAOperator->addhistoryrecord(name, QString(), 0, QString(), bilingual);
+    bool stored = m_SqliteDBAOperator->addhistoryrecord(name, QString(), 0, QString(), bilingual);
     m_SqliteDBAOperator->addstylerecord(name);
     m_SqliteDBAOperator->addmobanrecord(name);
-    if (batched)
-        m_SqliteDBAOperator->commitTransaction();
+    if (batched && !m_SqliteDBAOperator->commitTransaction()) {
+        m_SqliteDBAOperator->rollbackTransaction();
+        stored = false;
+    }
+    // The draft still opens; the user learns it will not be listed next time.
+    if (!stored)
+        warnStoreUnusable();
 }
 
 void FirstForm::newDraft()
@@ -347,6 +360,9 @@ void FirstForm::showEditor()
 
 void FirstForm::recvopenvideo(QString path)
 {
+    // A medium that does not open makes no draft.
+    if (!m_EditorForm->canOpenMedia(path))
+        return;
     newDraft();
     Global::lastOpenPath = absolutePathOf(path);
     Global::m_config_StyleParam.frameNum = 0;

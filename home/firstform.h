@@ -133,6 +133,8 @@ private:
     void leaveEditor();
     // Prepares and shows the editor before a road opens something in it.
     void showEditor();
+    // Says once per session that the store keeps nothing.
+    void warnStoreUnusable();
 
     Ui::FirstForm *ui;
     AboutForm *m_AboutForm = nullptr;
@@ -144,6 +146,7 @@ private:
     NetworkLib *m_NetworkLib = nullptr;
     CombineDialog *m_CombineDialog = nullptr;
     historyrecord *m_newRecord = nullptr;
+    bool m_storeWarned = false;
     FfanyiDialog *m_FfanyiDialog = nullptr;
     // The template catalogue and the user's own templates.
     MobanInfo *m_MobanInfo = nullptr;

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/displaytext.h"
 #include "core/global.h"
 #include "core/helpers.h"
 #include "player/glyphcache.h"
@@ -1016,7 +1017,7 @@ void SubtitleRenderer::drawSubtitleBorder(QPainter &painter, int blockHeight, in
 
 int SubtitleRenderer::textBlockHeight(const QString &text, const SubtitleRenderContext &ctx)
 {
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList lines = displayText(text).split(QLatin1Char('\n'));
     if (ctx.oneLanguage) {
         const TrackMetrics m = metricsOf(ctx.style.track1, ctx.scale);
         return int(lines.size()) * m.lineSpacing + 2 * (m.pixelSize / 4);
@@ -1036,7 +1037,7 @@ SubtitleLayout SubtitleRenderer::layout(const QString &text, QSize canvas, const
     out.width = canvas.width();
     out.height = canvas.height();
     out.centreY = centreLine(out.height, ctx.style.track1.m_location_hanggao);
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList lines = displayText(text).split(QLatin1Char('\n'));
     if (ctx.oneLanguage)
         layoutSingle(out, lines, ctx);
     else

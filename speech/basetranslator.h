@@ -35,6 +35,8 @@ public:
     using ProgressCallback = std::function<void(const Batch &)>;
 
     static constexpr int kDefaultTimeoutMs = 20000;
+    // The most one reply of a translation service may bring.
+    static constexpr qint64 kReplyMaxBytes = 4 * 1024 * 1024;
 
     BaseTranslator(int threadCount, int batchSize, const QString &targetLanguage,
                    const ProgressCallback &progress, const TranslatorServices &services,

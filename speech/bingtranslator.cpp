@@ -22,6 +22,7 @@ BingTranslator::BingTranslator(int threadCount, const QString &targetLanguage, c
     NetworkLib::Request request;
     request.url = QUrl(m_services.bingTokenHost + QStringLiteral("/translate/auth"));
     request.timeoutMs = timeoutMs;
+    request.maxBytes = kReplyMaxBytes;
     request.abort = m_cancel;
     const NetworkLib::Result result = NetworkLib::send(request);
     if (result.timedOut)
@@ -49,6 +50,7 @@ ChunkResult BingTranslator::translateChunk(const Batch &batch)
     // The token goes to no other origin.
     request.redirects = NetworkLib::Redirects::SameOrigin;
     request.timeoutMs = timeoutMs;
+    request.maxBytes = kReplyMaxBytes;
     request.abort = m_cancel;
     const NetworkLib::Result reply = NetworkLib::send(request);
 

@@ -30,6 +30,7 @@ ChunkResult GoogleTranslator::translateChunk(const Batch &batch)
         request.url = TranslatorReplies::googlePageUrl(m_services.googlePage, code, it.value());
         request.headers.append({QByteArrayLiteral("User-Agent"), kUserAgent});
         request.timeoutMs = timeoutMs;
+        request.maxBytes = kReplyMaxBytes;
         request.abort = m_cancel;
         const NetworkLib::Result reply = NetworkLib::send(request);
         QString text;

@@ -148,6 +148,7 @@ bool OssManager::uploadFile(const QString &localPath, const QString &objectKey)
     request.stallMs = m_uploadStallMs;
     // Qt re-sends a redirected PUT as a GET, whose 200 would pass for an upload.
     request.redirects = NetworkLib::Redirects::None;
+    request.maxBytes = kReplyMaxBytes;
     request.abort = m_abort;
     request.headers = {
         {"Date", date},
@@ -186,6 +187,7 @@ bool OssManager::deleteObject(const QString &objectKey)
     request.method = "DELETE";
     request.timeoutMs = m_deleteTimeoutMs;
     request.redirects = NetworkLib::Redirects::None;
+    request.maxBytes = kReplyMaxBytes;
     request.abort = m_abort;
     request.headers = {
         {"Date", date},

@@ -17,6 +17,8 @@ class OssManager
 public:
     static constexpr int kDefaultTimeoutMs = 30000;
     static constexpr int kDefaultStallMs = 60000;
+    // The most the storage service's answer to an upload or delete may bring.
+    static constexpr qint64 kReplyMaxBytes = 4 * 1024 * 1024;
 
     OssManager(const std::string &endpoint, const std::string &accessKeyId, const std::string &accessKeySecret,
                const std::string &bucket);

@@ -193,6 +193,7 @@ NetworkLib::Request SpeechTranscriber::speechRequest(const QUrl &url) const
     NetworkLib::Request request;
     request.url = url;
     request.timeoutMs = m_requestTimeoutMs;
+    request.maxBytes = kReplyMaxBytes;
     // The API key never leaves its host.
     request.redirects = NetworkLib::Redirects::SameOrigin;
     request.abort = &m_abort;

@@ -37,6 +37,7 @@ public:
     static constexpr int kPollIntervalMs = 2000;
     static constexpr int kPollBudgetMs = 600000;
     static constexpr int kCleanupLimitMs = 5000;     // deleting the audio when aborted
+    static constexpr qint64 kReplyMaxBytes = 4 * 1024 * 1024; // submission and status replies
     // Hours of speech make a few megabytes of result.
     static constexpr qint64 kResultMaxBytes = 64 * 1024 * 1024;
 

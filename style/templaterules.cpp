@@ -163,7 +163,11 @@ void fetchList(const ListJob &job, TemplateBatch &batch)
     batch.openid = job.openid;
     NetworkLib::Request request;
     request.url = QUrl(job.url);
+    const QString scheme = request.url.scheme().toLower();
+    if (!request.url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return;
     request.timeoutMs = job.listTimeoutMs;
+    request.maxBytes = kListMaxBytes;
     request.abort = job.abort;
     if (!job.body.isEmpty()) {
         request.method = "POST";
@@ -268,6 +272,7 @@ PictureCount fetchPictures(const QList<ListJob::Picture> &pictures, int timeoutM
             NetworkLib::Request request;
             request.url = QUrl(picture.url);
             request.timeoutMs = timeoutMs;
+            request.maxBytes = kPictureMaxBytes;
             requests.append(request);
         }
         count.requested += requests.size();

@@ -28,6 +28,9 @@ Limits &limits();
 constexpr int kPictureParallel = 6;
 // The largest picture side written to the template folder.
 constexpr int kMaxPictureSide = 8192;
+// The most a template list or one template picture may bring.
+constexpr qint64 kListMaxBytes = 4 * 1024 * 1024;
+constexpr qint64 kPictureMaxBytes = 32 * 1024 * 1024;
 
 // folder + "//" + the text after the URL's last "/".
 QString localPath(const QString &folder, const QString &url);
@@ -59,8 +62,9 @@ struct ListJob
     const std::atomic_bool *abort = nullptr;
 };
 
-// Fetches and parses the list; writes the cache file only after a good
-// parse. batch.ok tells whether the list may replace the held records.
+// Fetches and parses the list (only from an http or https address); writes
+// the cache file only after a good parse. batch.ok tells whether the list may
+// replace the held records.
 void fetchList(const ListJob &job, TemplateBatch &batch);
 
 // The pictures a record needs: frame 1 top, thumbnail; frame 2 left, right,

@@ -59,7 +59,7 @@ QPixmap PushButton::downloadPhoto(const QString &url, int timeoutMs)
     QPixmap photo;
     if (url.isEmpty())
         return photo;
-    const NetworkLib::Result reply = NetworkLib::get(QUrl(url), timeoutMs);
+    const NetworkLib::Result reply = NetworkLib::get(QUrl(url), timeoutMs, kPhotoMaxBytes);
     if (reply.ok() && !reply.body.isEmpty())
         photo.loadFromData(reply.body);
     return photo;

@@ -12,6 +12,7 @@ class PushButton : public QPushButton
 public:
     // The avatar download's limit.
     static constexpr int kPhotoTimeoutMs = 10000;
+    static constexpr qint64 kPhotoMaxBytes = 4 * 1024 * 1024;
 
     explicit PushButton(QWidget *parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/displaytext.h"
 #include "core/helpers.h"
 
 #include <QGuiApplication>
@@ -32,7 +33,35 @@ private slots:
     void blur();
     void centring_data();
     void centring();
+    void displayCut_data();
+    void displayCut();
 };
+
+void TestHelpers::displayCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("shown");
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    QTest::newRow("short") << QStringLiteral("a\nb") << 3;
+    QTest::newRow("exactly the limit") << QString(kDisplayTextChars, QLatin1Char('x')) << kDisplayTextChars;
+    QTest::newRow("one over") << QString(kDisplayTextChars + 1, QLatin1Char('x')) << kDisplayTextChars;
+    QTest::newRow("huge") << QString(5000000, QLatin1Char('x')) << kDisplayTextChars;
+    QTest::newRow("pair across the cut")
+        << QString(kDisplayTextChars - 1, QLatin1Char('x')) + pair + QStringLiteral("tail") << kDisplayTextChars - 1;
+    QTest::newRow("pair before the cut")
+        << QString(kDisplayTextChars - 2, QLatin1Char('x')) + pair + QStringLiteral("tail") << kDisplayTextChars;
+}
+
+void TestHelpers::displayCut()
+{
+    QFETCH(QString, text);
+    QFETCH(int, shown);
+    const QString cut = displayText(text);
+    QCOMPARE(cut.size(), shown);
+    QVERIFY(text.startsWith(cut));
+    QCOMPARE(isCutForDisplay(text), shown < text.size());
+    QVERIFY(!cut.at(cut.size() - 1).isHighSurrogate());
+}
 
 void TestHelpers::uuid()
 {

@@ -66,6 +66,11 @@ void TestSrt::timeCode_data()
     QTest::newRow("second 60") << "00:00:60" << -1;
     QTest::newRow("ms 1000") << "00:00:01,1000" << -1;
     QTest::newRow("negative") << "-1:00:00,000" << -1;
+    QTest::newRow("negative zero hours") << "-00:00:05,000" << -1;
+    QTest::newRow("negative zero minutes") << "00:-00:05,000" << -1;
+    QTest::newRow("negative zero seconds") << "00:00:-05,000" << -1;
+    QTest::newRow("negative milliseconds") << "00:00:05,-000" << -1;
+    QTest::newRow("negative, short form") << "-0:0:5" << -1;
     QTest::newRow("two pieces with ms") << "00:01,000" << -1;
     QTest::newRow("two pieces") << "00:01" << -1;
     QTest::newRow("one piece") << "5" << -1;
@@ -201,6 +206,10 @@ void TestSrt::read_data()
     QTest::newRow("text-only run joins the next cue")
         << QByteArray("00:00:01,000 --> 00:00:02,000\nA\n\nstray\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n")
         << QStringList{"A", "stray\nB"} << QList<int>{1000, 3000} << QList<uint>{0, 2} << 0;
+    QTest::newRow("negative times are unreadable")
+        << QByteArray("1\n-00:00:05,000 --> 00:00:06,000\nA\n\n2\n00:00:07,000 --> -00:00:08,000\nB\n\n"
+                      "3\n00:00:09,000 --> 00:00:10,000\nC\n\n")
+        << QStringList{"C"} << QList<int>{9000} << QList<uint>{3} << 2;
     QTest::newRow("empty file") << QByteArray() << QStringList{} << QList<int>{} << QList<uint>{} << 0;
 }
 

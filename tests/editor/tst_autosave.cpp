@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <memory>
@@ -146,25 +146,35 @@ private slots:
         QCOMPARE(told.count(), 1);
     }
 
-    // Each road that replaces the cues first writes them into the draft. A
-    // replacing file with cues then becomes the draft's content, so the
-    // edit is seen on disk where the new file brings none.
+    // Each road that replaces the cues first writes them into the draft, and
+    // the timer's write of the old list, still on its way, never lands after
+    // the new content: closing leaves the edit on disk, a loaded file's cues
+    // stay the draft's content. A file without cues replaces nothing: the
+    // edited cues stay in the track.
     void replacingRoadsWriteTheEditFirst_data()
     {
         QTest::addColumn<QString>("road");
-        QTest::newRow("loading a subtitle file") << "load";
-        QTest::newRow("merge dialog, 编辑字幕") << "merge";
-        QTest::newRow("closing to the home window") << "close";
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QString>("onDisk");
+        const QByteArray one("1\n00:00:01,000 --> 00:00:02,000\nnew\n\n");
+        QTest::newRow("loading a subtitle file") << "load" << one << 1 << "1 new..new";
+        QTest::newRow("loading a file without cues") << "load" << QByteArray() << 20000 << QString();
+        QTest::newRow("merge dialog, 编辑字幕") << "merge" << one << 1 << "1 new..new";
+        QTest::newRow("closing to the home window") << "close" << QByteArray() << 0 << "20000 cue0..edited";
     }
 
     void replacingRoadsWriteTheEditFirst()
     {
         QFETCH(QString, road);
+        QFETCH(QByteArray, source);
+        QFETCH(int, held);
+        QFETCH(QString, onDisk);
         ScriptedPrompts prompts;
         Global::appDataPath = m_dir.path() + QLatin1Char('/');
-        Global::m_currentsrtfile = path(QStringLiteral("draft-%1.srt").arg(road));
-        const QString empty = path(QStringLiteral("empty.srt"));
-        TestSupport::writeBytes(empty, QByteArray());
+        Global::m_currentsrtfile = path(QStringLiteral("draft-%1-%2.srt").arg(road).arg(held));
+        const QString file = path(QStringLiteral("source.srt"));
+        TestSupport::writeBytes(file, source);
 
         auto editor = std::make_unique<EditorForm>();
         Form *track = editor->timeline()->track();
@@ -174,19 +184,25 @@ private slots:
         track->model()->list()->last()->text = QStringLiteral("edited");
 
         if (road == QLatin1String("load")) {
-            editor->recvsinglesubtitle(empty);
+            editor->recvsinglesubtitle(file);
         } else if (road == QLatin1String("merge")) {
             CombineDialog *merge = editor->combineDialog();
             merge->resetDialog();
+            merge->findChild<QPlainTextEdit *>(QStringLiteral("textEdit"))->setPlainText(QString::fromUtf8(source));
             clickInNextModal("pushButton_edit");
             merge->exec();
         } else {
             editor->recvclose();
         }
-        QVERIFY(track->model()->list()->isEmpty());
-        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("20000 cue0..edited"));
+        QCOMPARE(track->model()->list()->size(), held);
+        if (held == 20000) {
+            QCOMPARE(track->model()->list()->last()->text, QStringLiteral("edited"));
+            QCOMPARE(prompts.messages(), QStringList{QStringLiteral("文件中没有可识别的字幕。\nsource.srt")});
+            return;
+        }
+        QCOMPARE(summary(Global::m_currentsrtfile), onDisk);
         QTest::qWait(200);
-        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("20000 cue0..edited"));
+        QCOMPARE(summary(Global::m_currentsrtfile), onDisk);
     }
 
     // The two-language import writes the draft's file itself: the timer

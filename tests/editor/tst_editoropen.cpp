@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/combinedialog.h"
+#include "core/displaytext.h"
 #include "core/global.h"
 #include "core/srtreader.h"
 #include "core/subtitledialog.h"
@@ -379,6 +380,48 @@ private slots:
         QCOMPARE(Global::lastOpenPath, m_dir.path());
     }
 
+    // A medium that does not open through the editor's own road changes
+    // nothing; the player's box says so once.
+    void unopenableVideoKeepsEverything_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // the file's content; empty name: missing
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("text named mp4") << QByteArray("hello\n") << true;
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("truncated mp4") << TestSupport::readBytes(m_clip).left(2000) << true;
+        QTest::newRow("missing path") << QByteArray() << false;
+    }
+
+    void unopenableVideoKeepsEverything()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, exists);
+        ScriptedPrompts &prompts = *m_prompts;
+        editor().recvsubfile(m_twoSrt);
+        prompts.files.enqueue(m_clip);
+        editor().recvopenvideo();
+        QCOMPARE(editor().player()->videoPath, m_clip);
+        const QList<SubtitleEntry *> before = cues(editor());
+        const int length = timelineLength(editor());
+        const QString path = m_dir.filePath(QStringLiteral("broken.mp4"));
+        QFile::remove(path);
+        if (exists)
+            TestSupport::writeBytes(path, bytes);
+        prompts.asked.clear();
+
+        prompts.files.enqueue(path);
+        editor().recvopenvideo();
+        QTest::qWait(100);
+
+        QCOMPARE(prompts.asked.size(), 2);
+        QCOMPARE(prompts.asked.at(1).title, QStringLiteral("播放异常"));
+        QCOMPARE(cues(editor()), before);
+        QCOMPARE(timelineLength(editor()), length);
+        QCOMPARE(editor().player()->videoPath, m_clip);
+        QCOMPARE(editor().videoPath(), m_clip);
+        QFile::remove(path);
+    }
+
     void subtitleLoadsReportToTheHome_data()
     {
         QTest::addColumn<bool>("twoLanguages");
@@ -420,6 +463,109 @@ private slots:
         Form::loadSrtFile(Global::m_currentsrtfile, QByteArray(), &saved);
         QCOMPARE(saved.size(), cues(editor()).size());
         qDeleteAll(saved);
+    }
+
+    // A file that gives no cue, or is refused, changes nothing: not the
+    // cues, not the draft's file, not the undo stack, not the language mode;
+    // a box says why.
+    void filesWithoutCuesChangeNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("twoLanguages");
+        QTest::addColumn<QString>("message");
+        const QString none = QStringLiteral("文件中没有可识别的字幕。\nopened.srt");
+        const QString refused = unknownEncodingMessage(QStringLiteral("opened.srt"));
+        QByteArray noise(4096, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251 + 1);
+        const struct
+        {
+            const char *name;
+            QByteArray bytes;
+            QString message;
+        } files[] = {
+            {"text without times", "just a line\nand another\n", none},
+            {"empty file", QByteArray(), none},
+            {"random bytes", noise, none},
+            {"only unreadable times", "1\n-00:00:01,000 --> 00:00:02,000\nA\n\n", none},
+            {"NUL bytes", QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA\0B\n\n", 36), refused},
+        };
+        for (const auto &f : files) {
+            QTest::addRow("%s, one language", f.name) << f.bytes << false << f.message;
+            QTest::addRow("%s, two languages", f.name) << f.bytes << true << f.message;
+        }
+    }
+
+    void filesWithoutCuesChangeNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, twoLanguages);
+        QFETCH(QString, message);
+        editor().recvsubfile(m_twoSrt);
+        QCOMPARE(cues(editor()).size(), 3);
+        QVERIFY(Global::Ismorelanguagesub);
+        editor().timeline()->track()->model()->setCurTime(3500);
+        editor().timeline()->track()->model()->setSegmentText(QStringLiteral("edited"));
+        const int undoCount = editor().undoStack()->count();
+        QVERIFY(undoCount > 0);
+        editor().timeline()->track()->autosavesrtfile();
+        const QByteArray draft = TestSupport::readBytes(Global::m_currentsrtfile);
+        QVERIFY(draft.contains("edited"));
+        QStringList texts;
+        for (const SubtitleEntry *c : cues(editor()))
+            texts << c->text;
+
+        const QString path = m_dir.filePath(QStringLiteral("opened.srt"));
+        TestSupport::writeBytes(path, bytes);
+        QSignalSpy subfile(&editor(), &EditorForm::subfileChanged);
+        QSignalSpy flag(&editor(), &EditorForm::senddoublesqlinfo);
+        m_prompts->asked.clear();
+        if (twoLanguages)
+            editor().recvsubfile(path);
+        else
+            editor().recvsinglesubtitle(path);
+
+        QCOMPARE(m_prompts->messages(), QStringList{message});
+        QStringList after;
+        for (const SubtitleEntry *c : cues(editor()))
+            after << c->text;
+        QCOMPARE(after, texts);
+        QCOMPARE(editor().undoStack()->count(), undoCount);
+        QVERIFY(Global::Ismorelanguagesub);
+        QCOMPARE(subfile.size(), 0);
+        QCOMPARE(flag.size(), 0);
+        // The next autosave writes what the track still holds.
+        editor().timeline()->track()->autosavesrtfile();
+        QCOMPARE(TestSupport::readBytes(Global::m_currentsrtfile), draft);
+        QFile::remove(path);
+    }
+
+    // A cue of megabytes opens whole; the text box shows its beginning only,
+    // read-only, so no edit of the part shown can replace the whole text.
+    void hugeCueShowsItsBeginning()
+    {
+        const QString huge = QString(2000000, QLatin1Char('w'));
+        const QString path = m_dir.filePath(QStringLiteral("huge.srt"));
+        TestSupport::writeBytes(path, "1\n00:00:01,000 --> 00:00:02,000\nshort\n\n2\n00:00:03,000 --> 00:00:04,000\n"
+                                          + huge.toUtf8() + "\n\n");
+        editor().recvsinglesubtitle(path);
+        QCOMPARE(cues(editor()).size(), 2);
+        QCOMPARE(cues(editor()).at(1)->text, huge);
+        QTextEdit *box = editor().textBox();
+
+        editor().timeline()->track()->model()->setCurTime(3500);
+        QCoreApplication::processEvents();
+        QCOMPARE(box->toPlainText(), huge.left(kDisplayTextChars));
+        QVERIFY(box->isReadOnly());
+        QCOMPARE(cues(editor()).at(1)->text, huge);
+        QCOMPARE(editor().undoStack()->count(), 0);
+
+        editor().timeline()->track()->model()->setCurTime(1500);
+        QCoreApplication::processEvents();
+        QCOMPARE(box->toPlainText(), QStringLiteral("short"));
+        QVERIFY(!box->isReadOnly());
+        QCOMPARE(cues(editor()).at(1)->text, huge);
+        QFile::remove(path);
     }
 
     void fileDialogsOfTheMenus_data()

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "core/displaytext.h"
 #include "core/global.h"
 #include "core/subtitleentry.h"
 #include "editor/form.h"
@@ -316,6 +317,42 @@ private slots:
             blockPixels += at(merged, x, 44) != Background;
         QVERIFY2(blockPixels > merged.width() / 4, qPrintable(QString::number(blockPixels)));
         QCOMPARE(merged, each);
+    }
+
+    // A huge cue reaches the border check (and the block's text) cut to its
+    // beginning, in both layouts; the cue keeps its whole text.
+    void hugeTextIsCheckedCut_data()
+    {
+        QTest::addColumn<bool>("twoLanguage");
+        QTest::newRow("one language") << false;
+        QTest::newRow("two languages") << true;
+    }
+
+    void hugeTextIsCheckedCut()
+    {
+        QFETCH(bool, twoLanguage);
+        const QString text = QString(2000000, QLatin1Char('w')) + QStringLiteral("\nsecond");
+        QList<SubtitleEntry *> cues{cue(10000, 60000, text)};
+        TrackPaintState s;
+        s.width = 1000;
+        s.height = 160;
+        s.duration = 100000;
+        s.viewWidth = 1000;
+        s.twoLanguage = twoLanguage;
+        s.cues = &cues;
+        int longest = 0;
+        s.exceeds = [&longest](const QString &t) {
+            longest = qMax(longest, int(t.size()));
+            return false;
+        };
+        QImage image(s.width, s.height, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        TrackPainter::paint(painter, s, image.rect());
+        painter.end();
+        QCOMPARE(cues.first()->text, text);
+        qDeleteAll(cues);
+        QVERIFY(longest > 0);
+        QVERIFY2(longest <= kDisplayTextChars, qPrintable(QString::number(longest)));
     }
 
     // The track answers the border question itself, once a text: the red

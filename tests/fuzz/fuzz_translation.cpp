@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
     }
     const QString decoded = TranslatorReplies::decodeHtmlEntities(QString::fromUtf8(bytes));
-    if (decoded.contains(QLatin1String("&amp;")) && !bytes.contains("&amp;amp;"))
+    // One pass: "&amp;" may come out only of "&amp;amp;" or of a numeric
+    // reference to "&" followed by "amp;" ("&#38;amp;").
+    if (decoded.contains(QLatin1String("&amp;")) && !bytes.contains("&amp;amp;") && !bytes.contains("&#"))
         __builtin_trap();
 
     // The page address always parses back to the text.

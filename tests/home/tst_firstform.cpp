@@ -4,6 +4,7 @@
 #include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlTableModel>
@@ -43,6 +44,7 @@
 #include "platform/vlccommon.h"
 #include "style/righteditorform.h"
 #include "tests/support/fakehttpserver.h"
+#include "tests/support/mediafixture.h"
 #include "tests/support/scriptedprompts.h"
 
 namespace {
@@ -150,6 +152,130 @@ private slots:
             QVERIFY(!card->pixmap().isNull());
             QCOMPARE(card->size(), QSize(scaled(194), scaled(96)));
         }
+    }
+
+    // A damaged store, or one that refuses the row of a new draft, is told
+    // once in a session, however many drafts follow; the file is kept.
+    void unusableStoreIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("damagedPage");
+        QTest::newRow("damaged page") << true;
+        QTest::newRow("row write refused") << false;
+    }
+
+    void unusableStoreIsToldOnce()
+    {
+        QFETCH(bool, damagedPage);
+        const QString path = SqliteDBAOperator::databasePath();
+        const QString kept = path + QStringLiteral(".kept");
+        QFile::remove(kept);
+        const bool existed = QFile::exists(path);
+        QVERIFY(!existed || QFile::copy(path, kept));
+        // The store is put back however the test ends.
+        const auto restore = qScopeGuard([&] {
+            QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+            QFile::remove(path);
+            if (existed)
+                QFile::rename(kept, path);
+        });
+        {
+            // Enough drafts that the table spans many pages.
+            FirstForm first;
+            first.store()->beginTransaction();
+            for (int i = 0; i < 2000; ++i)
+                first.store()->addhistoryrecord(QStringLiteral("20100101%1").arg(i, 6, 10, QLatin1Char('0')),
+                                                QStringLiteral("/media/a long video name %1.mp4").arg(i), 0,
+                                                QStringLiteral("/media/subtitles %1.srt").arg(i), 0);
+            QVERIFY(first.store()->commitTransaction());
+            QVERIFY(first.store()->isUsable());
+        }
+        if (damagedPage) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 16 * 4096);
+            // A page in the middle of the drafts table, the schema left whole.
+            QVERIFY(file.seek(file.size() / 2 / 4096 * 4096));
+            file.write(QByteArray(4096, '\x5a'));
+        }
+        const QByteArray before = TestSupport::readBytes(path);
+        m_prompts->asked.clear();
+        {
+            FirstForm home;
+            if (!damagedPage) {
+                QVERIFY(m_prompts->asked.isEmpty());
+                QSqlQuery trigger;
+                QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON historytalbev3 "
+                                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+            }
+            home.newDraft();
+            home.newBilingualDraft();
+            QCOMPARE(m_prompts->asked.size(), 1);
+            QCOMPARE(m_prompts->asked.first().what, QStringLiteral("warning"));
+            QVERIFY(m_prompts->asked.first().text.startsWith(QStringLiteral("无法读写本地数据库")));
+        }
+        if (damagedPage)
+            QCOMPARE(TestSupport::readBytes(path), before);
+    }
+
+    // A medium that cannot be opened makes no draft and does not offer to
+    // generate subtitles; the player's box says so once. A song saved with a
+    // video's suffix opens.
+    void unopenableMediaMakesNoDraft_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("truncated mp4") << "truncated";
+        QTest::newRow("text named mp4") << "text";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("missing path") << "missing";
+        QTest::newRow("sound only") << "sound";
+    }
+
+    void unopenableMediaMakesNoDraft()
+    {
+        QFETCH(QString, kind);
+        const QString path = m_dir.filePath(QStringLiteral("broken %1.mp4").arg(kind));
+        if (kind == QLatin1String("truncated")) {
+            MediaFixture media;
+            const QString whole = media.video(QStringLiteral("whole.mp4"), 2.0, 160, 120, 25, true);
+            QVERIFY2(!whole.isEmpty(), qPrintable(media.lastError()));
+            const QByteArray bytes = TestSupport::readBytes(whole);
+            TestSupport::writeBytes(path, bytes.left(bytes.size() / 3));
+        } else if (kind == QLatin1String("text")) {
+            TestSupport::writeBytes(path, "not a video at all\n");
+        } else if (kind == QLatin1String("empty")) {
+            TestSupport::writeBytes(path, QByteArray());
+        } else if (kind == QLatin1String("sound")) {
+            MediaFixture media;
+            const QString song = media.audio(QStringLiteral("song.mp4"), 0.5);
+            QVERIFY2(!song.isEmpty(), qPrintable(media.lastError()));
+            QVERIFY(QFile::copy(song, path));
+        }
+        FirstForm home;
+        home.show();
+        const int rowsBefore = home.store()->historyModel()->rowCount();
+        const int draftsBefore = Global::m_historylist.size();
+        m_prompts->asked.clear();
+
+        emit home.importPanel()->sendopenvideo(path);
+        QTest::qWait(200);
+
+        if (kind == QLatin1String("sound")) {
+            QCOMPARE(Global::m_historylist.size(), draftsBefore + 1);
+            QVERIFY(home.editor()->isVisible());
+            QVERIFY(home.editor()->inputAutoForm()->isVisible());
+            home.editor()->inputAutoForm()->close();
+            emit home.editor()->topBar()->sendclose();
+            QFile::remove(path);
+            return;
+        }
+        QCOMPARE(m_prompts->asked.size(), 1);
+        QCOMPARE(m_prompts->asked.first().title, QStringLiteral("播放异常"));
+        QCOMPARE(Global::m_historylist.size(), draftsBefore);
+        QCOMPARE(home.store()->historyModel()->rowCount(), rowsBefore);
+        QVERIFY(!home.editor()->isVisible());
+        QVERIFY(!home.editor()->inputAutoForm()->isVisible());
+        QVERIFY(home.isVisible());
+        QFile::remove(path);
     }
 
     // Stored styles come back within the sliders' ranges on every track:

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/displaytext.h"
 #include "core/global.h"
 #include "core/startup.h"
 #include "player/glyphcache.h"
@@ -248,6 +249,32 @@ private slots:
 
     // 1920 x 1080 at 40 px, position 10: centre 972, pad 10, band and box
     // around the block, outlined text whose shadow is offset by (3, 3).
+    // A huge cue lays out only its beginning, in either language mode.
+    void hugeTextIsLaidOutCut_data()
+    {
+        QTest::addColumn<bool>("oneLanguage");
+        QTest::newRow("one language") << true;
+        QTest::newRow("two languages") << false;
+    }
+
+    void hugeTextIsLaidOutCut()
+    {
+        QFETCH(bool, oneLanguage);
+        const QString text = QString(3000000, QLatin1Char('w')) + QStringLiteral("\nsecond\nthird");
+        SubtitleRenderContext ctx = plainContext(oneLanguage);
+        ctx.style.track1.outlineswitch = true;
+        const SubtitleLayout l = SubtitleRenderer::layout(text, QSize(1920, 1080), ctx);
+        int laidOut = 0;
+        for (const SubtitlePaintStep &step : l.steps) {
+            laidOut += step.text.size();
+            for (const SubtitleTextRun &run : step.runs)
+                laidOut += run.text.size();
+        }
+        QVERIFY(laidOut > 0);
+        QVERIFY2(laidOut <= 2 * kDisplayTextChars, qPrintable(QString::number(laidOut)));
+        QVERIFY(SubtitleRenderer::textBlockHeight(text, ctx) > 0);
+    }
+
     void singleLanguageGeometry()
     {
         SubtitleRenderContext ctx = plainContext(true);
