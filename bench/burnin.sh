@@ -6,11 +6,12 @@
 # (default 3).
 #   burnin-vs-libass, burnin-vs-transcode: wall times.
 #   burnin-subtitle-overhead: what the cues add to each tool's own work, per
-#     frame with a cue: our export with the cues minus our export of the same
-#     clip without cues, against ffmpeg with the subtitles filter minus
-#     ffmpeg with -vf null (each per round, median over the rounds). Our
-#     pipeline and ffmpeg's decode and encode at different speeds, so each
-#     is set against its own.
+#     frame with a cue, in CPU time (user and system of all threads; wall
+#     time on a shared machine moves by more than the subtitles cost): our
+#     export with the cues minus our export of the same clip without cues,
+#     against ffmpeg with the subtitles filter minus ffmpeg with -vf null
+#     (each per round, median over the rounds). Our pipeline and ffmpeg's
+#     decode and encode at different speeds, so each is set against its own.
 # libass's font size is set so that its capital letters are as tall as ours
 # (measured on both outputs, within 5 %); its outline is 3 px, ours a 6 px
 # pen (3 px outside the glyphs).
@@ -84,12 +85,21 @@ if ! awk -v o="$ours_cap" -v p="$peer_cap" 'BEGIN { d = (p - o) / o; exit !(d <=
 fi
 style="FontName=Noto Sans CJK SC,FontSize=${size},Outline=3,Shadow=0,PlayResX=1920,PlayResY=1080"
 
-wall() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; return 1; }
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
+# Runs a command; prints its wall time and its CPU time (user and system,
+# all its threads and children) in seconds.
+timed() {
+    python3 - "$work/err" "$@" <<'PY'
+import resource, subprocess, sys, time
+with open(sys.argv[1], "w") as err:
+    start = time.monotonic()
+    code = subprocess.call(sys.argv[2:], stdout=subprocess.DEVNULL, stderr=err)
+    wall = time.monotonic() - start
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+if code != 0:
+    sys.stderr.write(open(sys.argv[1]).read())
+    sys.exit(1)
+print("%.2f %.2f" % (wall, usage.ru_utime + usage.ru_stime))
+PY
 }
 frames() {
     "$FFPROBE" -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
@@ -104,19 +114,23 @@ differs() {
 
 ours=(); libass=(); plain=(); bare=(); ours_over=(); libass_over=()
 for round in $(seq "$ROUNDS"); do
-    o=$(wall "$bench" "$work/in.mp4" "$work/out_ours.mp4" 30) || { echo "burnin.sh: our export failed" >&2; exit 1; }
-    b=$(wall "$bench" --none "$work/in.mp4" "$work/out_bare.mp4" 30) ||
+    read -r o oc < <(timed "$bench" "$work/in.mp4" "$work/out_ours.mp4" 30) ||
+        { echo "burnin.sh: our export failed" >&2; exit 1; }
+    read -r b bc < <(timed "$bench" --none "$work/in.mp4" "$work/out_bare.mp4" 30) ||
         { echo "burnin.sh: our export without cues failed" >&2; exit 1; }
-    l=$(wall "$FFMPEG" "${quiet[@]}" -i "$work/in.mp4" \
+    read -r l lc < <(timed "$FFMPEG" "${quiet[@]}" -i "$work/in.mp4" \
         -vf "subtitles=$work/cues.srt:force_style='$style'" "${enc[@]}" "$work/out_ff.mp4") ||
         { echo "burnin.sh: ffmpeg subtitles failed" >&2; exit 1; }
-    n=$(wall "$FFMPEG" "${quiet[@]}" -i "$work/in.mp4" -vf null "${enc[@]}" "$work/out_null.mp4") ||
+    read -r n nc < <(timed "$FFMPEG" "${quiet[@]}" -i "$work/in.mp4" -vf null "${enc[@]}" "$work/out_null.mp4") ||
         { echo "burnin.sh: ffmpeg transcode failed" >&2; exit 1; }
-    echo "round $round: ours ${o}s (without cues ${b}s) libass ${l}s transcode ${n}s"
+    [ -n "$o" ] && [ -n "$b" ] && [ -n "$l" ] && [ -n "$n" ] || { echo "burnin.sh: a run failed" >&2; exit 1; }
+    echo "round $round: wall ours ${o}s (without cues ${b}s) libass ${l}s transcode ${n}s;" \
+         "CPU ours ${oc}s (without cues ${bc}s) libass ${lc}s transcode ${nc}s"
     ours+=("$o"); libass+=("$l"); plain+=("$n"); bare+=("$b")
-    # Overheads per round, so a slow round shifts both sides alike.
-    ours_over+=("$(awk -v a="$o" -v b="$b" 'BEGIN { print a - b }')")
-    libass_over+=("$(awk -v a="$l" -v b="$n" 'BEGIN { print a - b }')")
+    # Overheads in CPU time per round: the machine's other load moves wall
+    # times by more than the subtitles cost.
+    ours_over+=("$(awk -v a="$oc" -v b="$bc" 'BEGIN { print a - b }')")
+    libass_over+=("$(awk -v a="$lc" -v b="$nc" 'BEGIN { print a - b }')")
 done
 
 # The work was done: every frame written by all three, and both burn-ins

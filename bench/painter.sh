@@ -18,8 +18,10 @@
 #     (its layer rendered at its first frame, then the rows round it
 #     converted, composited and converted back on every frame), per frame
 #     over the 90 frames a 3-second cue covers at 30 fps; no peer.
-# Each figure is the median of five runs. Every picture must hold the
-# text's pixels on both sides, or the figure is "short".
+# Each figure is the median of nine runs; the cue figure's ratio is the
+# median of each run's ratio, ours and libass timed back to back, so load
+# that comes and goes on the machine touches both alike. Every picture must
+# hold the text's pixels on both sides, or the figure is "short".
 set -u
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -83,8 +85,8 @@ if ! awk -v o="$ours_cap" -v p="$peer_cap" 'BEGIN { d = (p - o) / o; exit !(d <=
     exit 1
 fi
 
-cue_ours=(); cue_peer=(); first_ours=(); first_peer=(); memory=(); burnin=(); reason=""
-for round in 1 2 3 4 5; do
+cue_ours=(); cue_peer=(); ratios=(); first_ours=(); first_peer=(); memory=(); burnin=(); reason=""
+for round in 1 2 3 4 5 6 7 8 9; do
     read -r o of bytes oshown < <("$ours" cues "$work/cues.txt" 40 2>/dev/null) ||
         { echo "painter.sh: bench_painter cues failed" >&2; exit 1; }
     read -r p pf pshown < <("$peer" cues "$font" "$family" "$work/cues.txt" "$size" 2>/dev/null) ||
@@ -98,7 +100,7 @@ for round in 1 2 3 4 5; do
          "libass ${p}ms (first ${pf}ms, ${pshown} of 500 shown); burn-in ${b}ms per frame ($(grep '^burn-in' "$work/burnin.err"))"
     [ "$oshown" = 500 ] || reason="$reason ours-showed-$oshown-of-500"
     [ "$pshown" = 500 ] || reason="$reason libass-showed-$pshown-of-500"
-    cue_ours+=("$o"); cue_peer+=("$p"); first_ours+=("$of"); first_peer+=("$pf"); memory+=("$bytes"); burnin+=("$b")
+    cue_ours+=("$o"); cue_peer+=("$p"); ratios+=("$(awk -v a="$o" -v b="$p" 'BEGIN { printf "%.4f", a / b }')"); first_ours+=("$of"); first_peer+=("$pf"); memory+=("$bytes"); burnin+=("$b")
 done
 
 o=$(median "${cue_ours[@]}"); p=$(median "${cue_peer[@]}")
@@ -106,7 +108,7 @@ fo=$(median "${first_ours[@]}"); fp=$(median "${first_peer[@]}")
 mem=$(median "${memory[@]}")
 b=$(median "${burnin[@]}")
 echo "first cue (cold caches): ours ${fo}ms, libass ${fp}ms; our glyph cache after 500 cues: $(awk -v m="$mem" 'BEGIN { printf "%.2f", m / 1048576 }') MiB"
-ratio=$(awk -v a="$o" -v b="$p" 'BEGIN { printf "%.2f", a / b }')
+ratio=$(awk -v r="$(median "${ratios[@]}")" 'BEGIN { printf "%.2f", r }')
 verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.0) ? "ok" : "short" }')
 [ -z "$reason" ] || verdict="short (not measured as claimed:$reason)"
 echo "RESULT cue-render-1080p ours=${o}ms peer=${p}ms ratio=$ratio target=1.00 $verdict"
