@@ -4,6 +4,8 @@
 //   bench_burnin <input> <output> <fps>         exports; prints the wall time in seconds
 //   bench_burnin --caps <input> <output> <fps>  exports one cue "HHHH" over the whole clip,
 //                                               without outline, to measure the text size
+//   bench_burnin --none <input> <output> <fps>  exports without cues: the same job's own
+//                                               decoding and encoding
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,16 +73,18 @@ int main(int argc, char *argv[])
         return 0;
     }
     const bool caps = args.size() == 5 && args.at(1) == QLatin1String("--caps");
-    if (args.size() != 4 && !caps) {
-        std::fprintf(stderr, "usage: bench_burnin [--caps] <input> <output> <fps> | --srt <file> <fps> <seconds>\n");
+    const bool none = args.size() == 5 && args.at(1) == QLatin1String("--none");
+    if (args.size() != 4 && !caps && !none) {
+        std::fprintf(stderr,
+                     "usage: bench_burnin [--caps | --none] <input> <output> <fps> | --srt <file> <fps> <seconds>\n");
         return 2;
     }
-    const QStringList jobArgs = caps ? args.mid(2) : args.mid(1);
+    const QStringList jobArgs = caps || none ? args.mid(2) : args.mid(1);
     const double fps = jobArgs.at(2).toDouble();
     QVector<BurnInCue> cues;
     if (caps)
         cues.append({0, 1000000, QStringLiteral("HHHH"), QString()});
-    else
+    else if (!none)
         for (const Cue &cue : benchCues(30))
             cues.append({int(cue.startMs * fps / 1000.0), int(cue.endMs * fps / 1000.0), cue.text, QString()});
 

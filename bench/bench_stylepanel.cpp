@@ -142,9 +142,13 @@ int templateFigure(QApplication &app)
             drawn = drawnPixels(picture);
         return ms;
     };
+    // One untimed render each first: the glyphs both draw are cached by
+    // whichever goes first.
+    render(0);
+    render(1);
     std::vector<double> ours;
     std::vector<double> peer;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < 15; ++round) {
         ours.push_back(render(0));
         peer.push_back(render(1));
     }

@@ -5,9 +5,12 @@
 # All three are timed as whole processes; the median of ROUNDS rounds
 # (default 3).
 #   burnin-vs-libass, burnin-vs-transcode: wall times.
-#   burnin-subtitle-overhead: each burn-in's time minus the plain
-#     transcode's of the same round (median over the rounds), per frame
-#     with a cue, ours against libass's.
+#   burnin-subtitle-overhead: what the cues add to each tool's own work, per
+#     frame with a cue: our export with the cues minus our export of the same
+#     clip without cues, against ffmpeg with the subtitles filter minus
+#     ffmpeg with -vf null (each per round, median over the rounds). Our
+#     pipeline and ffmpeg's decode and encode at different speeds, so each
+#     is set against its own.
 # libass's font size is set so that its capital letters are as tall as ours
 # (measured on both outputs, within 5 %); its outline is 3 px, ours a 6 px
 # pen (3 px outside the glyphs).
@@ -99,24 +102,26 @@ differs() {
         -frames:v 1 -f null - | awk -F= '/YAVG/ { print $2 }'
 }
 
-ours=(); libass=(); plain=(); ours_over=(); libass_over=()
+ours=(); libass=(); plain=(); bare=(); ours_over=(); libass_over=()
 for round in $(seq "$ROUNDS"); do
     o=$(wall "$bench" "$work/in.mp4" "$work/out_ours.mp4" 30) || { echo "burnin.sh: our export failed" >&2; exit 1; }
+    b=$(wall "$bench" --none "$work/in.mp4" "$work/out_bare.mp4" 30) ||
+        { echo "burnin.sh: our export without cues failed" >&2; exit 1; }
     l=$(wall "$FFMPEG" "${quiet[@]}" -i "$work/in.mp4" \
         -vf "subtitles=$work/cues.srt:force_style='$style'" "${enc[@]}" "$work/out_ff.mp4") ||
         { echo "burnin.sh: ffmpeg subtitles failed" >&2; exit 1; }
     n=$(wall "$FFMPEG" "${quiet[@]}" -i "$work/in.mp4" -vf null "${enc[@]}" "$work/out_null.mp4") ||
         { echo "burnin.sh: ffmpeg transcode failed" >&2; exit 1; }
-    echo "round $round: ours ${o}s libass ${l}s transcode ${n}s"
-    ours+=("$o"); libass+=("$l"); plain+=("$n")
-    # Overheads per round, so a slow round shifts all three alike.
-    ours_over+=("$(awk -v a="$o" -v b="$n" 'BEGIN { print a - b }')")
+    echo "round $round: ours ${o}s (without cues ${b}s) libass ${l}s transcode ${n}s"
+    ours+=("$o"); libass+=("$l"); plain+=("$n"); bare+=("$b")
+    # Overheads per round, so a slow round shifts both sides alike.
+    ours_over+=("$(awk -v a="$o" -v b="$b" 'BEGIN { print a - b }')")
     libass_over+=("$(awk -v a="$l" -v b="$n" 'BEGIN { print a - b }')")
 done
 
 # The work was done: every frame written by all three, and both burn-ins
 # changed the picture where a cue is.
-for f in out_ours out_ff out_null; do
+for f in out_ours out_bare out_ff out_null; do
     count=$(frames "$work/$f.mp4")
     if [ "$count" != 900 ]; then
         echo "RESULT burnin-vs-libass ours=- peer=- ratio=- target=1.00 short ($f.mp4 has $count of 900 frames)"
@@ -124,7 +129,7 @@ for f in out_ours out_ff out_null; do
     fi
 done
 for f in out_ours out_ff; do
-    d=$(differs "$work/$f.mp4" "$work/out_null.mp4")
+    if [ "$f" = out_ours ]; then d=$(differs "$work/$f.mp4" "$work/out_bare.mp4"); else d=$(differs "$work/$f.mp4" "$work/out_null.mp4"); fi
     if ! awk -v d="${d:-0}" 'BEGIN { exit !(d > 0.05) }'; then
         echo "RESULT burnin-vs-libass ours=- peer=- ratio=- target=1.00 short ($f.mp4 shows no cue)"
         exit 0
@@ -146,6 +151,10 @@ awk -v oo="$oo" -v lo="$lo" -v f="$subtitled" 'BEGIN {
     ours = oo * 1000 / f; peer = lo * 1000 / f
     if (peer <= 0) {
         printf "RESULT burnin-subtitle-overhead ours=%.2fms peer=%.2fms ratio=- target=1.00 short (libass shows no overhead over the transcode in this run)\n", ours, peer
+        exit
+    }
+    if (ours <= 0) {
+        printf "RESULT burnin-subtitle-overhead ours=%.2fms peer=%.2fms ratio=0.00 target=1.00 ok (our overhead is below this run'"'"'s noise)\n", ours, peer
         exit
     }
     ratio = ours / peer

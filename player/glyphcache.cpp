@@ -21,6 +21,9 @@ constexpr int kPhaseSteps = 8;
 // What one entry costs besides its pixels.
 constexpr qint64 kEntryOverhead = 160;
 
+// The key kind of a glyph's outline, kept for all its positions and pens.
+constexpr int kOutline = 3;
+
 // Face names kept before unused ones are dropped.
 constexpr int kMaxFaces = 256;
 
@@ -49,11 +52,10 @@ GlyphCache &GlyphCache::shared()
     return cache;
 }
 
-GlyphCache::Mask GlyphCache::rasterise(const QRawFont &face, quint32 index, QPointF phase, Kind kind,
-                                       int penWidth)
+GlyphCache::Mask GlyphCache::rasterise(const QPainterPath &outline, QPointF phase, Kind kind, int penWidth)
 {
     Mask mask;
-    QPainterPath path = face.pathForGlyph(index);
+    QPainterPath path = outline;
     if (path.isEmpty())
         return mask;
     path.setFillRule(Qt::WindingFill);
@@ -149,9 +151,9 @@ GlyphCache::Mask GlyphCache::glyph(quint32 faceId, const QRawFont &face, quint32
         }
     }
     // Rasterised outside the lock: other threads keep drawing meanwhile.
-    const Mask made = rasterise(face, index, QPointF(double(key.phaseX) / kPhaseSteps,
-                                                     double(key.phaseY) / kPhaseSteps),
-                                kind, penWidth);
+    const Mask made = rasterise(outline(faceId, face, index),
+                                QPointF(double(key.phaseX) / kPhaseSteps, double(key.phaseY) / kPhaseSteps), kind,
+                                penWidth);
     {
         QMutexLocker lock(&m_mutex);
         if (!m_entries.contains(key)) {
@@ -168,6 +170,35 @@ GlyphCache::Mask GlyphCache::glyph(quint32 faceId, const QRawFont &face, quint32
     Mask mask = made;
     mask.offset += whole;
     return mask;
+}
+
+QPainterPath GlyphCache::outline(quint32 faceId, const QRawFont &face, quint32 index)
+{
+    Key key;
+    key.face = faceId;
+    key.index = index;
+    key.kind = kOutline;
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_entries.find(key);
+        if (it != m_entries.end()) {
+            it->used = ++m_tick;
+            return it->outline;
+        }
+    }
+    const QPainterPath path = face.pathForGlyph(index);
+    QMutexLocker lock(&m_mutex);
+    if (!m_entries.contains(key)) {
+        Entry entry;
+        entry.outline = path;
+        entry.bytes = kEntryOverhead + qint64(path.elementCount()) * qint64(sizeof(QPainterPath::Element));
+        entry.used = ++m_tick;
+        m_bytes += entry.bytes;
+        m_entries.insert(key, entry);
+        if (m_bytes > m_limit)
+            shrinkLocked(m_limit * 3 / 4);
+    }
+    return path;
 }
 
 void GlyphCache::shrinkLocked(qint64 target)

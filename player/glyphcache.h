@@ -4,14 +4,16 @@
 #include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <QPainterPath>
 #include <QPoint>
 #include <QPointF>
 #include <QRawFont>
 #include <QString>
 
 // Coverage of single glyphs, rasterised once and kept per face, size,
-// weight, slant, pen width, antialiasing and sub-pixel position, so a new
-// cue pays only for the glyphs it has not shown before. Shared by every
+// weight, slant, pen width, antialiasing and sub-pixel position (their
+// outlines too, read once for every position and pen), so a new cue pays
+// only for the glyphs it has not shown before. Shared by every
 // thread that paints subtitles; the bytes it holds stay under a limit, the
 // least recently used glyphs going first.
 class GlyphCache
@@ -63,11 +65,14 @@ private:
 
     struct Entry {
         Mask mask;
+        QPainterPath outline;
         qint64 bytes = 0;
         quint64 used = 0;
     };
 
-    static Mask rasterise(const QRawFont &face, quint32 index, QPointF phase, Kind kind, int penWidth);
+    // The glyph's outline at the origin, read from the face once.
+    QPainterPath outline(quint32 faceId, const QRawFont &face, quint32 index);
+    static Mask rasterise(const QPainterPath &outline, QPointF phase, Kind kind, int penWidth);
     void shrinkLocked(qint64 target);
 
     mutable QMutex m_mutex;

@@ -470,13 +470,20 @@ struct Coverage {
     }
 };
 
+// The masks of the glyphs that can reach `visible`: glyphs far outside it
+// (a very long line) are neither drawn nor kept.
 QVector<GlyphCache::Mask> masksOf(const QVector<PlacedGlyph> &glyphs, GlyphCache::Kind kind,
-                                  int penWidth, QRect *bounds)
+                                  int penWidth, const QRect &visible, QRect *bounds)
 {
     GlyphCache &cache = GlyphCache::shared();
     QVector<GlyphCache::Mask> masks;
     masks.reserve(glyphs.size());
     for (const PlacedGlyph &g : glyphs) {
+        // No glyph reaches further than twice its size and the pen from its origin.
+        const double reach = 2 * g.face.pixelSize() + penWidth + 4;
+        if (g.origin.x() < visible.left() - reach || g.origin.x() > visible.right() + reach
+            || g.origin.y() < visible.top() - reach || g.origin.y() > visible.bottom() + reach)
+            continue;
         GlyphCache::Mask mask = cache.glyph(g.faceId, g.face, g.index, g.origin, kind, penWidth);
         if (mask.coverage.isNull())
             continue;
@@ -508,6 +515,16 @@ inline uint div255(uint x)
 inline uint twice(uint a)
 {
     return 255 - div255((255 - a) * (255 - a));
+}
+
+// The canvas seen through the painter's whole-pixel move.
+QRect visibleRect(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    if (!device)
+        return QRect();
+    const QTransform t = painter.combinedTransform();
+    return QRect(0, 0, device->width(), device->height()).translated(-int(t.dx()), -int(t.dy()));
 }
 
 // Where composited pixels go: straight into the image the painter draws
@@ -596,9 +613,11 @@ void paintOutlinedRun(QPainter &painter, const SubtitlePaintStep &step, const Su
 {
     const QVector<PlacedGlyph> glyphs = placeGlyphs(step.font, run, memo);
     QRect bounds;
+    const QRect visible = visibleRect(painter);
     const QVector<GlyphCache::Mask> strokes =
-        masksOf(glyphs, GlyphCache::Stroke, step.outlineWidth, &bounds);
-    const QVector<GlyphCache::Mask> fills = masksOf(glyphs, GlyphCache::Fill, 0, &bounds);
+        masksOf(glyphs, GlyphCache::Stroke, step.outlineWidth, visible, &bounds);
+    const QVector<GlyphCache::Mask> fills = masksOf(glyphs, GlyphCache::Fill, 0, visible, &bounds);
+    bounds &= visible;
     if (bounds.isEmpty())
         return;
     // Planes padded to whole blocks of eight, so empty stretches are
@@ -668,7 +687,7 @@ void paintCachedShadow(QPainter &painter, const SubtitlePaintStep &step, ShapeMe
     QVector<QVector<GlyphCache::Mask>> runs;
     QRect bounds;
     for (const SubtitleTextRun &run : step.runs)
-        runs.append(masksOf(placeGlyphs(step.font, run, memo), GlyphCache::AliasedFill, 0, &bounds));
+        runs.append(masksOf(placeGlyphs(step.font, run, memo), GlyphCache::AliasedFill, 0, layer, &bounds));
     bounds &= layer;
     if (bounds.isEmpty())
         return;
@@ -821,6 +840,7 @@ void paintSteps(QPainter &painter, const SubtitleLayout &layout, bool cached, Sh
 
 QRect boundsOf(const SubtitleLayout &layout, ShapeMemo &memo)
 {
+    const QRect canvas(0, 0, layout.width, layout.height);
     QRect bounds;
     for (const SubtitlePaintStep &step : layout.steps) {
         switch (step.kind) {
@@ -836,8 +856,9 @@ QRect boundsOf(const SubtitleLayout &layout, ShapeMemo &memo)
                 break;
             }
             QRect glyphs;
+            const QRect layer(QPoint(0, 0), step.rect.size());
             for (const SubtitleTextRun &run : step.runs)
-                masksOf(placeGlyphs(step.font, run, memo), GlyphCache::AliasedFill, 0, &glyphs);
+                masksOf(placeGlyphs(step.font, run, memo), GlyphCache::AliasedFill, 0, layer, &glyphs);
             if (glyphs.isEmpty())
                 break;
             const int margin = 1 + (step.blur > 0 ? SubtitleRenderer::blurKernelSize(step.blur) : 0);
@@ -850,8 +871,8 @@ QRect boundsOf(const SubtitleLayout &layout, ShapeMemo &memo)
             QRect glyphs;
             for (const SubtitleTextRun &run : step.runs) {
                 const QVector<PlacedGlyph> placed = placeGlyphs(step.font, run, memo);
-                masksOf(placed, GlyphCache::Stroke, step.outlineWidth, &glyphs);
-                masksOf(placed, GlyphCache::Fill, 0, &glyphs);
+                masksOf(placed, GlyphCache::Stroke, step.outlineWidth, canvas, &glyphs);
+                masksOf(placed, GlyphCache::Fill, 0, canvas, &glyphs);
             }
             if (!glyphs.isEmpty())
                 bounds |= glyphs.adjusted(-1, -1, 1, 1);

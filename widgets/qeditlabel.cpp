@@ -1,9 +1,12 @@
 #include "widgets/qeditlabel.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "core/global.h"
 
@@ -89,7 +92,20 @@ bool QEditLabel::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
-            commit();
+            // The window system may report the menu that started the edit
+            // as the active window after it has closed: that is no move
+            // away from the edit. Its window is made active again, and the
+            // edit gets the keys back.
+            const QWidget *active = QApplication::activeWindow();
+            const bool closedPopup = static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason
+                                     && active && active->windowType() == Qt::Popup && !active->isVisible();
+            if (closedPopup)
+                QTimer::singleShot(0, m_edit, [edit = m_edit] {
+                    if (edit && edit->isVisible())
+                        edit->activateWindow();
+                });
+            else
+                commit();
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -919,6 +919,27 @@ private slots:
         }
     }
 
+    // A line far wider than the canvas: only the glyphs that can reach the
+    // canvas are drawn and kept, not the thousands beside it.
+    void longLineKeepsOnlyVisibleGlyphs()
+    {
+        QString text;
+        for (int i = 0; i < 20000; ++i)
+            text += QChar(0x4E00 + i);
+        const SubtitleRenderContext ctx = lookContext(QStringLiteral("shadow"), true, 1.0f);
+        GlyphCache::shared().clear();
+        const QImage picture =
+            renderedBy(SubtitleRenderer::GlyphRoad::Cached, text, ctx, QSize(960, 540), QImage::Format_ARGB32);
+        // About 24 glyphs of 40 px cross 960 px; each has a pen, a fill and
+        // a shadow picture.
+        QVERIFY2(GlyphCache::shared().count() < 300, qPrintable(QString::number(GlyphCache::shared().count())));
+        int opaque = 0;
+        for (int x = 0; x < 960; ++x)
+            for (int y = 0; y < 540; ++y)
+                opaque += qAlpha(picture.pixel(x, y)) > 200;
+        QVERIFY(opaque > 2000);
+    }
+
     // Many fonts and sizes do not grow the cache past its limit; glyphs
     // drawn again after being dropped look as before.
     void glyphCacheStaysBounded()
