@@ -32,7 +32,7 @@ if [ "${CAPLUME_SANITIZE:-0}" != "1" ]; then
   while read -r target seeds; do
     corpus=$(mktemp -d)
     # shellcheck disable=SC2086 # the seed folders are separate arguments
-    if ! QT_QPA_PLATFORM=offscreen "build-fuzz/bin/$target" -max_total_time=5 -timeout=10 -rss_limit_mb=2048 \
+    if ! QT_QPA_PLATFORM=offscreen "build-fuzz/bin/$target" -max_total_time=5 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$corpus-" \
       "$corpus" $seeds >"$corpus.log" 2>&1; then
       cat "$corpus.log"
       echo "$target failed" >&2
