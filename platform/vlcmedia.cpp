@@ -8,7 +8,7 @@
 #include "platform/vlcinstance.h"
 
 VlcMedia::VlcMedia(const QString &location, bool localFile, VlcInstance *instance)
-    : QObject(instance), m_location(location)
+    : QObject(instance), m_location(location), m_localFile(localFile)
 {
     if (!instance || !instance->core() || location.isEmpty())
         return;

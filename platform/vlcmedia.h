@@ -22,10 +22,12 @@ public:
     bool isValid() const { return m_core != nullptr; }
     libvlc_media_t *core() const { return m_core; }
     QString currentLocation() const { return m_location; }
+    bool isLocalFile() const { return m_localFile; }
 
 private:
     libvlc_media_t *m_core = nullptr;
     QString m_location;
+    bool m_localFile = false;
 };
 
 #endif // VLCMEDIA_H

@@ -55,6 +55,8 @@ VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
         if (m_lastPictureMs < 0 || m_clock.elapsed() - m_lastPictureMs > kPictureDrivesMs)
             tick();
     });
+    m_exact = new ExactFrameFetcher(this);
+    connect(m_exact, &ExactFrameFetcher::ready, this, &VlcMediaPlayer::exactFrameReady);
 }
 
 VlcMediaPlayer::~VlcMediaPlayer()
@@ -303,6 +305,7 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
     m_media = media;
     m_mediaPlayed = false;
     timeStopped();
+    dropExactFrame();
     // Nothing of the previous media stays on the surface.
     m_frames.clear();
     m_lastPictureMs = -1;
@@ -323,6 +326,7 @@ void VlcMediaPlayer::open(VlcMedia *media)
 void VlcMediaPlayer::play()
 {
     m_pendingPause = false;
+    dropExactFrame();
     if (m_core)
         libvlc_media_player_play(m_core);
 }
@@ -350,6 +354,7 @@ void VlcMediaPlayer::pause()
 void VlcMediaPlayer::resume()
 {
     m_pendingPause = false;
+    dropExactFrame();
     if (m_core)
         libvlc_media_player_set_pause(m_core, 0);
 }
@@ -358,6 +363,7 @@ void VlcMediaPlayer::stop()
 {
     m_pendingPause = false;
     timeStopped();
+    dropExactFrame();
     if (m_core)
         libvlc_media_player_stop(m_core);
     m_frames.clear();
@@ -367,6 +373,8 @@ void VlcMediaPlayer::stop()
 
 int VlcMediaPlayer::time() const
 {
+    if (m_exactTime >= 0)
+        return m_exactTime;
     return m_core ? int(libvlc_media_player_get_time(m_core)) : -1;
 }
 
@@ -375,6 +383,15 @@ void VlcMediaPlayer::setTime(int ms)
     if (!m_core)
         return;
     libvlc_media_player_set_time(m_core, libvlc_time_t(ms));
+    m_exactTime = -1;
+    if (m_media && m_media->isLocalFile() && state() == Vlc::Paused) {
+        // What is shown now stays until the exact frame comes.
+        m_frames.hold();
+        m_exactTarget = ms;
+        m_exactRequest = m_exact->request(m_media->currentLocation(), m_mediaSerial.load(), ms);
+    } else {
+        dropExactFrame();
+    }
     if (!m_interpolate || !m_media)
         return;
     // Reported from the event loop, as libVLC's own reports are: the caller
@@ -386,6 +403,35 @@ void VlcMediaPlayer::setTime(int ms)
         if (m_time.lastHandedOn() == handed)
             emit timeChanged(handed);
     }, Qt::QueuedConnection);
+}
+
+void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
+{
+    if (request != m_exactRequest)
+        return;
+    m_exactRequest = 0;
+    if (!frame.ok) {
+        dropExactFrame();
+        emit frameReady();
+        return;
+    }
+    m_frames.showHeld(frame.picture);
+    m_exactTime = frame.timeMs;
+    // Outside the file's frames the time moves to the picture shown.
+    if (frame.timeMs != m_exactTarget) {
+        if (m_interpolate)
+            m_time.seeked(frame.timeMs);
+        emit timeChanged(frame.timeMs);
+    }
+    emit frameReady();
+}
+
+void VlcMediaPlayer::dropExactFrame()
+{
+    m_exact->cancel();
+    m_exactRequest = 0;
+    m_exactTime = -1;
+    m_frames.release();
 }
 
 int VlcMediaPlayer::length() const

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "platform/exactframe.h"
 #include "platform/vlcmedia.h"
 #include "platform/vlctimesource.h"
 #include "platform/vlcvideoframes.h"
@@ -67,7 +68,10 @@ public:
 
     // Milliseconds; -1 when unknown (no media).
     int time() const;
-    // Seeks; timeChanged reports the new time next in the event loop.
+    // Seeks; timeChanged reports the new time next in the event loop. While
+    // paused the picture shown is the exact frame at the new time, decoded
+    // by us (libVLC's own lands a few frames early); a file we cannot decode
+    // shows libVLC's.
     void setTime(int ms);
     int length() const;
     Vlc::State state() const;
@@ -105,6 +109,9 @@ private:
     void emitTime(int ms);
     void tick();
     void timeStopped();
+    void exactFrameReady(int request, const ExactFrame &frame);
+    // libVLC's pictures are shown again; an exact frame on its way is dropped.
+    void dropExactFrame();
 
     libvlc_media_player_t *m_core = nullptr;
     VlcAudio *m_audio = nullptr;
@@ -123,6 +130,10 @@ private:
     QTimer *m_ticker = nullptr;
     QElapsedTimer m_clock;
     qint64 m_lastPictureMs = -1;
+    ExactFrameFetcher *m_exact = nullptr;
+    int m_exactRequest = 0; // the request the surface waits for, 0 when none
+    int m_exactTarget = -1;
+    int m_exactTime = -1;   // the time of the exact frame shown, -1 when none
 };
 
 #endif // VLCMEDIAPLAYER_H

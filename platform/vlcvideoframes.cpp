@@ -56,12 +56,14 @@ bool VlcVideoFrames::present(const uchar *buffer)
                == 0)
         return false;
     m_shown = index;
-    return true;
+    return !m_holding;
 }
 
 QImage VlcVideoFrames::current() const
 {
     QMutexLocker lock(&m_mutex);
+    if (m_holding)
+        return m_held;
     if (m_shown < 0 || m_width == 0 || m_height == 0)
         return QImage();
     auto *held = new Buffer(m_buffers[m_shown]);
@@ -73,6 +75,37 @@ void VlcVideoFrames::clear()
 {
     QMutexLocker lock(&m_mutex);
     m_shown = -1;
+    m_holding = false;
+    m_held = QImage();
+}
+
+void VlcVideoFrames::hold()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_holding)
+        return;
+    // A copy: libVLC goes on writing into its buffers.
+    if (m_shown >= 0 && m_width > 0 && m_height > 0)
+        m_held = QImage(m_buffers[m_shown]->data(), m_width, m_height, m_width * 4,
+                        QImage::Format_RGB32)
+                     .copy();
+    else
+        m_held = QImage();
+    m_holding = true;
+}
+
+void VlcVideoFrames::showHeld(const QImage &picture)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_holding)
+        m_held = picture;
+}
+
+void VlcVideoFrames::release()
+{
+    QMutexLocker lock(&m_mutex);
+    m_holding = false;
+    m_held = QImage();
 }
 
 QSize VlcVideoFrames::size() const

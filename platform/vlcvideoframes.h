@@ -31,6 +31,16 @@ public:
     QImage current() const;
     // No picture any more (a stop, another media).
     void clear();
+
+    // From now on the picture shown is one given by hold() or showHeld(),
+    // not libVLC's: libVLC's pictures are taken but not shown (present
+    // answers false) until release(). Holding starts with the picture
+    // shown now.
+    void hold();
+    // Shows this picture while holding.
+    void showHeld(const QImage &picture);
+    // libVLC's newest picture is shown again.
+    void release();
     QSize size() const;
 
 private:
@@ -41,6 +51,8 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_shown = -1;
+    bool m_holding = false;
+    QImage m_held;
 };
 
 #endif // VLCVIDEOFRAMES_H

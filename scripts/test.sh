@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in build/ and runs every test.
+# Installs what is missing, builds in build/ and runs every test, then builds
+# the fuzz targets with clang (in build-fuzz/) and runs each a few seconds.
 # CAPLUME_SANITIZE=1 builds with the address and undefined-behaviour sanitizers
-# (in build-asan/).
+# (in build-asan/) and runs the tests only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,5 +21,24 @@ cmake -S . -B "$build" "${options[@]}"
 cmake --build "$build" -j "$(nproc)"
 
 export QTWEBENGINE_DISABLE_SANDBOX=1
-cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+(cd "$build" && ctest --output-on-failure -j "$(nproc)")
+
+# Every fuzz target, built with clang in build-fuzz and run a few seconds on
+# its seeds: a target that no longer builds, or trips on its seeds, fails.
+if [ "${CAPLUME_SANITIZE:-0}" != "1" ]; then
+  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DCAPLUME_FUZZ=ON
+  cmake --build build-fuzz -j "$(nproc)" --target fuzz
+  while read -r target seeds; do
+    corpus=$(mktemp -d)
+    # shellcheck disable=SC2086 # the seed folders are separate arguments
+    if ! QT_QPA_PLATFORM=offscreen "build-fuzz/bin/$target" -max_total_time=5 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$corpus-" \
+      "$corpus" $seeds >"$corpus.log" 2>&1; then
+      cat "$corpus.log"
+      echo "$target failed" >&2
+      exit 1
+    fi
+    echo "$target: $(grep -c . "$corpus.log") lines of output, $(find "$corpus" -type f | wc -l) new inputs"
+    rm -rf "$corpus" "$corpus.log"
+  done < build-fuzz/fuzz-targets.txt
+fi

@@ -109,6 +109,28 @@ QString checkSoon(MyWidgetVideo *surface)
     return problem;
 }
 
+
+// A clip whose frame n is grey level 16 + 4n (video range), with one key
+// frame at the start and B-frames: a seek lands between key frames.
+QString greyStepClip(MediaFixture &media)
+{
+    return media.make(QStringLiteral("steps.mp4"),
+                      {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("color=c=black:s=320x240:r=25:d=2,"
+                                      "geq=lum='16+4*N':cb=128:cr=128"),
+                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+                       QStringLiteral("250"), QStringLiteral("-bf"), QStringLiteral("2"),
+                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+}
+
+// The frame number the surface shows in its middle, read back from the grey.
+int frameShown(MyWidgetVideo *surface)
+{
+    const QImage shown = screenOf(surface);
+    const int grey = qGray(shown.pixel(shown.width() / 2, shown.height() / 2));
+    return qRound((grey * 219.0 / 255.0) / 4.0);
+}
+
 } // namespace
 
 // The picture libVLC decodes, as the video surface shows it on an X display.
@@ -118,6 +140,7 @@ class TestVideouiFormX11 : public QObject
 
 private:
     MediaFixture m_media;
+    QString m_steps;
 
 private slots:
     void initTestCase()
@@ -197,6 +220,58 @@ private slots:
         QTest::qWait(50);
         const QImage stopped = screenOf(surface);
         QVERIFY(near(stopped.pixel(stopped.width() / 2, stopped.height() / 2), Qt::black));
+    }
+
+
+    // A seek while paused shows the frame the play head is on, also between
+    // key frames, and reports the time of that frame.
+    void pausedSeekShowsThePlayheadFrame_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("frame");
+        QTest::newRow("between key frames") << 1000 << 25;
+        QTest::newRow("inside a frame") << 1519 << 37;
+        QTest::newRow("backwards") << 500 << 12;
+        QTest::newRow("last frame") << 1990 << 49;
+        QTest::newRow("key frame") << 0 << 0;
+        QTest::newRow("just after the key frame") << 41 << 1;
+    }
+
+    void pausedSeekShowsThePlayheadFrame()
+    {
+        QFETCH(int, ms);
+        QFETCH(int, frame);
+        if (m_steps.isEmpty())
+            m_steps = greyStepClip(m_media);
+        QVERIFY2(!m_steps.isEmpty(), qPrintable(m_media.lastError()));
+
+        QWidget editor;
+        editor.resize(640, 480);
+        auto *player = new VideouiForm(&editor);
+        player->setGeometry(0, 0, 640, 480);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        MyWidgetVideo *surface = player->videoSurface();
+        VlcMediaPlayer *vlc = player->mediaPlayer();
+        player->slot_openFile2(m_steps);
+        player->setOverlayText(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(frameShown(surface), 0, 5000);
+
+        // Seeks from afar first, as a drag ends: only the last one counts.
+        for (int away : {1800, 300, 1200})
+            player->slot_curtimeMoved(away);
+        player->slot_pause(ms);
+        QCOMPARE(vlc->state(), Vlc::Paused);
+        QTRY_COMPARE_WITH_TIMEOUT(frameShown(surface), frame, 3000);
+        QCOMPARE(vlc->time(), ms);
+        // It stays: nothing older paints over it.
+        QTest::qWait(300);
+        QCOMPARE(frameShown(surface), frame);
+
+        // Playing again shows libVLC's pictures, going on from there.
+        player->slot_play();
+        QTRY_VERIFY_WITH_TIMEOUT(frameShown(surface) > frame || frame == 49, 3000);
+        player->slot_stop();
     }
 
     // In the editor: a subtitle file loaded over a paused video leaves the

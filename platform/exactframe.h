@@ -1,0 +1,90 @@
+#ifndef EXACTFRAME_H
+#define EXACTFRAME_H
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// The picture a file shows at a given time, decoded by us. libVLC's paused
+// seeks land on the picture its fast seek reaches, often a few frames before
+// the time asked for; a paused picture must be the one at the play head.
+struct ExactFrame
+{
+    bool ok = false;
+    // 32-bit RGB at the video's own size, the form libVLC's pictures have.
+    QImage picture;
+    // The time the picture stands for: the one asked for, kept inside the
+    // picture's display interval (before the first or past the last frame).
+    int timeMs = -1;
+};
+
+// Opens one file and decodes the frame on screen at a time: from the key
+// frame before it up to the frame whose display interval holds the time.
+// Not thread-safe: one thread uses it.
+class ExactFrameDecoder
+{
+public:
+    ExactFrameDecoder();
+    ~ExactFrameDecoder();
+    ExactFrameDecoder(const ExactFrameDecoder &) = delete;
+    ExactFrameDecoder &operator=(const ExactFrameDecoder &) = delete;
+
+    // False when the file is not one we can decode ourselves the way libVLC
+    // shows it: no video, an unknown codec, a rotated picture.
+    bool open(const QString &path);
+    QString path() const { return m_path; }
+    // Not ok when decoding failed or `cancelled` answered true on the way.
+    ExactFrame frameAt(int ms, const std::function<bool()> &cancelled = {});
+
+private:
+    struct State;
+    void close();
+
+    std::unique_ptr<State> m_state;
+    QString m_path;
+};
+
+// Decodes exact frames on a thread of its own. Only the newest request
+// counts: a newer one drops an older one not yet answered (a drag asks for
+// many), and an answer comes back on the owner's thread with its number.
+class ExactFrameFetcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ExactFrameFetcher(QObject *parent = nullptr);
+    ~ExactFrameFetcher() override;
+
+    // The request's number, never 0. A file is opened again when `media`
+    // changes: the same path may hold another file by then.
+    int request(const QString &path, int media, int ms);
+    // Drops every request not answered yet.
+    void cancel();
+
+signals:
+    void ready(int request, const ExactFrame &frame);
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_counter = 0;
+    int m_latest = 0;   // the newest request, 0 when none
+    int m_taken = 0;    // the newest request the thread has taken
+    QString m_path;
+    int m_media = 0;
+    int m_ms = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+Q_DECLARE_METATYPE(ExactFrame)
+
+#endif // EXACTFRAME_H
