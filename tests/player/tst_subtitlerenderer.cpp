@@ -4,8 +4,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <QThread>
+
 #include <algorithm>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "core/displaytext.h"
@@ -988,15 +990,17 @@ private slots:
             alone << renderedBy(SubtitleRenderer::GlyphRoad::Cached, text, ctx, size, QImage::Format_ARGB32);
         GlyphCache::shared().clear();
         QVector<QImage> together(texts.size() * 4);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 4; ++t)
-            threads.emplace_back([&, t] {
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back(QThread::create([&, t] {
                 for (int i = 0; i < texts.size(); ++i)
                     together[t * texts.size() + i] = renderedBy(SubtitleRenderer::GlyphRoad::Cached, texts[i], ctx,
                                                                 size, QImage::Format_ARGB32);
-            });
-        for (std::thread &thread : threads)
-            thread.join();
+            }));
+            threads.back()->start();
+        }
+        for (const auto &thread : threads)
+            QVERIFY(thread->wait(60000));
         for (int i = 0; i < together.size(); ++i)
             QVERIFY2(together[i] == alone[i % texts.size()], qPrintable(QString::number(i)));
     }
