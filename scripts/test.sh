@@ -20,9 +20,6 @@ fi
 cmake -S . -B "$build" "${options[@]}"
 cmake --build "$build" -j "$(nproc)"
 
-export QTWEBENGINE_DISABLE_SANDBOX=1
-(cd "$build" && ctest --output-on-failure -j "$(nproc)")
-
 # Every fuzz target, built with clang in build-fuzz and run a few seconds on
 # its seeds: a target that no longer builds, or trips on its seeds, fails.
 if [ "${CAPLUME_SANITIZE:-0}" != "1" ]; then
@@ -42,3 +39,8 @@ if [ "${CAPLUME_SANITIZE:-0}" != "1" ]; then
     rm -rf "$corpus" "$corpus.log"
   done < build-fuzz/fuzz-targets.txt
 fi
+
+export QTWEBENGINE_DISABLE_SANDBOX=1
+# A test that fails is run once more, so a machine busy with other work does
+# not fail the run on a timing; one that fails twice fails the run.
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2)

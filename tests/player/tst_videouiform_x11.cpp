@@ -109,6 +109,22 @@ QString checkSoon(MyWidgetVideo *surface)
     return problem;
 }
 
+// Waits until no new picture has come for 300 ms: after opening, libVLC's
+// first picture and then the exact frame of the paused start arrive.
+bool waitUntilSettled(VlcMediaPlayer *vlc)
+{
+    QSignalSpy frames(vlc, &VlcMediaPlayer::frameReady);
+    QElapsedTimer clock;
+    clock.start();
+    int seen = -1;
+    while (clock.elapsed() < 5000) {
+        seen = frames.count();
+        QTest::qWait(300);
+        if (frames.count() == seen)
+            return true;
+    }
+    return false;
+}
 
 // A clip whose frame n is grey level 16 + 4n (video range), with one key
 // frame at the start and B-frames: a seek lands between key frames.
@@ -174,6 +190,7 @@ private slots:
         QVERIFY(picture.left() > 50 && surface->width() - picture.right() > 50);
 
         // Paused and nothing exposed: nothing is painted again.
+        QVERIFY(waitUntilSettled(vlc));
         QSignalSpy painted(surface, &VlcWidgetVideo::picturePainted);
         QSignalSpy frames(vlc, &VlcMediaPlayer::frameReady);
         QTest::qWait(600);
