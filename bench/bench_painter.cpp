@@ -3,9 +3,9 @@
 //   bench_painter burnin
 //     One two-line 1080p cue (outline, shadow blur 85, border picture)
 //     painted by the burn-in's painter into the 90 NV12 encoder frames a
-//     3-second cue covers at 30 fps: the cue's layer rendered at its first
-//     frame, then the rows round it converted, composited and converted
-//     back on every frame. Prints "<ms per frame>". Fails unless the frame
+//     3-second cue covers at 30 fps: the cue's layer rendered and turned
+//     into premultiplied Y, U and V at its first frame, then blended into
+//     the frame's planes on every frame. Prints "<ms per frame>". Fails unless the frame
 //     changed where the cue is.
 //
 //   bench_painter cues <file> <size>

@@ -15,8 +15,8 @@
 #     memory.
 #   painter-burnin-path-1080p: the burn-in's painter on NV12 encoder frames
 #     for one two-line cue with outline, blurred shadow and border picture
-#     (its layer rendered at its first frame, then the rows round it
-#     converted, composited and converted back on every frame), per frame
+#     (its layer rendered and turned into premultiplied Y, U and V at its
+#     first frame, then blended into the frame's planes on every frame), per frame
 #     over the 90 frames a 3-second cue covers at 30 fps; no peer.
 # Each figure is the median of nine runs; the cue figure's ratio is the
 # median of each run's ratio, ours and libass timed back to back, so load

@@ -1,20 +1,19 @@
 #ifndef BURNINPAINTER_H
 #define BURNINPAINTER_H
 
-#include <QImage>
 #include <QString>
 
-#include <opencv2/core.hpp>
+#include <cstdint>
+#include <vector>
 
-#include "player/codecholders.h"
 #include "player/subtitlerenderer.h"
 
 struct AVFrame;
 
 // Paints cues into the burn-in's encoder frames (NV12 or YUV420P). A cue is
-// rendered once into a cropped layer; each frame it covers converts only
-// the rows round the layer to BGRA, composites the layer and converts them
-// back.
+// rendered once into a cropped layer, which is turned once into
+// premultiplied Y, U and V with their alpha; each frame it covers blends
+// those into the frame's planes where the layer is not transparent.
 class BurnInPainter
 {
 public:
@@ -24,12 +23,31 @@ public:
     // Forgets the job's cue and buffers.
     void reset();
     // Paints `text` into the frame; `cue` names the text, so its layer is
-    // rendered at the first frame it covers only. False when a conversion
-    // failed.
+    // rendered at the first frame it covers only. False when the frame's
+    // format is neither NV12 nor YUV420P.
     bool paint(AVFrame *frame, int cue, const QString &text);
 
 private:
-    const SubtitleLayer &layerFor(int cue, const QString &text);
+    // A run of bytes of one plane row to blend.
+    struct Span {
+        int row;   // in the plane
+        int left;  // in the plane row, bytes
+        int count; // bytes
+        int at;    // first byte in colour and keep
+    };
+    // The layer in one of the frame's planes: per byte, the premultiplied
+    // value and the share of the frame's byte that stays (255 - alpha).
+    struct Blend {
+        int plane = 0;
+        std::vector<uint8_t> colour;
+        std::vector<uint8_t> keep;
+        std::vector<Span> spans;
+    };
+
+    SubtitleLayer layerFor(const QString &text) const;
+    void prepare(const SubtitleLayer &layer);
+    // The runs of each row whose bytes are not all kept whole.
+    static void findSpans(Blend &blend, int rows, int rowBytes, int top, int left);
 
     int m_width = 0;
     int m_height = 0;
@@ -37,12 +55,7 @@ private:
     int m_rotate = 0;
     SubtitleRenderContext m_look;
     int m_layerCue = -1;
-    SubtitleLayer m_layer;
-    SwsPtr m_toBgra;
-    QImage m_region;
-    cv::Mat m_planes;
-    cv::Mat m_i420;
-    cv::Mat m_nv12;
+    std::vector<Blend> m_blends;
 };
 
 #endif // BURNINPAINTER_H
