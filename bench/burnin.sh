@@ -5,13 +5,22 @@
 # All three are timed as whole processes; the median of ROUNDS rounds
 # (default 3).
 #   burnin-vs-libass, burnin-vs-transcode: wall times.
-#   burnin-subtitle-overhead: what the cues add to each tool's own work, per
-#     frame with a cue, in CPU time (user and system of all threads; wall
-#     time on a shared machine moves by more than the subtitles cost): our
-#     export with the cues minus our export of the same clip without cues,
-#     against ffmpeg with the subtitles filter minus ffmpeg with -vf null
-#     (each per round, median over the rounds). Our pipeline and ffmpeg's
-#     decode and encode at different speeds, so each is set against its own.
+#   burnin-subtitle-overhead: what the cues cost per frame with a cue,
+#     in-process on the same work: the clip's first 30 decoded pictures as
+#     NV12 (the encoder's format), frames 0 to 899 each a copy of one of
+#     them, the same 20 cues on the same frames. Ours: the export's painter
+#     (BurnInPainter::paint, as the export calls it, its cue's layer made at
+#     the cue's first frame); peer: libass (bench/peer_libass_render burnin)
+#     with one renderer set up once, the same font, text size and outline,
+#     one ass_render_frame per frame (its caches on) and its images blended
+#     into the NV12 picture per pixel in YUV. Only the paint (ours) and the
+#     render and blend (libass) of frames with a cue are timed, set-up and
+#     the copies not; median of 5 runs each, the ratio the median of each
+#     run's ratio. Both must change every frame with a cue where the text
+#     is and no other frame.
+#   Printed beside it, as before: what the cues add to each whole process in
+#     CPU time (our export with cues minus without; ffmpeg's subtitles filter
+#     minus -vf null), which x264's own variation swamps.
 # libass's font size is set so that its capital letters are as tall as ours
 # (measured on both outputs, within 5 %); its outline is 3 px, ours a 6 px
 # pen (3 px outside the glyphs).
@@ -22,6 +31,10 @@ ROUNDS=${ROUNDS:-3}
 if ! { cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
        cmake --build "$BUILD" -j3 --target bench_burnin >/dev/null; }; then
     echo "burnin.sh: build failed" >&2
+    exit 1
+fi
+if ! cmake --build "$BUILD" -j3 --target peer_libass_render >/dev/null 2>&1; then
+    echo "burnin.sh: the libass peer could not be built (is libass-dev installed?)" >&2
     exit 1
 fi
 FFMPEG=$(command -v ffmpeg) || { echo "burnin.sh: ffmpeg not found" >&2; exit 1; }
@@ -84,6 +97,29 @@ if ! awk -v o="$ours_cap" -v p="$peer_cap" 'BEGIN { d = (p - o) / o; exit !(d <=
     exit 1
 fi
 style="FontName=Noto Sans CJK SC,FontSize=${size},Outline=3,Shadow=0,PlayResX=1920,PlayResY=1080"
+
+# In-process: the same decoded pictures, cues and text size on both sides.
+fontfile=$(fc-match -f '%{file}' 'Noto Sans CJK SC')
+[ -r "$fontfile" ] || { echo "burnin.sh: no font file for Noto Sans CJK SC" >&2; exit 1; }
+"$FFMPEG" "${quiet[@]}" -i "$work/in.mp4" -frames:v 30 -pix_fmt nv12 -f rawvideo "$work/frames.nv12" ||
+    { echo "burnin.sh: could not decode the pictures" >&2; exit 1; }
+"$bench" --events "$work/events.txt" 30 || { echo "burnin.sh: could not write the events" >&2; exit 1; }
+paint_ours=(); paint_peer=(); paint_ratio=(); reason=""
+for round in 1 2 3 4 5; do
+    read -r po pframes pshown pstray < <("$bench" --paint "$work/frames.nv12" 30 30 900 2>/dev/null) ||
+        { echo "burnin.sh: our in-process paint failed" >&2; exit 1; }
+    read -r pl lframes lshown lstray < <("$BUILD/bin/peer_libass_render" burnin "$fontfile" "Noto Sans CJK SC" \
+        "$work/events.txt" "$size" "$work/frames.nv12" 30 30 900 2>/dev/null) ||
+        { echo "burnin.sh: the libass peer failed" >&2; exit 1; }
+    echo "in-process round $round: ours ${po}ms per frame (${pshown} of ${pframes} frames with a cue show it," \
+         "${pstray} others changed), libass ${pl}ms (${lshown} of ${lframes}, ${lstray} others changed)"
+    [ "$pframes" = "$subtitled" ] && [ "$pshown" = "$subtitled" ] && [ "$pstray" = 0 ] ||
+        reason="$reason ours-painted-${pshown}-of-${subtitled}-and-${pstray}-others"
+    [ "$lframes" = "$subtitled" ] && [ "$lshown" = "$subtitled" ] && [ "$lstray" = 0 ] ||
+        reason="$reason libass-painted-${lshown}-of-${subtitled}-and-${lstray}-others"
+    paint_ours+=("$po"); paint_peer+=("$pl")
+    paint_ratio+=("$(awk -v a="$po" -v b="$pl" 'BEGIN { printf "%.4f", a / b }')")
+done
 
 # Runs a command; prints its wall time and its CPU time (user and system,
 # all its threads and children) in seconds.
@@ -162,14 +198,10 @@ result burnin-vs-libass "$o" "$l" 1.00
 result burnin-vs-transcode "$o" "$n" 1.25
 oo=$(median "${ours_over[@]}"); lo=$(median "${libass_over[@]}")
 awk -v oo="$oo" -v lo="$lo" -v f="$subtitled" 'BEGIN {
-    ours = oo * 1000 / f; peer = lo * 1000 / f
-    if (peer <= 0) {
-        printf "RESULT burnin-subtitle-overhead ours=%.2fms peer=%.2fms ratio=- target=1.00 short (libass shows no overhead over the transcode in this run)\n", ours, peer
-        exit
-    }
-    if (ours <= 0) {
-        printf "RESULT burnin-subtitle-overhead ours=%.2fms peer=%.2fms ratio=0.00 target=1.00 ok (our overhead is below this run'"'"'s noise)\n", ours, peer
-        exit
-    }
-    ratio = ours / peer
-    printf "RESULT burnin-subtitle-overhead ours=%.2fms peer=%.2fms ratio=%.2f target=1.00 %s\n", ours, peer, ratio, (ratio <= 1.0) ? "ok" : "short" }'
+    printf "whole-process CPU overhead of the cues per frame with a cue: ours %.2f ms, libass %.2f ms (side line: x264 varies by more)\n", oo * 1000 / f, lo * 1000 / f }'
+po=$(median "${paint_ours[@]}"); pl=$(median "${paint_peer[@]}"); pr=$(median "${paint_ratio[@]}")
+awk -v o="$po" -v p="$pl" -v r="$pr" -v reason="$reason" 'BEGIN {
+    verdict = (r <= 1.0) ? "ok" : "short"
+    if (reason != "")
+        verdict = "short (not measured as claimed:" reason ")"
+    printf "RESULT burnin-subtitle-overhead ours=%.3fms peer=%.3fms ratio=%.2f target=1.00 %s\n", o, p, r, verdict }'

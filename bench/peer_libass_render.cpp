@@ -10,6 +10,19 @@
 //     and right, no blur. Prints "<mean ms per cue> <first cue ms> <cues
 //     whose picture has the text's pixels>".
 //
+//   peer_libass_render burnin <font file> <family> <event file> <size> <frames> <count> <fps> <total>
+//     The peer of burnin.sh's in-process subtitle figure: the events of the
+//     file ("<first frame> <last frame> <text>" lines) with a 3 px outline
+//     and no shadow, one renderer set up once (not timed); frames 0 to
+//     total - 1, each a copy of one of the <count> 1920 x 1080 NV12 pictures
+//     in <frames> (in turn), get one ass_render_frame call at the middle of
+//     the frame's time and its images blended into the NV12 picture: each
+//     image's colour taken to BT.601 limited-range Y, U and V once, luma
+//     blended per pixel, chroma per 2 x 2 block with the block's mean
+//     coverage. Only the render and blend of frames with an event are timed.
+//     Prints "<ms per frame with an event> <frames with an event> <frames
+//     changed where the text is> <frames changed without an event>".
+//
 //   peer_libass_render caps <font file> <family> <size>
 //     Height in pixels of "HHHH" at FontSize <size>, without outline and
 //     shadow.
@@ -63,15 +76,20 @@ std::string timeOf(int centiseconds)
     return buf;
 }
 
+std::string style(const std::string &family, int size, const char *outlineAndShadow)
+{
+    // White text, black outline, black shadow at opacity 205 (ASS alpha 0x32).
+    return "Style: Default," + family + "," + std::to_string(size) + ",&H00FFFFFF,&H00FFFFFF,&H00000000,&H32000000,0,0,0,0,"
+           "100,100,0,0,1," + outlineAndShadow + ",2,10,10,80,1\n\n";
+}
+
 std::string script(const std::string &family, int size, bool decorated, const std::vector<std::string> &texts)
 {
     std::string s = "[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\nPlayResY: 1080\nWrapStyle: 2\n\n"
                     "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
                     "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, "
                     "Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n";
-    // White text, black outline, black shadow at opacity 205 (ASS alpha 0x32).
-    s += "Style: Default," + family + "," + std::to_string(size) + ",&H00FFFFFF,&H00FFFFFF,&H00000000,&H32000000,0,0,0,0,"
-         "100,100,0,0,1," + (decorated ? "3,3" : "0,0") + ",2,10,10,80,1\n\n";
+    s += style(family, size, decorated ? "3,3" : "0,0");
     s += "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
     for (size_t i = 0; i < texts.size(); ++i)
         s += "Dialogue: 0," + timeOf(int(i) * 100) + "," + timeOf(int(i) * 100 + 100) + ",Default,,0,0,0,," + texts[i]
@@ -186,6 +204,136 @@ int cues(const std::string &font, const std::string &family, const char *cueFile
     return 0;
 }
 
+// One NV12 picture and the blend of libass's images into it.
+struct Nv12 {
+    int width = kWidth;
+    int height = kHeight;
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(size_t(kWidth) * kHeight * 3 / 2);
+    uint8_t *luma() { return bytes.data(); }
+    uint8_t *chroma() { return bytes.data() + size_t(width) * height; }
+
+    void blend(const ASS_Image *img)
+    {
+        const int r = int(img->color >> 24), g = int((img->color >> 16) & 255), b = int((img->color >> 8) & 255);
+        const int opacity = 255 - int(img->color & 255);
+        // BT.601 limited range, as the encoder's frames hold it.
+        const int y = (66 * r + 129 * g + 25 * b + 128) / 256 + 16;
+        const int u = (-38 * r - 74 * g + 112 * b + 128) / 256 + 128;
+        const int v = (112 * r - 94 * g - 18 * b + 128) / 256 + 128;
+        for (int row = 0; row < img->h; ++row) {
+            const uint8_t *src = img->bitmap + row * img->stride;
+            uint8_t *dst = luma() + size_t(img->dst_y + row) * width + img->dst_x;
+            for (int x = 0; x < img->w; ++x) {
+                const int a = src[x] * opacity;
+                if (a)
+                    dst[x] = uint8_t((y * a + dst[x] * (65025 - a) + 32512) / 65025);
+            }
+        }
+        // Chroma: each 2 x 2 block the image touches, with the mean of the
+        // block's coverage.
+        const int bx0 = img->dst_x / 2, bx1 = (img->dst_x + img->w + 1) / 2;
+        const int by0 = img->dst_y / 2, by1 = (img->dst_y + img->h + 1) / 2;
+        for (int by = by0; by < by1; ++by) {
+            uint8_t *dst = chroma() + size_t(by) * width;
+            for (int bx = bx0; bx < bx1; ++bx) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy) {
+                    const int sy = 2 * by + dy - img->dst_y;
+                    if (sy < 0 || sy >= img->h)
+                        continue;
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int sx = 2 * bx + dx - img->dst_x;
+                        if (sx >= 0 && sx < img->w)
+                            sum += img->bitmap[sy * img->stride + sx];
+                    }
+                }
+                const int a = sum * opacity / 4;
+                if (!a)
+                    continue;
+                dst[2 * bx] = uint8_t((u * a + dst[2 * bx] * (65025 - a) + 32512) / 65025);
+                dst[2 * bx + 1] = uint8_t((v * a + dst[2 * bx + 1] * (65025 - a) + 32512) / 65025);
+            }
+        }
+    }
+};
+
+int burnin(const std::string &font, const std::string &family, const char *eventFile, int size, const char *framesFile,
+           int count, double fps, int total)
+{
+    std::ifstream in(eventFile);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", eventFile);
+        return 1;
+    }
+    struct Event {
+        int first;
+        int last;
+    };
+    std::vector<Event> events;
+    std::string s = "[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\nPlayResY: 1080\nWrapStyle: 2\n\n"
+                    "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+                    "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, "
+                    "Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n";
+    s += style(family, size, "3,0");
+    s += "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        Event e{};
+        std::string text;
+        if (!(fields >> e.first >> e.last) || !std::getline(fields >> std::ws, text))
+            continue;
+        events.push_back(e);
+        // From the start of the first frame to the end of the last.
+        s += "Dialogue: 0," + timeOf(int(e.first * 100 / fps + 0.5)) + "," + timeOf(int((e.last + 1) * 100 / fps + 0.5))
+             + ",Default,,0,0,0,," + text + "\n";
+    }
+    if (events.empty()) {
+        std::fprintf(stderr, "no events\n");
+        return 1;
+    }
+    std::string pictures;
+    const size_t pictureBytes = size_t(kWidth) * kHeight * 3 / 2;
+    if (!readFile(framesFile, pictures) || pictures.size() != pictureBytes * size_t(count)) {
+        std::fprintf(stderr, "%s does not hold %d pictures\n", framesFile, count);
+        return 1;
+    }
+    Peer peer;
+    if (!peer.open(font, family, s)) {
+        std::fprintf(stderr, "libass could not be set up\n");
+        return 1;
+    }
+    Nv12 frame;
+    double total_ms = 0;
+    int withEvent = 0;
+    int shown = 0;
+    int stray = 0;
+    for (int i = 0; i < total; ++i) {
+        const uint8_t *source = reinterpret_cast<const uint8_t *>(pictures.data()) + pictureBytes * size_t(i % count);
+        std::memcpy(frame.bytes.data(), source, pictureBytes);
+        bool covered = false;
+        for (const Event &e : events)
+            covered = covered || (e.first <= i && i <= e.last);
+        const long long ms = (long long)((i + 0.5) * 1000 / fps);
+        const auto start = std::chrono::steady_clock::now();
+        int changed = 0;
+        for (ASS_Image *img = ass_render_frame(peer.renderer, peer.track, ms, &changed); img; img = img->next)
+            frame.blend(img);
+        if (covered) {
+            total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ++withEvent;
+        }
+        int differ = 0;
+        for (size_t p = 0; p < size_t(kWidth) * kHeight; ++p)
+            differ += std::abs(int(frame.bytes[p]) - int(source[p])) > 8;
+        if (covered && differ > 2000)
+            ++shown;
+        if (!covered && differ > 0)
+            ++stray;
+    }
+    std::printf("%.4f %d %d %d\n", withEvent ? total_ms / withEvent : 0.0, withEvent, shown, stray);
+    return 0;
+}
+
 int caps(const std::string &font, const std::string &family, int size)
 {
     Peer peer;
@@ -219,7 +367,8 @@ int caps(const std::string &font, const std::string &family, int size)
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: peer_libass_render cues <font> <family> <cue file> <size> | caps <font> <family> <size>\n");
+        std::fprintf(stderr, "usage: peer_libass_render cues <font> <family> <cue file> <size> | caps <font> <family> <size>"
+                             " | burnin <font> <family> <event file> <size> <frames> <count> <fps> <total>\n");
         return 2;
     }
     std::string font;
@@ -230,6 +379,9 @@ int main(int argc, char **argv)
     const std::string mode = argv[1];
     if (mode == "cues" && argc == 6)
         return cues(font, argv[3], argv[4], std::atoi(argv[5]));
+    if (mode == "burnin" && argc == 10)
+        return burnin(font, argv[3], argv[4], std::atoi(argv[5]), argv[6], std::atoi(argv[7]), std::atof(argv[8]),
+                      std::atoi(argv[9]));
     if (mode == "caps" && argc == 5)
         return caps(font, argv[3], std::atoi(argv[4]));
     std::fprintf(stderr, "unknown mode\n");
