@@ -28,7 +28,22 @@ if [ -z "${DISPLAY:-}" ]; then
     command -v xvfb-run >/dev/null || { echo "stylepanel.sh: no display and no xvfb-run" >&2; exit 1; }
     run=(xvfb-run -a -s "-screen 0 2560x1440x24")
 fi
-median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+# shellcheck source=bench/common.sh
+source bench/common.sh
+
+# One result line from the rounds' figures; a reason makes it "short".
+report() {
+    local name=$1 target=$2 reason=$3 o p r v
+    o=$(printf '%s\n' "${ours[@]}" | median)
+    p=$(printf '%s\n' "${peer[@]}" | median)
+    r=$(ratio "$o" "$p")
+    v=$(verdict "$r" "$target")
+    if [ -n "$reason" ]; then
+        v="short"
+        echo "$name: not measured as claimed:$reason"
+    fi
+    RESULTS+=("RESULT $name ours=${o}ms peer=${p}ms ratio=$r target=$target $v")
+}
 
 figure() {
     local name=$1 mode=$2 target=$3 ours=() peer=() reason=""
@@ -46,16 +61,7 @@ figure() {
         [ "$drawn" -gt 0 ] || reason="$reason overlay-empty"
         [ "$peerDrawn" -gt 0 ] || reason="$reason peer-empty"
     done
-    local o p ratio verdict
-    o=$(median "${ours[@]}")
-    p=$(median "${peer[@]}")
-    ratio=$(awk -v a="$o" -v b="$p" 'BEGIN { printf "%.2f", a / b }')
-    verdict=$(awk -v r="$ratio" -v t="$target" 'BEGIN { print (r <= t) ? "ok" : "short" }')
-    if [ -n "$reason" ]; then
-        verdict="short"
-        echo "$name: not measured as claimed:$reason"
-    fi
-    RESULTS+=("RESULT $name ours=${o}ms peer=${p}ms ratio=$ratio target=$target $verdict")
+    report "$name" "$target" "$reason"
 }
 
 # The template figure: ours is the out-of-range template, the peer the
@@ -75,16 +81,7 @@ template_figure() {
         [ "$sumOurs" = "$sumPeer" ] || reason="$reason pictures-differ"
         [ "$drawn" -gt 0 ] || reason="$reason overlay-empty"
     done
-    local o p ratio verdict
-    o=$(median "${ours[@]}")
-    p=$(median "${peer[@]}")
-    ratio=$(awk -v a="$o" -v b="$p" 'BEGIN { printf "%.2f", a / b }')
-    verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.20) ? "ok" : "short" }')
-    if [ -n "$reason" ]; then
-        verdict="short"
-        echo "$name: not measured as claimed:$reason"
-    fi
-    RESULTS+=("RESULT $name ours=${o}ms peer=${p}ms ratio=$ratio target=1.20 $verdict")
+    report "$name" 1.20 "$reason"
 }
 
 RESULTS=()

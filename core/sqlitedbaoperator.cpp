@@ -22,6 +22,16 @@ QVariant textValue(const QString &text)
     return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
 }
 
+// What a draft row's cell takes: the text for the text columns (1, 3 and 4:
+// an emptied name stays empty, never the number), else the text when there
+// is one and the number when there is none.
+QVariant historyCellValue(int column, const QString &text, int number)
+{
+    if (column == 1 || column == 3 || column == 4)
+        return textValue(text);
+    return text.isEmpty() ? QVariant(number) : QVariant(text);
+}
+
 const QString kGeneralTable = QStringLiteral("Generalmobantalbe");
 const QString kHistoryTable = QStringLiteral("historytalbev3");
 const QString kMobanTable = QStringLiteral("mobantalbe");
@@ -523,9 +533,7 @@ void SqliteDBAOperator::updatehistoryrecord(int row, int column, const QString &
     const QModelIndex index = modelhistory->index(row, column);
     if (!index.isValid())
         return;
-    // A text column never takes the number: an emptied name stays empty.
-    const bool textColumn = column == 1 || column == 3 || column == 4;
-    modelhistory->setData(index, textColumn ? textValue(text) : text.isEmpty() ? QVariant(number) : QVariant(text), Qt::EditRole);
+    modelhistory->setData(index, historyCellValue(column, text, number), Qt::EditRole);
     if (!modelhistory->submitAll()) {
         qWarning() << "update history record failed:" << modelhistory->lastError().text();
         modelhistory->revertAll();
@@ -540,12 +548,11 @@ bool SqliteDBAOperator::updatehistoryfield(const QString &filename, int column, 
                                         "Isdoublelanguage"};
     if (column < 0 || column >= int(std::size(names)) || !names[column])
         return false;
-    const bool textColumn = column != 5;
     modelhistory->revertAll();
     QSqlQuery query(database);
     query.prepare(QStringLiteral("update historytalbev3 set %1 = ? where filename = ?")
                       .arg(QLatin1String(names[column])));
-    query.addBindValue(textColumn ? textValue(text) : text.isEmpty() ? QVariant(number) : QVariant(text));
+    query.addBindValue(historyCellValue(column, text, number));
     query.addBindValue(filename);
     const bool ok = query.exec() && query.numRowsAffected() > 0;
     if (!ok)
