@@ -31,6 +31,7 @@ struct StreamInfo
     QList<int> types;    // AVMediaType per stream
     QList<int> codecs;   // AVCodecID per stream
     int rotation = 0;
+    QSize videoSize;
     double videoStart = 0;
     double audioStart = 0;
     bool ok = false;
@@ -52,6 +53,7 @@ StreamInfo probe(const QString &path)
             const double start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time * av_q2d(stream->time_base);
             if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
                 info.rotation = AllCodecs::get_Rotate_Angle(stream);
+                info.videoSize = QSize(stream->codecpar->width, stream->codecpar->height);
                 info.videoStart = start;
             } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !audioSeen) {
                 info.audioStart = start;
@@ -129,6 +131,7 @@ struct Outcome
 {
     bool returned = false;
     QList<bool> results;
+    QStringList reasons;
     QList<int> values;
 };
 
@@ -138,8 +141,10 @@ Outcome runExport(AllCodecs &job, const QString &in, const QString &out)
     QSignalSpy values(&job, &AllCodecs::sendvalue);
     Outcome outcome;
     outcome.returned = job.exportVideo(in, out);
-    for (const QList<QVariant> &args : results)
+    for (const QList<QVariant> &args : results) {
         outcome.results << args.at(0).toBool();
+        outcome.reasons << args.at(1).toString();
+    }
     for (const QList<QVariant> &args : values)
         outcome.values << args.at(0).toInt();
     return outcome;
@@ -501,9 +506,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("missing input") << "missing";
-        QTest::newRow("odd size") << "odd";
+        QTest::newRow("1 x 1 picture") << "tiny";
         QTest::newRow("encoder does not open") << "encoder";
         QTest::newRow("output is the input") << "same";
+        QTest::newRow("output's temporary file is the input") << "part";
         QTest::newRow("output folder missing") << "folder";
     }
 
@@ -517,9 +523,9 @@ private Q_SLOTS:
         job.setCues(cues({{0, 100, "x"}}), testLook());
         if (kind == "missing") {
             in = dir.filePath("nothing.mp4");
-        } else if (kind == "odd") {
-            in = dir.filePath("odd.mkv");
-            QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=0.2:size=161x121:rate=25", "-c:v", "ffv1",
+        } else if (kind == "tiny") {
+            in = dir.filePath("tiny.mkv");
+            QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=0.2:size=1x1:rate=25", "-c:v", "ffv1",
                                "-pix_fmt", "yuv444p", in}));
         } else if (kind == "encoder") {
             if (avcodec_find_encoder_by_name("h264_amf"))
@@ -529,6 +535,10 @@ private Q_SLOTS:
             in = dir.filePath("same.mp4");
             QVERIFY(QFile::copy(m_clip, in));
             out = dir.path() + "/./same.mp4";
+        } else if (kind == "part") {
+            in = dir.filePath("same.mp4.part");
+            QVERIFY(QFile::copy(m_clip, in));
+            out = dir.filePath("same.mp4");
         } else if (kind == "folder") {
             out = dir.filePath("no/such/folder/out.mp4");
         }
@@ -537,10 +547,130 @@ private Q_SLOTS:
         QVERIFY(!outcome.returned);
         QCOMPARE(outcome.results, QList<bool>{false});
         QCOMPARE(outcome.values, QList<int>{100});
-        if (kind == "same")
+        // The user is told why, not only that it failed.
+        QVERIFY2(!outcome.reasons.value(0).trimmed().isEmpty(), "no reason given");
+        if (kind == "same" || kind == "part") {
             QCOMPARE(QFileInfo(in).size(), sizeBefore);
-        else
+            QCOMPARE(TestSupport::readBytes(in), TestSupport::readBytes(m_clip));
+        } else {
             QVERIFY(!QFileInfo::exists(out));
+        }
+        if (kind != "part")
+            QVERIFY(!QFileInfo::exists(out + ".part"));
+    }
+
+    // The encoder's 4:2:0 takes even sizes only: an odd picture loses its
+    // last column or row and the cue is placed on what is left; a picture
+    // with nothing left, or one the encoder refuses, fails with its reason.
+    void oddSizes_data()
+    {
+        QTest::addColumn<QSize>("input");
+        QTest::addColumn<int>("encoder");
+        QTest::addColumn<QSize>("output"); // empty: fails
+        const int x264 = AllCodecs::AV_SOFTWARE_H264;
+        const int x265 = AllCodecs::AV_HARDWARE_H265;
+        QTest::newRow("321 x 241") << QSize(321, 241) << x264 << QSize(320, 240);
+        QTest::newRow("320 x 241") << QSize(320, 241) << x264 << QSize(320, 240);
+        QTest::newRow("321 x 240") << QSize(321, 240) << x264 << QSize(320, 240);
+        QTest::newRow("651 x 363") << QSize(651, 363) << x264 << QSize(650, 362);
+        QTest::newRow("321 x 241, H.265") << QSize(321, 241) << x265 << QSize(320, 240);
+        QTest::newRow("3 x 3") << QSize(3, 3) << x264 << QSize(2, 2);
+        QTest::newRow("1 x 1") << QSize(1, 1) << x264 << QSize();
+        QTest::newRow("1 x 240") << QSize(1, 240) << x264 << QSize();
+        QTest::newRow("320 x 1") << QSize(320, 1) << x264 << QSize();
+        QTest::newRow("5 x 5, H.265 refuses it") << QSize(5, 5) << x265 << QSize();
+    }
+
+    void oddSizes()
+    {
+        QFETCH(QSize, input);
+        QFETCH(int, encoder);
+        QFETCH(QSize, output);
+        QTemporaryDir dir;
+        const QString in = dir.filePath("odd.mkv");
+        const QString size = QString("%1x%2").arg(input.width()).arg(input.height());
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=0.4:rate=25:size=" + size, "-c:v", "ffv1",
+                           "-pix_fmt", "yuv420p", in}));
+        QCOMPARE(probe(in).videoSize, input);
+
+        AllCodecs job;
+        job.setCodecChoice(0, encoder);
+        job.setCues(cues({{0, 9, "字幕 Cue"}}), testLook());
+        const QString painted = dir.filePath("painted.mp4");
+        const Outcome outcome = runExport(job, in, painted);
+        QVERIFY(!QFileInfo::exists(painted + ".part"));
+        if (output.isEmpty()) {
+            QVERIFY(!outcome.returned);
+            QCOMPARE(outcome.results, QList<bool>{false});
+            QVERIFY2(!outcome.reasons.value(0).trimmed().isEmpty(), "no reason given");
+            QVERIFY(!QFileInfo::exists(painted));
+            return;
+        }
+        QVERIFY(outcome.returned);
+        QCOMPARE(outcome.results, QList<bool>{true});
+        QCOMPARE(probe(painted).videoSize, output);
+        const QVector<cv::Mat> withCue = decodeFrames(painted);
+        QCOMPARE(withCue.size(), 10);
+        if (output.height() < 100)
+            return;
+
+        // The cue is drawn where the picture's lower part is, and the rest
+        // is the input's picture, its first columns and rows unmoved.
+        job.setCues({}, testLook());
+        const QString plain = dir.filePath("plain.mp4");
+        QVERIFY(runExport(job, in, plain).returned);
+        const QVector<cv::Mat> without = decodeFrames(plain);
+        const QVector<cv::Mat> source = decodeFrames(in);
+        QCOMPARE(without.size(), 10);
+        for (int f = 0; f < 10; ++f) {
+            // Pixels the cue's letters change outright, in the lower half.
+            const cv::Rect lower(0, output.height() / 2, output.width(), output.height() - output.height() / 2);
+            cv::Mat diff;
+            cv::absdiff(withCue.at(f)(lower), without.at(f)(lower), diff);
+            const int drawn = cv::countNonZero(diff > 40);
+            QVERIFY2(drawn > 300, qPrintable(QString("frame %1: %2 pixels of the cue").arg(f).arg(drawn)));
+            const cv::Rect kept(0, 0, output.width(), output.height());
+            QCOMPARE(without.at(f).size(), cv::Size(output.width(), output.height()));
+            const double moved = bandDifference(without.at(f), source.at(f)(kept), 0);
+            QVERIFY2(moved < 4.0, qPrintable(QString("frame %1 off the input by %2").arg(f).arg(moved)));
+        }
+    }
+
+    // A killed export leaves its temporary file; the next export to the
+    // same name removes it, whether it ends well or not.
+    void leftoverPartIsRemoved_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("next export ends well") << "ok";
+        QTest::newRow("next export cannot open the input") << "missing";
+        QTest::newRow("next export's encoder does not open") << "encoder";
+        QTest::newRow("next export stopped") << "stopped";
+    }
+
+    void leftoverPartIsRemoved()
+    {
+        QFETCH(QString, next);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("killed.mp4");
+        // What a killed export leaves: the start of a file and no target.
+        QVERIFY(runFfmpeg({"-i", m_clip, "-t", "0.5", "-c", "copy", "-f", "mp4", out + ".part"}));
+        QVERIFY(QFileInfo(out + ".part").size() > 0);
+
+        AllCodecs job;
+        job.setCues(cues({{0, 100, "x"}}), testLook());
+        QString in = m_clip;
+        if (next == "missing")
+            in = dir.filePath("nothing.mp4");
+        if (next == "encoder") {
+            if (avcodec_find_encoder_by_name("h264_amf"))
+                QSKIP("this FFmpeg has h264_amf");
+            job.setCodecChoice(0, AllCodecs::AV_HARDWARE_H264_AMF);
+        }
+        if (next == "stopped")
+            connect(&job, &AllCodecs::sendvalue, &job, [&job](int) { job.stop(); }, Qt::DirectConnection);
+        const Outcome outcome = runExport(job, in, out);
+        QCOMPARE(outcome.returned, next == "ok");
+        QCOMPARE(QFileInfo::exists(out), next == "ok");
         QVERIFY(!QFileInfo::exists(out + ".part"));
     }
 
