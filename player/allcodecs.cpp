@@ -458,7 +458,15 @@ bool AllCodecs::Init_Soft_DecoderCodec()
         return false;
     }
     context->pkt_timebase = stream->time_base;
-    context->thread_count = 0;
+    // Each frame thread holds a picture of its own, so large pictures get
+    // fewer; one alone decodes with slice threads, which hold none.
+    const int frameThreads = burnInFramesHeld(width, height, std::min(16, QThread::idealThreadCount() + 1));
+    if (frameThreads > 1) {
+        context->thread_count = frameThreads;
+    } else {
+        context->thread_count = 0;
+        context->thread_type = FF_THREAD_SLICE;
+    }
     if (avcodec_open2(context.get(), m_decoder, nullptr) < 0) {
         qCritical() << "AllCodecs::Init_Soft_DecoderCodec" << __LINE__ << "Init_Soft_DecoderCodec error";
         m_decoder = nullptr;
@@ -660,6 +668,12 @@ bool AllCodecs::openEncoder(const char *name, int code)
         av_dict_set(&options, hevc ? "x265-params" : "x264-params", "nal-hrd=cbr:force-cfr=1", 0);
         av_dict_set(&options, "rc", "cbr", 0);
         av_opt_set(context->priv_data, "tune", "zerolatency", 0);
+        // Each reference is a whole picture and more the encoder keeps:
+        // above 4K fewer than the slow preset's five (an 8K picture one).
+        const int slowPresetReferences = 5;
+        const int references = burnInFramesHeld(m_encWidth, m_encHeight, slowPresetReferences);
+        if (!hevc && references < slowPresetReferences)
+            context->refs = references;
     } else {
         context->max_b_frames = 0;
         context->has_b_frames = 0;

@@ -269,6 +269,38 @@ private Q_SLOTS:
         QCOMPARE(burnInFrameRate(measured, stream), expected);
     }
 
+    // Frames the job lets the decoder and the encoder hold at once: what is
+    // wanted up to 4K, fewer above it so that the pixels held stay those of
+    // five 4K frames, never fewer than one.
+    void framesHeld_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<int>("held");
+        QTest::newRow("1080p, 9 wanted") << 1920 << 1080 << 9 << 9;
+        QTest::newRow("1080p, 17 wanted") << 1920 << 1080 << 17 << 17;
+        QTest::newRow("4K, 5 wanted") << 3840 << 2160 << 5 << 5;
+        QTest::newRow("4K, 9 wanted") << 3840 << 2160 << 9 << 5;
+        QTest::newRow("4096 x 2160") << 4096 << 2160 << 9 << 4;
+        QTest::newRow("5K") << 5120 << 2880 << 9 << 2;
+        QTest::newRow("8K") << 7680 << 4320 << 9 << 1;
+        QTest::newRow("8K, 5 wanted") << 7680 << 4320 << 5 << 1;
+        QTest::newRow("16K never 0") << 15360 << 8640 << 9 << 1;
+        QTest::newRow("product past int") << 100000 << 100000 << 9 << 1;
+        QTest::newRow("unknown size") << 0 << 0 << 9 << 9;
+        QTest::newRow("nothing wanted") << 1920 << 1080 << 0 << 1;
+    }
+
+    void framesHeld()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, wanted);
+        QFETCH(int, held);
+        QCOMPARE(burnInFramesHeld(width, height, wanted), held);
+    }
+
     void i420ToNv12MatchesSwscale()
     {
         const int w = 320, h = 240;
