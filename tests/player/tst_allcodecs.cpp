@@ -65,6 +65,39 @@ StreamInfo probe(const QString &path)
     return info;
 }
 
+// The reference frames the first video stream's sequence header declares
+// (known once a frame is decoded); -1 when it cannot be read.
+int declaredReferences(const QString &path)
+{
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return -1;
+    int refs = -1;
+    const int index = avformat_find_stream_info(context, nullptr) >= 0
+                          ? av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                          : -1;
+    const AVCodec *decoder = index >= 0 ? avcodec_find_decoder(context->streams[index]->codecpar->codec_id) : nullptr;
+    AVCodecContext *codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    if (codec && avcodec_parameters_to_context(codec, context->streams[index]->codecpar) >= 0
+        && avcodec_open2(codec, decoder, nullptr) >= 0) {
+        while (refs < 0 && av_read_frame(context, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(codec, packet) >= 0
+                && avcodec_receive_frame(codec, frame) >= 0)
+                refs = codec->refs;
+            av_packet_unref(packet);
+        }
+        if (refs < 0 && avcodec_send_packet(codec, nullptr) >= 0 && avcodec_receive_frame(codec, frame) >= 0)
+            refs = codec->refs;
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&context);
+    return refs;
+}
+
 // Every decoded frame as grey pictures (stored orientation).
 QVector<cv::Mat> decodeFrames(const QString &path)
 {
@@ -299,6 +332,33 @@ private Q_SLOTS:
         QFETCH(int, wanted);
         QFETCH(int, held);
         QCOMPARE(burnInFramesHeld(width, height, wanted), held);
+    }
+
+    // The job's encoder keeps the slow preset's references up to 4K and
+    // fewer above, so a large picture's memory is bounded.
+    void encoderReferencesBounded_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("references");
+        QTest::newRow("1080p keeps five") << QSize(1920, 1080) << 5;
+        QTest::newRow("4096 x 2160 four") << QSize(4096, 2160) << 4;
+    }
+
+    void encoderReferencesBounded()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, references);
+        QTemporaryDir dir;
+        const QString in = dir.filePath("large.mkv");
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i",
+                           QString("testsrc=duration=0.08:rate=25:size=%1x%2").arg(size.width()).arg(size.height()),
+                           "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", in}));
+        AllCodecs job;
+        job.setCues(cues({{0, 1, "x"}}), testLook());
+        const QString out = dir.filePath("out.mp4");
+        QVERIFY(runExport(job, in, out).returned);
+        QCOMPARE(probe(out).videoSize, size);
+        QCOMPARE(declaredReferences(out), references);
     }
 
     void i420ToNv12MatchesSwscale()
