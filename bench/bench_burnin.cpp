@@ -19,6 +19,8 @@
 //                                               "<ms per frame with a cue> <frames with a cue>
 //                                               <frames changed where the cue is> <frames
 //                                               changed without a cue>"
+//   bench_burnin --peak <input> <output> <fps>  exports with the cues; prints "<peak memory
+//                                               growth of the export in kB> <seconds>"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +36,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include "bench/procstatus.h"
 #include "core/startup.h"
 #include "player/allcodecs.h"
 #include "player/burninpainter.h"
@@ -202,12 +205,13 @@ int main(int argc, char *argv[])
         return paintFrames(args.at(2), args.at(3).toInt(), args.at(4).toDouble(), args.at(5).toInt());
     const bool caps = args.size() == 5 && args.at(1) == QLatin1String("--caps");
     const bool none = args.size() == 5 && args.at(1) == QLatin1String("--none");
-    if (args.size() != 4 && !caps && !none) {
+    const bool peak = args.size() == 5 && args.at(1) == QLatin1String("--peak");
+    if (args.size() != 4 && !caps && !none && !peak) {
         std::fprintf(stderr,
                      "usage: bench_burnin [--caps | --none] <input> <output> <fps> | --srt <file> <fps> <seconds>\n");
         return 2;
     }
-    const QStringList jobArgs = caps || none ? args.mid(2) : args.mid(1);
+    const QStringList jobArgs = caps || none || peak ? args.mid(2) : args.mid(1);
     const double fps = jobArgs.at(2).toDouble();
     QVector<BurnInCue> cues;
     if (caps)
@@ -219,6 +223,15 @@ int main(int argc, char *argv[])
     AllCodecs job;
     job.setCodecChoice(0, AllCodecs::AV_SOFTWARE_H264);
     job.setCues(cues, look);
+    // The peak is the export's own: the high-water mark starts again here.
+    if (peak) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
+            std::fprintf(stderr, "bench_burnin: the memory peak cannot be reset\n");
+            return 1;
+        }
+    }
+    const long before = statusKb("VmRSS:");
     QElapsedTimer timer;
     timer.start();
     const bool ok = job.exportVideo(jobArgs.at(0), jobArgs.at(1));
@@ -227,6 +240,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_burnin: export failed\n");
         return 1;
     }
-    std::printf("%.2f\n", seconds);
+    if (peak)
+        std::printf("%ld %.2f\n", statusKb("VmHWM:") - before, seconds);
+    else
+        std::printf("%.2f\n", seconds);
     return 0;
 }

@@ -233,4 +233,42 @@ for n in 140000 1400000; do
   results+=("$(printf 'RESULT %s ours=%.1fMB peer=%sMB ratio=%s target=3.00 %s' "$label" "${peak[$n]}" "${size[$n]}" "$r" "$v")")
 done
 
+# ---- burnin-8k-peak ----
+# A 5 s 7680x4320 burn-in with cues (bench_burnin --peak): the export's peak
+# memory growth beside one frame's BGRA size; target at most 8 frames' worth.
+# No figure unless the output holds every frame at the input's size.
+burnin_peak() {
+  local width=7680 height=4320 rate=25 seconds=5
+  local clip="$work/8k.mp4" out="$work/8k_export.mp4" frames line grown took count size
+  frames=$((rate * seconds))
+  if ! cmake --build "$build" --target bench_burnin -j4 >/dev/null; then
+    results+=("RESULT burnin-8k-peak ours=- peer=- ratio=- target=8.00 short (bench_burnin not built)")
+    return
+  fi
+  if ! ffmpeg -hide_banner -loglevel error -y -f lavfi \
+      -i "testsrc2=duration=$seconds:size=${width}x$height:rate=$rate" \
+      -c:v libx264 -preset ultrafast -pix_fmt yuv420p "$clip"; then
+    results+=("RESULT burnin-8k-peak ours=- peer=- ratio=- target=8.00 short (no 8K input)")
+    return
+  fi
+  line=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_burnin" --peak "$clip" "$out" "$rate" 2>>"$work/log") || line=""
+  read -r grown took <<<"$line"
+  count=$(ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames \
+    -of csv=p=0 "$out" 2>/dev/null)
+  size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0:s=x "$out" 2>/dev/null)
+  local frame_mb peak_mb
+  frame_mb=$(awk -v w="$width" -v h="$height" 'BEGIN {printf "%.1f", w * h * 4 / 1048576}')
+  echo "8K burn-in: peak growth ${grown:-?} kB in ${took:-?} s; $count of $frames frames written at $size"
+  if [ -z "$grown" ] || [ "$count" != "$frames" ] || [ "$size" != "${width}x$height" ]; then
+    results+=("RESULT burnin-8k-peak ours=- peer=${frame_mb}MB ratio=- target=8.00 short (the export did not write every frame)")
+    return
+  fi
+  peak_mb=$(awk -v k="$grown" 'BEGIN {printf "%.1f", k / 1024}')
+  local q
+  q=$(ratio "$peak_mb" "$frame_mb")
+  results+=("$(printf 'RESULT burnin-8k-peak ours=%sMB peer=%sMB ratio=%s target=8.00 %s' \
+    "$peak_mb" "$frame_mb" "$q" "$(verdict "$q" 8)")")
+}
+burnin_peak
+
 printf '%s\n' "${results[@]}"

@@ -1,6 +1,7 @@
 #include "player/allcodecs.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -171,13 +172,13 @@ void AllCodecs::run()
     runJob(m_inputPath, m_outputPath);
 }
 
-bool AllCodecs::failStage(const char *line, const QString &partPath)
+bool AllCodecs::failStage(const char *line, const QString &reason, const QString &partPath)
 {
-    qDebug() << line;
+    qDebug() << line << reason;
     close_File_Codecs();
     if (!partPath.isEmpty())
         QFile::remove(partPath);
-    emit sendresult(false);
+    emit sendresult(false, reason);
     emit sendvalue(100);
     return false;
 }
@@ -194,54 +195,68 @@ bool AllCodecs::runJob(const QString &inputPath, const QString &outputPath)
     m_frameCount = 0;
     close_File_Codecs();
 
-    // The output must not replace the video it is made from.
-    if (outputPath.isEmpty() || sameFile(inputPath, outputPath)) {
+    // The output must not replace the video it is made from, nor be
+    // written over it on the way.
+    const QString partPath = outputPath + QStringLiteral(".part");
+    if (outputPath.isEmpty() || sameFile(inputPath, outputPath) || sameFile(inputPath, partPath)) {
         emit sendtext(QStringLiteral("int OpenOutput error"));
-        return failStage("init_AV_Format_Content_Output failture");
+        return failStage("init_AV_Format_Content_Output failture", QStringLiteral("导出文件不能覆盖原视频"));
     }
+    // What a killed export left under this name goes, whatever this one
+    // comes to.
+    QFile::remove(partPath);
     if (!OpenCaptureVideo(inputPath)) {
         emit sendtext(QStringLiteral("opencv open error"));
-        return failStage("OpenCaptureVideo failture");
+        return failStage("OpenCaptureVideo failture", QStringLiteral("无法打开视频文件"));
     }
     if (!init_AV_Format_Content_Input(inputPath))
-        return failStage("init_AV_Format_Content_Input failture");
+        return failStage("init_AV_Format_Content_Input failture", QStringLiteral("无法打开视频文件"));
 
-    // The colour conversions work on 2 x 2 blocks: odd sizes are refused
-    // before anything is written.
-    if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) {
-        emit sendtext(QStringLiteral("odd video size %1x%2").arg(width).arg(height));
-        return failStage("init_AV_Format_Content_Input failture");
+    // The encoders' 4:2:0 takes even sizes: an odd picture loses its last
+    // column or row, and the cues are placed on what is left.
+    m_encWidth = width & ~1;
+    m_encHeight = height & ~1;
+    if (m_encWidth < 2 || m_encHeight < 2) {
+        emit sendtext(QStringLiteral("video size %1x%2 too small").arg(width).arg(height));
+        return failStage("init_AV_Format_Content_Input failture",
+                         QStringLiteral("视频画面太小（%1x%2），无法导出").arg(width).arg(height));
     }
     m_fps = burnInFrameRate(m_fps, streamFrameRate(m_fc->streams[videoindex]));
     if (m_fps <= 0.0) {
         emit sendtext(QStringLiteral("no usable frame rate"));
-        return failStage("OpenCaptureVideo failture");
+        return failStage("OpenCaptureVideo failture", QStringLiteral("无法读取视频的帧率"));
     }
 
     qDebug() << "init_File_Decoder start";
     if (!init_File_Decoder())
-        return failStage("init_File_Decoder failture");
+        return failStage("init_File_Decoder failture", QStringLiteral("无法解码该视频"));
     qDebug() << "init_File_encoder start";
     if (!init_File_encoder())
-        return failStage("init_File_encoder failture");
+        return failStage("init_File_encoder failture",
+                         QStringLiteral("编码器无法处理该视频（%1x%2）").arg(m_encWidth).arg(m_encHeight));
     if (!init_Frame_Buffers())
-        return failStage("init_Frame_Buffers failture");
+        return failStage("init_Frame_Buffers failture", QStringLiteral("内存不足，无法导出"));
 
     // Written beside the target and renamed at the end, so a failed job
     // never leaves a partial file nor destroys an earlier export.
-    const QString partPath = outputPath + QStringLiteral(".part");
+    const QString unwritable = QStringLiteral("无法写入导出文件：%1").arg(QDir::toNativeSeparators(outputPath));
     qDebug() << "init_AV_Format_Content_Output start";
     if (!init_AV_Format_Content_Output(partPath, outputPath))
-        return failStage("init_AV_Format_Content_Output failture", partPath);
+        return failStage("init_AV_Format_Content_Output failture", unwritable, partPath);
     qDebug() << "export_H264_File_Header start";
     if (!export_H264_File_Header())
-        return failStage("export_H264_File_Header failture", partPath);
+        return failStage("export_H264_File_Header failture", unwritable, partPath);
     qDebug() << "processSpeechMp3 Global::p_videolist->count() start";
     processSpeechMp3();
     qDebug() << "processSpeechMp3 success";
 
-    if (!export_H264_File_Body() || m_stop)
-        return failStage(m_stop ? "export_H264_File_Body stopped" : "export_H264_File_Body failture", partPath);
+    m_bodyFailure.clear();
+    if (!export_H264_File_Body() || m_stop) {
+        if (m_stop)
+            return failStage("export_H264_File_Body stopped", QStringLiteral("导出已取消"), partPath);
+        return failStage("export_H264_File_Body failture",
+                         m_bodyFailure.isEmpty() ? unwritable : m_bodyFailure, partPath);
+    }
     qDebug() << "export_H264_File_Body success";
     qDebug() << "close file disc success";
     const int trailer = av_write_trailer(m_ofc.get());
@@ -252,12 +267,12 @@ bool AllCodecs::runJob(const QString &inputPath, const QString &outputPath)
     if (trailer < 0
         || std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(outputPath).constData()) != 0) {
         emit sendtext(QStringLiteral("int OpenOutput error"));
-        return failStage("export_H264_File_trailer failture", partPath);
+        return failStage("export_H264_File_trailer failture", unwritable, partPath);
     }
 
     emit sendtext(QStringLiteral("Video Process Finished!"));
     emit sendtext(QStringLiteral("结束时间:") + clockText());
-    emit sendresult(true);
+    emit sendresult(true, QString());
     emit sendvalue(100);
     return true;
 }
@@ -443,7 +458,15 @@ bool AllCodecs::Init_Soft_DecoderCodec()
         return false;
     }
     context->pkt_timebase = stream->time_base;
-    context->thread_count = 0;
+    // Each frame thread holds a picture of its own, so large pictures get
+    // fewer; one alone decodes with slice threads, which hold none.
+    const int frameThreads = burnInFramesHeld(width, height, std::min(16, QThread::idealThreadCount() + 1));
+    if (frameThreads > 1) {
+        context->thread_count = frameThreads;
+    } else {
+        context->thread_count = 0;
+        context->thread_type = FF_THREAD_SLICE;
+    }
     if (avcodec_open2(context.get(), m_decoder, nullptr) < 0) {
         qCritical() << "AllCodecs::Init_Soft_DecoderCodec" << __LINE__ << "Init_Soft_DecoderCodec error";
         m_decoder = nullptr;
@@ -537,10 +560,10 @@ bool AllCodecs::init_Frame_Buffers()
     m_outPacket.reset(av_packet_alloc());
     m_frame.reset(av_frame_alloc());
     m_swFrame.reset(av_frame_alloc());
-    m_encFrame = alloc_picture(m_encoderFormat, width, height);
+    m_encFrame = alloc_picture(m_encoderFormat, m_encWidth, m_encHeight);
     m_frameCounter = 0;
     m_lastPercent = 0;
-    m_painter.start(width, height, m_encoderFormat, m_rotate, m_look);
+    m_painter.start(m_encWidth, m_encHeight, m_encoderFormat, m_rotate, m_look);
     return m_inPacket && m_outPacket && m_frame && m_swFrame && m_encFrame;
 }
 
@@ -618,8 +641,8 @@ bool AllCodecs::openEncoder(const char *name, int code)
     if (!context)
         return false;
     context->codec_id = encoder->id;
-    context->width = width;
-    context->height = height;
+    context->width = m_encWidth;
+    context->height = m_encHeight;
     const BurnInBitRate rate = burnInBitRate(m_ctx->bit_rate);
     context->bit_rate = rate.bitRate;
     context->rc_min_rate = rate.minRate;
@@ -645,6 +668,12 @@ bool AllCodecs::openEncoder(const char *name, int code)
         av_dict_set(&options, hevc ? "x265-params" : "x264-params", "nal-hrd=cbr:force-cfr=1", 0);
         av_dict_set(&options, "rc", "cbr", 0);
         av_opt_set(context->priv_data, "tune", "zerolatency", 0);
+        // Each reference is a whole picture and more the encoder keeps:
+        // above 4K fewer than the slow preset's five (an 8K picture one).
+        const int slowPresetReferences = 5;
+        const int references = burnInFramesHeld(m_encWidth, m_encHeight, slowPresetReferences);
+        if (!hevc && references < slowPresetReferences)
+            context->refs = references;
     } else {
         context->max_b_frames = 0;
         context->has_b_frames = 0;
@@ -807,6 +836,7 @@ bool AllCodecs::export_H264_File_Body()
             break;
         if (read < 0) {
             qCritical() << "AllCodecs::export_H264_File_Body" << __LINE__ << "av_read_frame" << read;
+            m_bodyFailure = QStringLiteral("读取视频出错");
             ok = false;
             break;
         }
@@ -834,6 +864,7 @@ bool AllCodecs::decodeVideo(const AVPacket *packet)
             qCritical() << "AllCodecs::export_H264_File_Body" << __LINE__ << "int Error during decoding1 error"
                         << sent;
             emit sendtext(QStringLiteral("int Error during decoding1 error"));
+            m_bodyFailure = QStringLiteral("视频解码出错");
             return false;
         }
         int received = 0;
@@ -843,6 +874,7 @@ bool AllCodecs::decodeVideo(const AVPacket *packet)
                 break;
             if (ret < 0) {
                 qCritical() << "AllCodecs::export_H264_File_Body" << __LINE__ << "Error avcodec_receive_frame" << ret;
+                m_bodyFailure = QStringLiteral("视频解码出错");
                 return false;
             }
             ++received;
@@ -865,25 +897,34 @@ bool AllCodecs::processFrame(AVFrame *decoded)
         av_frame_unref(m_swFrame.get());
         if (av_hwframe_transfer_data(m_swFrame.get(), decoded, 0) < 0) {
             qCritical() << "Error transferring the data to system memory";
+            m_bodyFailure = QStringLiteral("视频解码出错");
             return false;
         }
         source = m_swFrame.get();
     }
     if (av_frame_make_writable(m_encFrame.get()) < 0)
         return false;
-    // Follows each frame's size and format; same size and format costs a copy.
-    m_toEncoder.reset(sws_getCachedContext(m_toEncoder.release(), source->width, source->height,
-                                           AVPixelFormat(source->format), width, height,
+    // Follows each frame's size and format; same size and format costs a
+    // copy. A frame of the stream's size is cut to the encoded size (its
+    // odd last column or row left out), never scaled to it.
+    const int sourceWidth = source->width == width ? m_encWidth : source->width;
+    const int sourceHeight = source->height == height ? m_encHeight : source->height;
+    m_toEncoder.reset(sws_getCachedContext(m_toEncoder.release(), sourceWidth, sourceHeight,
+                                           AVPixelFormat(source->format), m_encWidth, m_encHeight,
                                            AVPixelFormat(m_encoderFormat), SWS_BICUBIC, nullptr, nullptr,
                                            nullptr));
-    if (!m_toEncoder)
+    if (!m_toEncoder) {
+        m_bodyFailure = QStringLiteral("视频处理出错");
         return false;
-    sws_scale(m_toEncoder.get(), source->data, source->linesize, 0, source->height, m_encFrame->data,
+    }
+    sws_scale(m_toEncoder.get(), source->data, source->linesize, 0, sourceHeight, m_encFrame->data,
               m_encFrame->linesize);
 
     const int cue = m_cursor->cueAt(m_frameCounter);
-    if (cue >= 0 && !m_painter.paint(m_encFrame.get(), cue, m_cues.at(cue).text))
+    if (cue >= 0 && !m_painter.paint(m_encFrame.get(), cue, m_cues.at(cue).text)) {
+        m_bodyFailure = QStringLiteral("视频处理出错");
         return false;
+    }
 
     m_encFrame->pts = m_frameCounter;
     ++m_frameCounter;
@@ -905,6 +946,7 @@ bool AllCodecs::encodeFrame(AVFrame *frame)
         const bool again = sent == AVERROR(EAGAIN);
         if (sent < 0 && !again && !(frame == nullptr && sent == AVERROR_EOF)) {
             qDebug() << "ret========" << sent << "AllCodecs::export_H264_File_Body" << __LINE__;
+            m_bodyFailure = QStringLiteral("视频编码出错");
             return false;
         }
         int received = 0;
@@ -914,6 +956,7 @@ bool AllCodecs::encodeFrame(AVFrame *frame)
                 break;
             if (ret < 0) {
                 qDebug() << "ret========" << ret << "AllCodecs::export_H264_File_Body" << __LINE__;
+                m_bodyFailure = QStringLiteral("视频编码出错");
                 return false;
             }
             ++received;

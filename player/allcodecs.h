@@ -72,8 +72,9 @@ public:
 signals:
     void sendtext(QString text);
     void sendvalue(int value);
-    // Sent just before the final sendvalue(100): true only for a complete file.
-    void sendresult(bool ok);
+    // Sent just before the final sendvalue(100): true only for a complete
+    // file; a failure carries the reason the user is shown.
+    void sendresult(bool ok, QString reason);
 
 protected:
     void run() override;
@@ -104,7 +105,7 @@ private:
     bool encodeFrame(AVFrame *frame);
     bool write_Audio_Packet();
     void close_File_Codecs();
-    bool failStage(const char *line, const QString &partPath = QString());
+    bool failStage(const char *line, const QString &reason, const QString &partPath = QString());
 
     // Job settings, set on the GUI thread while no job runs.
     int m_decoderCode = 0;
@@ -126,6 +127,11 @@ private:
     int audioindex2 = -1;
     int width = 0;
     int height = 0;
+    // The encoded size: the picture's, cut to even numbers.
+    int m_encWidth = 0;
+    int m_encHeight = 0;
+    // Why the frame loop failed, for the user.
+    QString m_bodyFailure;
     int m_encoderFormat = -1;
     qint64 m_videoStartPts = 0;
     bool m_videoStartKnown = false;

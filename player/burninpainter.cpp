@@ -225,6 +225,10 @@ bool BurnInPainter::paint(AVFrame *frame, int cue, const QString &text)
 {
     if (m_format != AV_PIX_FMT_NV12 && m_format != AV_PIX_FMT_YUV420P)
         return false;
+    // The spans were made for the started size and planes: another frame
+    // would be written past its rows or into the wrong plane.
+    if (!frame || frame->width != m_width || frame->height != m_height || frame->format != m_format)
+        return false;
     if (cue != m_layerCue) {
         m_layerCue = cue;
         prepare(layerFor(text));

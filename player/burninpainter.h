@@ -23,8 +23,9 @@ public:
     // Forgets the job's cue and buffers.
     void reset();
     // Paints `text` into the frame; `cue` names the text, so its layer is
-    // rendered at the first frame it covers only. False when the frame's
-    // format is neither NV12 nor YUV420P.
+    // rendered at the first frame it covers only. False, with the frame
+    // untouched, when the format is neither NV12 nor YUV420P or the frame's
+    // size or format is not the one given to start().
     bool paint(AVFrame *frame, int cue, const QString &text);
 
 private:

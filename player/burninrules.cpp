@@ -106,3 +106,12 @@ double burnInFrameRate(double measured, double streamRate)
         return streamRate;
     return 0.0;
 }
+
+int burnInFramesHeld(int width, int height, int wanted)
+{
+    // The pixels of five 4K frames: the slow preset's references at 4K.
+    const qint64 budget = qint64(5) * 3840 * 2160;
+    const qint64 pixels = qint64(width) * qint64(height);
+    const qint64 fit = pixels > 0 ? budget / pixels : wanted;
+    return int(std::max<qint64>(1, std::min<qint64>(wanted, fit)));
+}

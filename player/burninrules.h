@@ -58,4 +58,9 @@ QString burnInPcmFormatWord(int sampleFormat);
 // 1, else the stream's, else 0 (no usable rate).
 double burnInFrameRate(double measured, double streamRate);
 
+// How many frames of the size the decoder's threads or the encoder's
+// references may hold at once: `wanted`, but never more pixels than five 4K
+// frames (an 8K picture gets one), and at least one.
+int burnInFramesHeld(int width, int height, int wanted);
+
 #endif // BURNINRULES_H

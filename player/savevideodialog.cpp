@@ -98,6 +98,7 @@ void SaveVideoDialog::setPath(const QString &path)
     m_path = path;
     ui->lineEdit->setText(path);
     ui->progressBar->setValue(0);
+    ui->progressBar->setFormat(QStringLiteral("%p%"));
     ui->pushButton_ok->setText(tr("导出"));
     ui->pushButton_ok->setEnabled(true);
     ui->pushButton_ok->show();
@@ -108,6 +109,7 @@ void SaveVideoDialog::setPath(const QString &path)
     m_timer->stop();
     ui->label->hide();
     m_failed = false;
+    m_reason.clear();
     m_finished = false;
 }
 
@@ -160,9 +162,10 @@ void SaveVideoDialog::recvprovalue(int value)
     }
 }
 
-void SaveVideoDialog::recvresult(bool ok)
+void SaveVideoDialog::recvresult(bool ok, const QString &reason)
 {
     m_failed = !ok;
+    m_reason = ok ? QString() : reason;
     if (m_finished)
         showFinished();
 }
@@ -173,6 +176,8 @@ void SaveVideoDialog::showFinished()
     ui->label->hide();
     ui->pushButton_ok_2->hide();
     if (m_failed) {
+        if (!m_reason.isEmpty())
+            ui->progressBar->setFormat(m_reason);
         ui->pushButton_ok->setText(tr("导出失败"));
         ui->pushButton_ok->setEnabled(false);
         ui->pushButton_ok->show();

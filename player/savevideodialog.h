@@ -41,8 +41,9 @@ private slots:
 public slots:
     void recvprovalue(int value);
     void updatePixmap();
-    // The job's outcome; a failed job ends in "导出失败" instead of "导出已完成".
-    void recvresult(bool ok);
+    // The job's outcome; a failed job ends in "导出失败" instead of
+    // "导出已完成", with its reason in the progress bar.
+    void recvresult(bool ok, const QString &reason = QString());
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,6 +56,7 @@ private:
     QTimer *m_timer;
     int m_frameIndex = 0;
     bool m_failed = false;
+    QString m_reason;
     bool m_finished = false;
 };
 

@@ -159,6 +159,7 @@ struct BurnIn
     bool okVisible = false;
     bool openFolderVisible = false;
     int progress = 0;
+    QString barText;
     bool cancelled = false;
 };
 
@@ -312,6 +313,7 @@ class TestExportFlows : public QObject
             result.okVisible = ok->isVisible();
             result.openFolderVisible = openFolder->isVisible();
             result.progress = bar->value();
+            result.barText = bar->text();
             if (dialog->isVisible())
                 QTest::mouseClick(child<QPushButton>(dialog, "pushButton_close_2"), Qt::LeftButton);
         });
@@ -460,26 +462,29 @@ private slots:
         QVERIFY2(emptyShare >= 0.0 && emptyShare < 0.0005, qPrintable(QString::number(emptyShare)));
     }
 
-    // Failed burn-ins are told as failures and leave no file behind.
+    // Failed burn-ins are told as failures with their cause and leave no
+    // file behind.
     void burnInFailuresAreShown_data()
     {
         QTest::addColumn<QString>("reason");
-        QTest::newRow("read-only folder") << "readonly";
-        QTest::newRow("odd picture size") << "odd";
-        QTest::newRow("sound only") << "sound";
+        QTest::addColumn<QString>("told");
+        QTest::newRow("read-only folder") << "readonly" << "无法写入导出文件";
+        QTest::newRow("picture too small") << "tiny" << "视频画面太小（1x1）";
+        QTest::newRow("sound only") << "sound" << "无法打开视频文件";
     }
 
     void burnInFailuresAreShown()
     {
         QFETCH(QString, reason);
+        QFETCH(QString, told);
         QString clip;
         QString target;
         const QString folder = m_out.filePath(QStringLiteral("fail ") + reason);
-        if (reason == QLatin1String("odd")) {
-            clip = makeClip(folder + QStringLiteral("/odd.mkv"), 0.4, QStringLiteral("161x121"), QStringLiteral("25"),
+        if (reason == QLatin1String("tiny")) {
+            clip = makeClip(folder + QStringLiteral("/tiny.mkv"), 0.4, QStringLiteral("1x1"), QStringLiteral("25"),
                             false, {QStringLiteral("-c:v"), QStringLiteral("ffv1")},
                             QStringLiteral("testsrc=decimals=0"));
-            target = folder + QStringLiteral("/odd_export.mp4");
+            target = folder + QStringLiteral("/tiny_export.mp4");
         } else if (reason == QLatin1String("sound")) {
             // A song saved with a video's suffix.
             clip = m_media.audio(QStringLiteral("song.mp4"), 0.4);
@@ -497,6 +502,7 @@ private slots:
         QCOMPARE(result.path, target);
         QVERIFY2(result.dialogOpenAtEnd, "the dialog vanished before the user saw the result");
         QCOMPARE(result.okText, QStringLiteral("导出失败"));
+        QVERIFY2(result.barText.startsWith(told), qPrintable(result.barText));
         QVERIFY(result.okVisible);
         QVERIFY(!result.openFolderVisible);
         QVERIFY(!QFileInfo::exists(target));

@@ -31,6 +31,7 @@ struct StreamInfo
     QList<int> types;    // AVMediaType per stream
     QList<int> codecs;   // AVCodecID per stream
     int rotation = 0;
+    QSize videoSize;
     double videoStart = 0;
     double audioStart = 0;
     bool ok = false;
@@ -52,6 +53,7 @@ StreamInfo probe(const QString &path)
             const double start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time * av_q2d(stream->time_base);
             if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
                 info.rotation = AllCodecs::get_Rotate_Angle(stream);
+                info.videoSize = QSize(stream->codecpar->width, stream->codecpar->height);
                 info.videoStart = start;
             } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !audioSeen) {
                 info.audioStart = start;
@@ -61,6 +63,39 @@ StreamInfo probe(const QString &path)
     }
     avformat_close_input(&context);
     return info;
+}
+
+// The reference frames the first video stream's sequence header declares
+// (known once a frame is decoded); -1 when it cannot be read.
+int declaredReferences(const QString &path)
+{
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return -1;
+    int refs = -1;
+    const int index = avformat_find_stream_info(context, nullptr) >= 0
+                          ? av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                          : -1;
+    const AVCodec *decoder = index >= 0 ? avcodec_find_decoder(context->streams[index]->codecpar->codec_id) : nullptr;
+    AVCodecContext *codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    if (codec && avcodec_parameters_to_context(codec, context->streams[index]->codecpar) >= 0
+        && avcodec_open2(codec, decoder, nullptr) >= 0) {
+        while (refs < 0 && av_read_frame(context, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(codec, packet) >= 0
+                && avcodec_receive_frame(codec, frame) >= 0)
+                refs = codec->refs;
+            av_packet_unref(packet);
+        }
+        if (refs < 0 && avcodec_send_packet(codec, nullptr) >= 0 && avcodec_receive_frame(codec, frame) >= 0)
+            refs = codec->refs;
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&context);
+    return refs;
 }
 
 // Every decoded frame as grey pictures (stored orientation).
@@ -129,6 +164,7 @@ struct Outcome
 {
     bool returned = false;
     QList<bool> results;
+    QStringList reasons;
     QList<int> values;
 };
 
@@ -138,8 +174,10 @@ Outcome runExport(AllCodecs &job, const QString &in, const QString &out)
     QSignalSpy values(&job, &AllCodecs::sendvalue);
     Outcome outcome;
     outcome.returned = job.exportVideo(in, out);
-    for (const QList<QVariant> &args : results)
+    for (const QList<QVariant> &args : results) {
         outcome.results << args.at(0).toBool();
+        outcome.reasons << args.at(1).toString();
+    }
     for (const QList<QVariant> &args : values)
         outcome.values << args.at(0).toInt();
     return outcome;
@@ -262,6 +300,65 @@ private Q_SLOTS:
         QFETCH(double, stream);
         QFETCH(double, expected);
         QCOMPARE(burnInFrameRate(measured, stream), expected);
+    }
+
+    // Frames the job lets the decoder and the encoder hold at once: what is
+    // wanted up to 4K, fewer above it so that the pixels held stay those of
+    // five 4K frames, never fewer than one.
+    void framesHeld_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<int>("held");
+        QTest::newRow("1080p, 9 wanted") << 1920 << 1080 << 9 << 9;
+        QTest::newRow("1080p, 17 wanted") << 1920 << 1080 << 17 << 17;
+        QTest::newRow("4K, 5 wanted") << 3840 << 2160 << 5 << 5;
+        QTest::newRow("4K, 9 wanted") << 3840 << 2160 << 9 << 5;
+        QTest::newRow("4096 x 2160") << 4096 << 2160 << 9 << 4;
+        QTest::newRow("5K") << 5120 << 2880 << 9 << 2;
+        QTest::newRow("8K") << 7680 << 4320 << 9 << 1;
+        QTest::newRow("8K, 5 wanted") << 7680 << 4320 << 5 << 1;
+        QTest::newRow("16K never 0") << 15360 << 8640 << 9 << 1;
+        QTest::newRow("product past int") << 100000 << 100000 << 9 << 1;
+        QTest::newRow("unknown size") << 0 << 0 << 9 << 9;
+        QTest::newRow("nothing wanted") << 1920 << 1080 << 0 << 1;
+    }
+
+    void framesHeld()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, wanted);
+        QFETCH(int, held);
+        QCOMPARE(burnInFramesHeld(width, height, wanted), held);
+    }
+
+    // The job's encoder keeps the slow preset's references up to 4K and
+    // fewer above, so a large picture's memory is bounded.
+    void encoderReferencesBounded_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("references");
+        QTest::newRow("1080p keeps five") << QSize(1920, 1080) << 5;
+        QTest::newRow("4096 x 2160 four") << QSize(4096, 2160) << 4;
+    }
+
+    void encoderReferencesBounded()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, references);
+        QTemporaryDir dir;
+        const QString in = dir.filePath("large.mkv");
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i",
+                           QString("testsrc=duration=0.08:rate=25:size=%1x%2").arg(size.width()).arg(size.height()),
+                           "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", in}));
+        AllCodecs job;
+        job.setCues(cues({{0, 1, "x"}}), testLook());
+        const QString out = dir.filePath("out.mp4");
+        QVERIFY(runExport(job, in, out).returned);
+        QCOMPARE(probe(out).videoSize, size);
+        QCOMPARE(declaredReferences(out), references);
     }
 
     void i420ToNv12MatchesSwscale()
@@ -501,9 +598,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("missing input") << "missing";
-        QTest::newRow("odd size") << "odd";
+        QTest::newRow("1 x 1 picture") << "tiny";
         QTest::newRow("encoder does not open") << "encoder";
         QTest::newRow("output is the input") << "same";
+        QTest::newRow("output's temporary file is the input") << "part";
         QTest::newRow("output folder missing") << "folder";
     }
 
@@ -517,9 +615,9 @@ private Q_SLOTS:
         job.setCues(cues({{0, 100, "x"}}), testLook());
         if (kind == "missing") {
             in = dir.filePath("nothing.mp4");
-        } else if (kind == "odd") {
-            in = dir.filePath("odd.mkv");
-            QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=0.2:size=161x121:rate=25", "-c:v", "ffv1",
+        } else if (kind == "tiny") {
+            in = dir.filePath("tiny.mkv");
+            QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=0.2:size=1x1:rate=25", "-c:v", "ffv1",
                                "-pix_fmt", "yuv444p", in}));
         } else if (kind == "encoder") {
             if (avcodec_find_encoder_by_name("h264_amf"))
@@ -529,6 +627,10 @@ private Q_SLOTS:
             in = dir.filePath("same.mp4");
             QVERIFY(QFile::copy(m_clip, in));
             out = dir.path() + "/./same.mp4";
+        } else if (kind == "part") {
+            in = dir.filePath("same.mp4.part");
+            QVERIFY(QFile::copy(m_clip, in));
+            out = dir.filePath("same.mp4");
         } else if (kind == "folder") {
             out = dir.filePath("no/such/folder/out.mp4");
         }
@@ -537,10 +639,130 @@ private Q_SLOTS:
         QVERIFY(!outcome.returned);
         QCOMPARE(outcome.results, QList<bool>{false});
         QCOMPARE(outcome.values, QList<int>{100});
-        if (kind == "same")
+        // The user is told why, not only that it failed.
+        QVERIFY2(!outcome.reasons.value(0).trimmed().isEmpty(), "no reason given");
+        if (kind == "same" || kind == "part") {
             QCOMPARE(QFileInfo(in).size(), sizeBefore);
-        else
+            QCOMPARE(TestSupport::readBytes(in), TestSupport::readBytes(m_clip));
+        } else {
             QVERIFY(!QFileInfo::exists(out));
+        }
+        if (kind != "part")
+            QVERIFY(!QFileInfo::exists(out + ".part"));
+    }
+
+    // The encoder's 4:2:0 takes even sizes only: an odd picture loses its
+    // last column or row and the cue is placed on what is left; a picture
+    // with nothing left, or one the encoder refuses, fails with its reason.
+    void oddSizes_data()
+    {
+        QTest::addColumn<QSize>("input");
+        QTest::addColumn<int>("encoder");
+        QTest::addColumn<QSize>("output"); // empty: fails
+        const int x264 = AllCodecs::AV_SOFTWARE_H264;
+        const int x265 = AllCodecs::AV_HARDWARE_H265;
+        QTest::newRow("321 x 241") << QSize(321, 241) << x264 << QSize(320, 240);
+        QTest::newRow("320 x 241") << QSize(320, 241) << x264 << QSize(320, 240);
+        QTest::newRow("321 x 240") << QSize(321, 240) << x264 << QSize(320, 240);
+        QTest::newRow("651 x 363") << QSize(651, 363) << x264 << QSize(650, 362);
+        QTest::newRow("321 x 241, H.265") << QSize(321, 241) << x265 << QSize(320, 240);
+        QTest::newRow("3 x 3") << QSize(3, 3) << x264 << QSize(2, 2);
+        QTest::newRow("1 x 1") << QSize(1, 1) << x264 << QSize();
+        QTest::newRow("1 x 240") << QSize(1, 240) << x264 << QSize();
+        QTest::newRow("320 x 1") << QSize(320, 1) << x264 << QSize();
+        QTest::newRow("5 x 5, H.265 refuses it") << QSize(5, 5) << x265 << QSize();
+    }
+
+    void oddSizes()
+    {
+        QFETCH(QSize, input);
+        QFETCH(int, encoder);
+        QFETCH(QSize, output);
+        QTemporaryDir dir;
+        const QString in = dir.filePath("odd.mkv");
+        const QString size = QString("%1x%2").arg(input.width()).arg(input.height());
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=0.4:rate=25:size=" + size, "-c:v", "ffv1",
+                           "-pix_fmt", "yuv420p", in}));
+        QCOMPARE(probe(in).videoSize, input);
+
+        AllCodecs job;
+        job.setCodecChoice(0, encoder);
+        job.setCues(cues({{0, 9, "字幕 Cue"}}), testLook());
+        const QString painted = dir.filePath("painted.mp4");
+        const Outcome outcome = runExport(job, in, painted);
+        QVERIFY(!QFileInfo::exists(painted + ".part"));
+        if (output.isEmpty()) {
+            QVERIFY(!outcome.returned);
+            QCOMPARE(outcome.results, QList<bool>{false});
+            QVERIFY2(!outcome.reasons.value(0).trimmed().isEmpty(), "no reason given");
+            QVERIFY(!QFileInfo::exists(painted));
+            return;
+        }
+        QVERIFY(outcome.returned);
+        QCOMPARE(outcome.results, QList<bool>{true});
+        QCOMPARE(probe(painted).videoSize, output);
+        const QVector<cv::Mat> withCue = decodeFrames(painted);
+        QCOMPARE(withCue.size(), 10);
+        if (output.height() < 100)
+            return;
+
+        // The cue is drawn where the picture's lower part is, and the rest
+        // is the input's picture, its first columns and rows unmoved.
+        job.setCues({}, testLook());
+        const QString plain = dir.filePath("plain.mp4");
+        QVERIFY(runExport(job, in, plain).returned);
+        const QVector<cv::Mat> without = decodeFrames(plain);
+        const QVector<cv::Mat> source = decodeFrames(in);
+        QCOMPARE(without.size(), 10);
+        for (int f = 0; f < 10; ++f) {
+            // Pixels the cue's letters change outright, in the lower half.
+            const cv::Rect lower(0, output.height() / 2, output.width(), output.height() - output.height() / 2);
+            cv::Mat diff;
+            cv::absdiff(withCue.at(f)(lower), without.at(f)(lower), diff);
+            const int drawn = cv::countNonZero(diff > 40);
+            QVERIFY2(drawn > 300, qPrintable(QString("frame %1: %2 pixels of the cue").arg(f).arg(drawn)));
+            const cv::Rect kept(0, 0, output.width(), output.height());
+            QCOMPARE(without.at(f).size(), cv::Size(output.width(), output.height()));
+            const double moved = bandDifference(without.at(f), source.at(f)(kept), 0);
+            QVERIFY2(moved < 4.0, qPrintable(QString("frame %1 off the input by %2").arg(f).arg(moved)));
+        }
+    }
+
+    // A killed export leaves its temporary file; the next export to the
+    // same name removes it, whether it ends well or not.
+    void leftoverPartIsRemoved_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("next export ends well") << "ok";
+        QTest::newRow("next export cannot open the input") << "missing";
+        QTest::newRow("next export's encoder does not open") << "encoder";
+        QTest::newRow("next export stopped") << "stopped";
+    }
+
+    void leftoverPartIsRemoved()
+    {
+        QFETCH(QString, next);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("killed.mp4");
+        // What a killed export leaves: the start of a file and no target.
+        QVERIFY(runFfmpeg({"-i", m_clip, "-t", "0.5", "-c", "copy", "-f", "mp4", out + ".part"}));
+        QVERIFY(QFileInfo(out + ".part").size() > 0);
+
+        AllCodecs job;
+        job.setCues(cues({{0, 100, "x"}}), testLook());
+        QString in = m_clip;
+        if (next == "missing")
+            in = dir.filePath("nothing.mp4");
+        if (next == "encoder") {
+            if (avcodec_find_encoder_by_name("h264_amf"))
+                QSKIP("this FFmpeg has h264_amf");
+            job.setCodecChoice(0, AllCodecs::AV_HARDWARE_H264_AMF);
+        }
+        if (next == "stopped")
+            connect(&job, &AllCodecs::sendvalue, &job, [&job](int) { job.stop(); }, Qt::DirectConnection);
+        const Outcome outcome = runExport(job, in, out);
+        QCOMPARE(outcome.returned, next == "ok");
+        QCOMPARE(QFileInfo::exists(out), next == "ok");
         QVERIFY(!QFileInfo::exists(out + ".part"));
     }
 

@@ -105,6 +105,45 @@ private Q_SLOTS:
         QVERIFY(!child<QPushButton>(&dialog, "pushButton_openpath")->isVisible());
     }
 
+    // A failed export says why in the progress bar, whether the reason
+    // comes before or after the final 100; a new export clears it.
+    void failureShowsItsReason_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("resultFirst");
+        QTest::addColumn<QString>("barText");
+        const QString reason = QStringLiteral("视频画面太小（1x1），无法导出");
+        QTest::newRow("reason, then 100") << false << true << reason;
+        QTest::newRow("100, then reason") << false << false << reason;
+        QTest::newRow("success shows the percentage") << true << true << QStringLiteral("100%");
+    }
+
+    void failureShowsItsReason()
+    {
+        QFETCH(bool, ok);
+        QFETCH(bool, resultFirst);
+        QFETCH(QString, barText);
+        SaveVideoDialog dialog;
+        dialog.setPath("/tmp/out.mp4");
+        dialog.show();
+        QTest::mouseClick(child<QPushButton>(&dialog, "pushButton_ok"), Qt::LeftButton);
+        const QString reason = QStringLiteral("视频画面太小（1x1），无法导出");
+        if (resultFirst)
+            dialog.recvresult(ok, ok ? QString() : reason);
+        dialog.recvprovalue(100);
+        if (!resultFirst)
+            dialog.recvresult(ok, reason);
+        auto *bar = child<QProgressBar>(&dialog, "progressBar");
+        QCOMPARE(bar->text(), barText);
+        QCOMPARE(child<QPushButton>(&dialog, "pushButton_ok")->text(),
+                 ok ? QStringLiteral("导出已完成") : QStringLiteral("导出失败"));
+
+        dialog.setPath("/tmp/again.mp4");
+        QCOMPARE(bar->text(), QStringLiteral("0%"));
+        dialog.recvprovalue(40);
+        QCOMPARE(bar->text(), QStringLiteral("40%"));
+    }
+
     void startArguments_data()
     {
         QTest::addColumn<bool>("decode");
