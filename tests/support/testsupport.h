@@ -34,6 +34,11 @@ SubtitleEntry *cue(int start, int end, const QString &text = QString());
 void sendMouse(QWidget *target, QEvent::Type type, QPoint local, QPoint global,
                Qt::MouseButton button = Qt::LeftButton);
 
+// Queues a left click at `local` in the widget's window through the
+// platform layer, so it arrives as a user's click does: only when the event
+// loop takes user input.
+void queueUserClick(QWidget *window, QPoint local);
+
 // The named child object; aborts the test program when it is missing, so a
 // renamed form object cannot pass unnoticed.
 template<typename T>
