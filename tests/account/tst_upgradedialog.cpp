@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include <functional>
 #include <memory>
 
 #include "core/appconfig.h"
@@ -65,20 +64,6 @@ void waitForCheck(UpgradeDialog &dialog)
     QTest::qWait(150);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.checking(), 20000);
 }
-
-// A window that tells each mouse press.
-class ClickCounter : public QWidget
-{
-public:
-    std::function<void()> onPress;
-
-protected:
-    void mousePressEvent(QMouseEvent *) override
-    {
-        if (onPress)
-            onPress();
-    }
-};
 
 QList<QByteArray> askedPaths(const FakeHttpServer &server)
 {
@@ -369,14 +354,14 @@ private slots:
         serve(server, kFirst, Host::Silent);
         serve(server, kProduct, Host::Silent);
         serve(server, kSecond, Host::Silent);
-        ClickCounter window;
+        QWidget window;
         window.resize(100, 100);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto dialog = std::make_unique<UpgradeDialog>();
         dialog->setFetchTimeout(8000);
         int pressesWhileChecking = 0;
-        window.onPress = [&] { pressesWhileChecking += dialog->checking() ? 1 : 0; };
+        TestSupport::PressWatcher presses([&] { pressesWhileChecking += dialog->checking() ? 1 : 0; });
         QVERIFY(server.waitForRequests(1, 10000));
         TestSupport::queueUserClick(&window, QPoint(50, 50));
         QTRY_COMPARE_WITH_TIMEOUT(pressesWhileChecking, 1, 5000);

@@ -47,20 +47,6 @@ FakeHttpServer::Reply stalled()
     return r;
 }
 
-// A window that tells each mouse press.
-class ClickCounter : public QWidget
-{
-public:
-    std::function<void()> onPress;
-
-protected:
-    void mousePressEvent(QMouseEvent *) override
-    {
-        if (onPress)
-            onPress();
-    }
-};
-
 QByteArray pattern(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -328,13 +314,13 @@ private Q_SLOTS:
     {
         FakeHttpServer server;
         server.route("/silent", stalled());
-        ClickCounter window;
+        QWidget window;
         window.resize(100, 100);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         bool waiting = true;
         int clicksWhileWaiting = 0;
-        window.onPress = [&] { clicksWhileWaiting += waiting ? 1 : 0; };
+        TestSupport::PressWatcher presses([&] { clicksWhileWaiting += waiting ? 1 : 0; });
         QTimer::singleShot(100, &window, [&] { TestSupport::queueUserClick(&window, QPoint(50, 50)); });
         const NetworkLib::Result result = NetworkLib::get(QUrl(server.url("/silent")), 3000);
         waiting = false;

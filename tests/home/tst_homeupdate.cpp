@@ -2,7 +2,6 @@
 // windows, and hosts that never answer do not hold the user's input.
 #include "tests/support/testsupport.h"
 
-#include <QApplication>
 #include <QLabel>
 
 #include <memory>
@@ -20,21 +19,6 @@ namespace {
 
 const QByteArray kCurrent = "<?xml version=\"1.0\"?><Update><Platform Name=\"Linux\" LastVersion=\"3.5.38\">"
                             "<V Ver=\"3.5.38\" ReleaseDate=\"2026-12-01\"><N Info=\"x\"/></V></Platform></Update>";
-
-// Counts the mouse presses that reach a window.
-class PressCounter : public QObject
-{
-public:
-    std::function<void()> onPress;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWindowType() && onPress)
-            onPress();
-        return false;
-    }
-};
 
 } // namespace
 
@@ -103,14 +87,11 @@ private slots:
         FirstForm home;
         home.show();
         QVERIFY(QTest::qWaitForWindowExposed(&home));
-        PressCounter presses;
         int pressesWhileChecking = 0;
-        presses.onPress = [&] { pressesWhileChecking += home.upgradeDialog()->checking() ? 1 : 0; };
-        qApp->installEventFilter(&presses);
+        TestSupport::PressWatcher presses([&] { pressesWhileChecking += home.upgradeDialog()->checking() ? 1 : 0; });
         QVERIFY(server.waitForRequests(1, 10000));
         TestSupport::queueUserClick(&home, QPoint(home.width() / 2, home.height() - 5));
         QTRY_COMPARE_WITH_TIMEOUT(pressesWhileChecking, 1, 5000);
-        qApp->removeEventFilter(&presses);
         QCOMPARE(server.requests().size(), 1);
     }
 };

@@ -107,6 +107,24 @@ void queueUserClick(QWidget *window, QPoint local)
                                                      QEvent::MouseButtonRelease);
 }
 
+PressWatcher::PressWatcher(std::function<void()> onPress)
+    : m_onPress(std::move(onPress))
+{
+    qApp->installEventFilter(this);
+}
+
+PressWatcher::~PressWatcher()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool PressWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWindowType())
+        m_onPress();
+    return false;
+}
+
 void sendMouse(QWidget *target, QEvent::Type type, QPoint local, QPoint global, Qt::MouseButton button)
 {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
