@@ -648,6 +648,7 @@ private Q_SLOTS:
         succeeded.delayMs = statusDelayMs;
         f.speech.server().enqueue(S::taskPath(kTask), succeeded);
         f.speech.server().enqueue(S::resultPath(kTask), result);
+        f.job->setTimeouts(5000, 1500);
         f.job->setPollBudget(1200);
         f.job->setResultBudget(resultBudgetMs);
         QElapsedTimer timer;
