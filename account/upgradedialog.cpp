@@ -5,9 +5,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include "core/appconfig.h"
 #include "core/global.h"
@@ -35,11 +35,17 @@ UpgradeDialog::UpgradeDialog(QWidget *parent)
     ui->pushButton_update_2->hide();
     connect(m_process, &processDialog::sendclose, this, &UpgradeDialog::recvclose);
     new WindowDrag(this, WindowDrag::ByStartPositions);
-    QTimer::singleShot(100, this, &UpgradeDialog::checkUpdate);
+    connect(&m_fetch, &QFutureWatcher<NetworkLib::Result>::finished, this, [this] {
+        m_reply = m_fetch.result();
+        downhtmlfinished_slots();
+    });
+    QTimer::singleShot(100, this, &UpgradeDialog::startCheck);
 }
 
 UpgradeDialog::~UpgradeDialog()
 {
+    m_abortFetch = true;
+    m_fetch.waitForFinished();
     delete m_process;
     delete ui;
 }
@@ -47,6 +53,38 @@ UpgradeDialog::~UpgradeDialog()
 QString UpgradeDialog::descriptionPath()
 {
     return processDialog::cacheFolder() + QStringLiteral("/update.xml");
+}
+
+void UpgradeDialog::startCheck()
+{
+    if (!m_following)
+        checkUpdate();
+}
+
+void UpgradeDialog::followCheck(UpgradeDialog *leader)
+{
+    m_following = true;
+    if (!leader->checking()) {
+        takeDescription(*leader);
+        return;
+    }
+    connect(leader, &UpgradeDialog::checkFinished, this, [this, leader] { takeDescription(*leader); });
+}
+
+void UpgradeDialog::takeDescription(const UpgradeDialog &leader)
+{
+    if (!leader.m_LastVersion.isEmpty()) {
+        m_LastVersion = leader.m_LastVersion;
+        m_records = leader.m_records;
+        checkUpdateInfo();
+    }
+    endCheck();
+}
+
+void UpgradeDialog::endCheck()
+{
+    m_checking = false;
+    emit checkFinished();
 }
 
 void UpgradeDialog::checkUpdate()
@@ -61,41 +99,49 @@ QString UpgradeDialog::MygetHtml(const QString &address)
 {
     qDebug() << "========================MygetHtml================" << address;
     const QUrl url(address);
-    if (UpdateRules::isAskable(url)) {
-        // The nested wait lets other events run, the end of this dialog too.
-        QPointer<UpgradeDialog> alive(this);
-        NetworkLib::Result reply = NetworkLib::get(url, m_fetchTimeoutMs, kDescriptionMaxBytes);
-        if (!alive)
-            return QString();
-        m_reply = reply;
-    } else {
+    if (!UpdateRules::isAskable(url)) {
         m_reply = NetworkLib::Result();
         m_reply.errorText = QStringLiteral("not asked: %1").arg(address);
+        downhtmlfinished_slots();
+        return QString();
     }
-    downhtmlfinished_slots();
+    NetworkLib::Request request;
+    request.url = url;
+    request.timeoutMs = m_fetchTimeoutMs;
+    request.maxBytes = kDescriptionMaxBytes;
+    request.abort = &m_abortFetch;
+    m_fetch.setFuture(QtConcurrent::run([request] { return NetworkLib::send(request); }));
     return QString();
 }
 
 void UpgradeDialog::downhtmlfinished_slots()
 {
-    if (m_reply.ok() && !m_reply.body.isEmpty()) {
+    const QByteArray stored = UpdateRules::storedDescription(m_reply.body);
+    // Only a description for this platform replaces the one kept: an error
+    // page or a cut answer leaves it as it was.
+    const bool usable = m_reply.ok()
+        && !UpdateRules::parse(stored, QString::fromLatin1(Installer::kPlatformName)).lastVersion.isEmpty();
+    if (usable) {
         const QString path = descriptionPath();
         QDir().mkpath(processDialog::cacheFolder());
-        const QByteArray stored = UpdateRules::storedDescription(m_reply.body);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(stored) != stored.size() || !file.commit()) {
             qWarning() << "cannot write" << path << file.errorString();
+            endCheck();
             return;
         }
         parseUpdateXml(path);
         checkUpdateInfo();
     } else {
-        qDebug() << "update description not fetched:" << m_reply.errorText;
+        qDebug() << "update description not fetched:" << (m_reply.ok() ? QStringLiteral("not a description")
+                                                                         : m_reply.errorText);
     }
     if (m_hostCounter <= 2 && m_found < 0) {
         ++m_hostCounter;
         checkUpdate();
+        return;
     }
+    endCheck();
 }
 
 void UpgradeDialog::parseUpdateXml(const QString &path)

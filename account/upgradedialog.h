@@ -2,8 +2,11 @@
 #define UPGRADEDIALOG_H
 
 #include <QDialog>
+#include <QFutureWatcher>
 #include <QList>
 #include <QStringList>
+
+#include <atomic>
 
 #include "account/updateinfo.h"
 #include "account/updaterules.h"
@@ -20,6 +23,9 @@ class UpgradeDialog;
 // "立即升级" hands the new version's installer to the download dialog. It
 // emits sendclose() when the program must end: an installer was started,
 // the download dialog was closed, or a mandatory update was refused.
+// Each fetch runs on a pool thread and its answer comes back to the dialog's
+// thread, so a host that never answers holds no window; the end of the
+// dialog ends the fetch in flight.
 class UpgradeDialog : public QDialog
 {
     Q_OBJECT
@@ -32,9 +38,12 @@ public:
     ~UpgradeDialog() override;
 
     void checkUpdate();
-    // Fetches the description at the address, then handles it; returns an
-    // empty text.
+    // Starts fetching the description at the address, handled when it
+    // arrives; returns an empty text.
     QString MygetHtml(const QString &address);
+    // Asks no host itself: shows what the leader's check found once it ended,
+    // so one start asks the hosts once.
+    void followCheck(UpgradeDialog *leader);
     void parseUpdateXml(const QString &path);
     void checkUpdateInfo();
     QString buildReleaseNotes() const;
@@ -45,6 +54,8 @@ public:
     bool mustUpdate() const { return m_mustUpdate; }
     bool hasNewVersion() const { return m_newVersion; }
     int hostCounter() const { return m_hostCounter; }
+    // From construction until the check has ended.
+    bool checking() const { return m_checking; }
     // The installer's address, empty when there is nothing to fetch.
     QStringList downloadUrls() const { return m_urls; }
     // Where the description is kept.
@@ -54,6 +65,8 @@ public:
 
 Q_SIGNALS:
     void sendclose();
+    // The check ended, with or without a description.
+    void checkFinished();
 
 public Q_SLOTS:
     void downhtmlfinished_slots();
@@ -69,6 +82,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void startCheck();
+    void endCheck();
+    // Takes the description the leader's check ended with, if any.
+    void takeDescription(const UpgradeDialog &leader);
+
     Ui::UpgradeDialog *ui;
     processDialog *m_process;
     bool m_mustUpdate = false;
@@ -80,6 +98,10 @@ private:
     int m_found = -1; // index into m_records
     QStringList m_urls;
     int m_hostCounter = 0;
+    bool m_checking = true;
+    bool m_following = false;
+    QFutureWatcher<NetworkLib::Result> m_fetch;
+    std::atomic_bool m_abortFetch{false};
     int m_fetchTimeoutMs = NetworkLib::kDefaultTimeoutMs;
 };
 

@@ -28,6 +28,15 @@
 #                           (bench_editoropen, which checks every cue in the
 #                           track), at 20 MB and 200 MB; "peer" is the file's
 #                           size, target at most 3 times the file
+#   update-silent-input     the update hosts accept and never answer (a small
+#                           python server on 127.0.0.1 logs each request and
+#                           keeps the connection open); from the home
+#                           window's start, bench_updateinput queues a mouse
+#                           move every 5 ms for 4 s, on X (Xvfb when there is
+#                           no display); the figure is the longest wait of an
+#                           event over the rounds, target 100 ms; no figure
+#                           unless every event arrived, the check asked the
+#                           first host once and was still waiting at the end
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -35,7 +44,7 @@ rounds=${ROUNDS:-9}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_draftexports bench_reliability bench_editoropen -j4 >/dev/null; }; then
+if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_draftexports bench_reliability bench_editoropen bench_updateinput -j4 >/dev/null; }; then
   echo "the benchmark programs could not be built" >&2
   exit 1
 fi
@@ -270,5 +279,67 @@ burnin_peak() {
     "$peak_mb" "$frame_mb" "$q" "$(verdict "$q" 8)")")
 }
 burnin_peak
+
+# ---- update-silent-input ----
+cat >"$work/silent.py" <<'PY'
+import socket, sys, threading
+
+log = open(sys.argv[2], "a", buffering=1)
+held = []
+
+
+def serve(conn):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        piece = conn.recv(4096)
+        if not piece:
+            return
+        data += piece
+    log.write("%s\n" % data.split(b" ")[1].decode())
+    held.append(conn)  # never answered, never closed
+
+
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(16)
+with open(sys.argv[1], "w") as f:
+    f.write(str(server.getsockname()[1]))
+while True:
+    conn, _ = server.accept()
+    threading.Thread(target=serve, args=(conn,), daemon=True).start()
+PY
+python3 "$work/silent.py" "$work/silent-port" "$work/silent.log" &
+silent_pid=$!
+trap 'kill "$silent_pid" 2>/dev/null; rm -rf "$work"' EXIT
+for ((i = 0; i < 50; i++)); do [ -s "$work/silent-port" ] && break; sleep 0.1; done
+[ -s "$work/silent-port" ] || { echo "the silent server did not start" >&2; exit 1; }
+silent_base="http://127.0.0.1:$(cat "$work/silent-port")"
+mkdir -p "$work/runtime"; chmod 700 "$work/runtime"
+x_env=(env QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 XDG_RUNTIME_DIR="$work/runtime")
+on_x=("${x_env[@]}")
+[ -n "${DISPLAY:-}" ] || on_x=(xvfb-run -a -s "-screen 0 1280x800x24" "${x_env[@]}")
+waits=(); silent_ok=1; silent_reason=
+for ((r = 0; r < few; r++)); do
+  : >"$work/silent.log"
+  read -r longest delivered queued still < <("${on_x[@]}" "$build/bin/bench_updateinput" "$silent_base" 4000 2>>"$work/log") ||
+    { silent_ok=0; silent_reason="the program failed"; continue; }
+  asked=$(grep -c . "$work/silent.log")
+  first=$(grep -c '^/a/kelo/kelo_check_update.xml$' "$work/silent.log")
+  echo "silent update hosts, round $((r + 1)): longest wait ${longest}ms, $delivered of $queued events,"     "still checking=$still, requests=$asked"
+  [ "$queued" -ge 100 ] && [ "$delivered" -eq "$queued" ] || { silent_ok=0; silent_reason="not every event arrived"; }
+  [ "$still" -eq 1 ] && [ "$asked" -eq 1 ] && [ "$first" -eq 1 ] ||
+    { silent_ok=0; silent_reason="the check did not wait for the first host alone"; }
+  waits+=("$longest")
+done
+kill "$silent_pid" 2>/dev/null; wait "$silent_pid" 2>/dev/null
+trap 'rm -rf "$work"' EXIT
+silent_wait=$(printf '%s\n' "${waits[@]:-0}" | sort -g | tail -1)
+if [ "$silent_ok" -eq 1 ]; then
+  results+=("$(printf 'RESULT update-silent-input ours=%dms peer=- ratio=- target=100ms %s' "$silent_wait" \
+    "$(verdict "$silent_wait" 100)")")
+else
+  results+=("$(printf 'RESULT update-silent-input ours=%dms peer=- ratio=- target=100ms short (%s)' "$silent_wait" \
+    "$silent_reason")")
+fi
 
 printf '%s\n' "${results[@]}"

@@ -366,7 +366,9 @@ void runAll(const std::vector<std::unique_ptr<Transfer>> &transfers, int maxPara
         });
         poll.start(NetworkLib::kAbortPollMs);
     }
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // On the GUI thread the user's input is taken meanwhile: a silent server
+    // must not freeze the windows.
+    loop.exec();
 }
 
 NetworkLib::Result runOne(const NetworkLib::Request &request, const NetworkLib::Sink &sink,

@@ -27,7 +27,10 @@ class QUrlQuery;
 // download, prepare, verifiesPeer) may run on any thread: the GUI thread, a
 // QThread's run() or a pool thread. Nothing is shared between calls; the
 // callbacks (sink, progress) run on the calling thread. Only the abort flag
-// is meant to be touched from another thread while a call waits.
+// is meant to be touched from another thread while a call waits. On the GUI
+// thread the wait takes every event, the user's input too: the caller's
+// windows may be used, or closed, before the call returns; a wait that may
+// be long belongs on a worker.
 class NetworkLib : public QObject
 {
     Q_OBJECT

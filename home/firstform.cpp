@@ -138,6 +138,8 @@ FirstForm::FirstForm(QWidget *parent)
     m_UpgradeDialog->setWindowFlags(m_UpgradeDialog->windowFlags() & ~Qt::WindowType_Mask);
     connect(m_UpgradeDialog, &UpgradeDialog::sendclose, this, &FirstForm::recvclose);
     m_UpgradeDialog->hide();
+    // One update check per start: the editor's dialog shows what this one finds.
+    m_EditorForm->upgradeDialog()->followCheck(m_UpgradeDialog);
     m_AboutForm = new AboutForm(this);
     connect(m_AboutForm, &AboutForm::senddisplayUpgrade, this, &FirstForm::recvdisplayUpgrade);
     m_AboutForm->hide();

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <limits>
+
 #include "core/networklib.h"
 #include "speech/recognitionreplies.h"
 
@@ -58,6 +60,12 @@ void OssManager::setLimits(int deleteTimeoutMs, int uploadStallMs)
 {
     m_deleteTimeoutMs = deleteTimeoutMs;
     m_uploadStallMs = uploadStallMs;
+}
+
+int OssManager::uploadTimeoutMs(qint64 fileBytes) const
+{
+    const qint64 ms = qint64(m_uploadTimeoutMs) + qMax<qint64>(fileBytes, 0) * 1000 / kUploadFloorBytesPerSecond;
+    return int(qMin<qint64>(ms, std::numeric_limits<int>::max()));
 }
 
 QString OssManager::encodeKeyPath(const QString &objectKey)
@@ -144,7 +152,7 @@ bool OssManager::uploadFile(const QString &localPath, const QString &objectKey)
     request.url = QUrl(objectUrl(key), QUrl::StrictMode);
     request.method = "PUT";
     request.bodyDevice = &file;
-    request.timeoutMs = 0;
+    request.timeoutMs = uploadTimeoutMs(file.size());
     request.stallMs = m_uploadStallMs;
     // Qt re-sends a redirected PUT as a GET, whose 200 would pass for an upload.
     request.redirects = NetworkLib::Redirects::None;

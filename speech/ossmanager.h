@@ -17,6 +17,11 @@ class OssManager
 public:
     static constexpr int kDefaultTimeoutMs = 30000;
     static constexpr int kDefaultStallMs = 60000;
+    // An upload may take this long plus a second for every
+    // kUploadFloorBytesPerSecond of the file: a slow line still gets through,
+    // an answer that trickles in forever does not.
+    static constexpr int kDefaultUploadTimeoutMs = 60000;
+    static constexpr qint64 kUploadFloorBytesPerSecond = 32 * 1024;
     // The most the storage service's answer to an upload or delete may bring.
     static constexpr qint64 kReplyMaxBytes = 4 * 1024 * 1024;
 
@@ -37,6 +42,10 @@ public:
     void setBaseUrl(const QString &baseUrl);
     // Upload stall limit, and the whole-request limit of a delete.
     void setLimits(int deleteTimeoutMs, int uploadStallMs);
+    // The fixed part of the whole-upload limit (see kDefaultUploadTimeoutMs).
+    void setUploadTimeout(int ms) { m_uploadTimeoutMs = ms; }
+    // The whole-upload limit for a file of this size.
+    int uploadTimeoutMs(qint64 fileBytes) const;
     // Another thread may set it to end the request in flight.
     void setAbortFlag(const std::atomic_bool *abort) { m_abort = abort; }
 
@@ -62,6 +71,7 @@ private:
     QString m_baseUrl;
     int m_deleteTimeoutMs = kDefaultTimeoutMs;
     int m_uploadStallMs = kDefaultStallMs;
+    int m_uploadTimeoutMs = kDefaultUploadTimeoutMs;
     const std::atomic_bool *m_abort = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "speech/speechtranscriber.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -100,6 +101,7 @@ void SpeechTranscriber::setTimeouts(int requestTimeoutMs, int transferStallMs)
 }
 void SpeechTranscriber::setPollInterval(int ms) { m_pollIntervalMs = ms; }
 void SpeechTranscriber::setPollBudget(int ms) { m_pollBudgetMs = ms; }
+void SpeechTranscriber::setResultBudget(int ms) { m_resultBudgetMs = ms; }
 void SpeechTranscriber::setResultLimit(qint64 bytes) { m_resultMaxBytes = bytes; }
 
 QString SpeechTranscriber::srtPath() const
@@ -349,46 +351,45 @@ void SpeechTranscriber::processResults(const QJsonArray &results)
 
 bool SpeechTranscriber::downloadResult(const QString &url, const QString &path)
 {
-    const qint64 left = budgetLeftMs();
-    if (left <= 0) {
-        failTimedOut();
+    QByteArray body;
+    if (!fetchResult(QUrl(url), &body))
         return false;
-    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail(QStringLiteral("Failed to save downloaded file: %1").arg(path));
-        return false;
-    }
-    // Streamed to the file, within what is left of the budget and a size a
-    // result can have.
-    NetworkLib::Request request;
-    request.url = QUrl(url);
-    request.timeoutMs = int(qMin<qint64>(left, std::numeric_limits<int>::max()));
-    request.stallMs = m_transferStallMs;
-    request.maxBytes = m_resultMaxBytes;
-    request.abort = &m_abort;
-    bool written = true;
-    const NetworkLib::Result result = NetworkLib::receive(request, [&](const QByteArray &chunk) {
-        written = file.write(chunk) == chunk.size();
-        return written;
-    });
-    if (!written) {
-        fail(QStringLiteral("Failed to save downloaded file: %1").arg(path));
-        return false;
-    }
-    if (result.timedOut) {
-        failTimedOut();
-        return false;
-    }
-    if (!result.ok()) {
-        fail(QStringLiteral("Download failed: %1").arg(result.errorText));
-        return false;
-    }
-    if (!file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
         fail(QStringLiteral("Failed to save downloaded file: %1").arg(path));
         return false;
     }
     return true;
+}
+
+bool SpeechTranscriber::fetchResult(const QUrl &url, QByteArray *body)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int failures = 0;; ++failures) {
+        NetworkLib::Request request;
+        request.url = url;
+        const qint64 left = m_resultBudgetMs - clock.elapsed();
+        request.timeoutMs = int(qBound<qint64>(1, left, std::numeric_limits<int>::max()));
+        request.stallMs = m_transferStallMs;
+        request.maxBytes = m_resultMaxBytes;
+        request.abort = &m_abort;
+        const NetworkLib::Result result = NetworkLib::send(request);
+        if (result.ok()) {
+            *body = result.body;
+            return true;
+        }
+        // A stalled transfer has waited long enough already.
+        const qint64 rest = m_resultBudgetMs - clock.elapsed();
+        if (!isPassingFailure(result) || result.stalled || result.timedOut || rest <= 0 || aborted()) {
+            fail(QStringLiteral("Download failed: %1").arg(result.errorText));
+            return false;
+        }
+        qDebug() << "Result download failed, asked again later:" << result.status << result.errorText;
+        const qint64 pause = qint64(m_pollIntervalMs) << qMin(failures, kMostBackOffSteps);
+        if (!sleepPoll(int(qMin(pause, rest))))
+            return false;
+    }
 }
 
 void SpeechTranscriber::parseResultFile(const QString &path)

@@ -36,6 +36,8 @@ public:
     static constexpr int kTransferStallMs = 60000;   // upload and result download
     static constexpr int kPollIntervalMs = 2000;
     static constexpr int kPollBudgetMs = 600000;
+    // The result download's own budget, over all its attempts.
+    static constexpr int kResultBudgetMs = 600000;
     static constexpr int kCleanupLimitMs = 5000;     // deleting the audio when aborted
     static constexpr qint64 kReplyMaxBytes = 4 * 1024 * 1024; // submission and status replies
     // Hours of speech make a few megabytes of result.
@@ -65,6 +67,7 @@ public:
     void setTimeouts(int requestTimeoutMs, int transferStallMs);
     void setPollInterval(int ms);
     void setPollBudget(int ms);
+    void setResultBudget(int ms);
     // The most of a result file that is taken.
     void setResultLimit(qint64 bytes);
 
@@ -103,11 +106,15 @@ private:
     bool uploadAudio();
     bool startSpeechRecognition();
     void pollTask();
-    // What is left of the poll budget, which the result download shares.
+    // What is left of the poll budget.
     qint64 budgetLeftMs() const;
     void failTimedOut();
     void processResults(const QJsonArray &results);
     bool downloadResult(const QString &url, const QString &path);
+    // The result file's bytes, within its own budget: the result waits at
+    // the service, so an answer that is busy (429, 5xx) or lost on the way is
+    // asked again, the pause doubling as for the status queries.
+    bool fetchResult(const QUrl &url, QByteArray *body);
     void parseResultFile(const QString &path);
     void generateSrt(const QJsonObject &result);
     void translateSrt();
@@ -142,6 +149,7 @@ private:
     int m_transferStallMs = kTransferStallMs;
     int m_pollIntervalMs = kPollIntervalMs;
     int m_pollBudgetMs = kPollBudgetMs;
+    int m_resultBudgetMs = kResultBudgetMs;
     qint64 m_resultMaxBytes = kResultMaxBytes;
     const QStringList m_languageHints;
 

@@ -8,9 +8,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <memory>
 
 #include "core/appconfig.h"
 #include "core/global.h"
@@ -41,7 +44,9 @@ QByteArray version(const QByteArray &ver, const QByteArray &attributes, const QB
 }
 
 // What one host serves.
-enum class Host { NotFound, Refused, Silent, Error500, Garbage, CutShort, Redirect, RedirectTo404, HtmlPage, Current, Newer };
+enum class Host {
+    NotFound, Refused, Silent, Error500, Garbage, CutShort, Redirect, RedirectTo404, HtmlPage, OtherPlatform, Current, Newer
+};
 
 QLabel *notes(UpgradeDialog &dialog)
 {
@@ -53,11 +58,11 @@ QPushButton *updateButton(UpgradeDialog &dialog)
     return TestSupport::child<QPushButton>(dialog, "pushButton_update_2");
 }
 
-// Runs the check the dialog starts 100 ms after construction; it is done
-// when the timer's call has returned.
-void waitForCheck()
+// Runs the check the dialog starts 100 ms after construction until it ended.
+void waitForCheck(UpgradeDialog &dialog)
 {
-    QTest::qWait(300);
+    QTest::qWait(150);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.checking(), 20000);
 }
 
 QList<QByteArray> askedPaths(const FakeHttpServer &server)
@@ -134,6 +139,10 @@ private:
         case Host::HtmlPage:
             server.route(path, FakeHttpServer::text(200, "<html><body><p>Maintenance</p></body></html>", "text/html"));
             break;
+        case Host::OtherPlatform:
+            server.route(path, FakeHttpServer::text(200, "<Update><Platform Name=\"Windows\" LastVersion=\"9.9.9\"/></Update>",
+                                                    "text/xml"));
+            break;
         case Host::Current:
             server.route(path, FakeHttpServer::text(200, describe("3.5.38", version("3.5.38", "", "当前")), "text/xml"));
             break;
@@ -205,9 +214,7 @@ private slots:
 
         UpgradeDialog dialog;
         dialog.setFetchTimeout(400);
-        waitForCheck();
-        if (first == Host::Silent)
-            QTest::qWait(500);
+        waitForCheck(dialog);
         QCOMPARE(askedPaths(server), asked);
         if (shown == QLatin1String("newer")) {
             QVERIFY(dialog.hasNewVersion());
@@ -234,7 +241,7 @@ private slots:
         QVERIFY(updateButton(dialog)->isHidden());
         QCOMPARE(notes(dialog)->text(), kFetching);
         QCOMPARE(updateButton(dialog)->size(), QSize(150, 54));
-        waitForCheck();
+        waitForCheck(dialog);
         QCOMPARE(notes(dialog)->text(), QStringLiteral("最新版本信息:\n\nVer: 3.5.40 (Build: 2026-12-40)\n新的导出\n\n\n"
                                                        "Ver: 3.5.39 (Build: 2026-12-39)\n修复\n\n\n"));
         QVERIFY(notes(dialog)->wordWrap());
@@ -263,7 +270,7 @@ private slots:
         server.route(kFirst, FakeHttpServer::text(200, describe(last, version(last, "IsMustUpdate=\"1\"", "必须")),
                                                   "text/xml"));
         UpgradeDialog dialog;
-        waitForCheck();
+        waitForCheck(dialog);
         QCOMPARE(dialog.mustUpdate(), ends);
         dialog.show();
         QSignalSpy closing(&dialog, &UpgradeDialog::sendclose);
@@ -282,7 +289,7 @@ private slots:
         QDir().mkpath(QFileInfo(processDialog::cacheFolder()).absolutePath());
         TestSupport::writeBytes(processDialog::cacheFolder(), "not a folder");
         UpgradeDialog dialog;
-        waitForCheck();
+        waitForCheck(dialog);
         QCOMPARE(askedPaths(server), QList<QByteArray>{kFirst});
         QCOMPARE(notes(dialog)->text(), kFetching);
         QVERIFY(!dialog.hasNewVersion());
@@ -293,9 +300,77 @@ private slots:
     {
         AppConfig::set(AppConfig());
         UpgradeDialog dialog;
-        waitForCheck();
+        waitForCheck(dialog);
         QCOMPARE(dialog.hostCounter(), 3);
         QCOMPARE(notes(dialog)->text(), kFetching);
+    }
+
+    // Only an update description replaces the kept one; a failed fetch, an
+    // answer that is no description or one that says nothing for this
+    // platform leaves it as it was.
+    void keptDescription_data()
+    {
+        QTest::addColumn<Host>("first");
+        QTest::addColumn<Host>("product");
+        QTest::addColumn<Host>("second");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("html page") << Host::HtmlPage << Host::NotFound << Host::NotFound << false;
+        QTest::newRow("garbage") << Host::Garbage << Host::Error500 << Host::Garbage << false;
+        QTest::newRow("cut short, then html") << Host::CutShort << Host::HtmlPage << Host::NotFound << false;
+        QTest::newRow("other platform only") << Host::OtherPlatform << Host::NotFound << Host::NotFound << false;
+        QTest::newRow("html, then a description") << Host::HtmlPage << Host::Current << Host::NotFound << true;
+    }
+
+    void keptDescription()
+    {
+        QFETCH(Host, first);
+        QFETCH(Host, product);
+        QFETCH(Host, second);
+        QFETCH(bool, replaced);
+        FakeHttpServer server;
+        useHosts(server);
+        serve(server, kFirst, first);
+        serve(server, kProduct, product);
+        serve(server, kSecond, second);
+        const QByteArray kept = newerDescription(server);
+        QDir().mkpath(processDialog::cacheFolder());
+        TestSupport::writeBytes(UpgradeDialog::descriptionPath(), kept);
+        UpgradeDialog dialog;
+        dialog.setFetchTimeout(2000);
+        waitForCheck(dialog);
+        const QByteArray now = TestSupport::readBytes(UpgradeDialog::descriptionPath());
+        if (replaced)
+            QCOMPARE(now, describe("3.5.38", version("3.5.38", "", "当前")));
+        else
+            QCOMPARE(now, kept);
+    }
+
+    // Hosts that never answer: the check waits off the user's way, and the
+    // end of the dialog ends the wait at once.
+    void silentHostsLeaveInputFree()
+    {
+        FakeHttpServer server;
+        useHosts(server);
+        serve(server, kFirst, Host::Silent);
+        serve(server, kProduct, Host::Silent);
+        serve(server, kSecond, Host::Silent);
+        QWidget window;
+        window.resize(100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto dialog = std::make_unique<UpgradeDialog>();
+        dialog->setFetchTimeout(8000);
+        int pressesWhileChecking = 0;
+        TestSupport::PressWatcher presses([&] { pressesWhileChecking += dialog->checking() ? 1 : 0; });
+        QVERIFY(server.waitForRequests(1, 10000));
+        TestSupport::queueUserClick(&window, QPoint(50, 50));
+        QTRY_COMPARE_WITH_TIMEOUT(pressesWhileChecking, 1, 5000);
+        QVERIFY(dialog->checking());
+        QElapsedTimer clock;
+        clock.start();
+        dialog.reset();
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(askedPaths(server), QList<QByteArray>{kFirst});
     }
 
     // The home window embeds the dialog and shows it; the editor runs it
@@ -335,7 +410,7 @@ private slots:
             home.show();
         }
         QSignalSpy closing(dialog, &UpgradeDialog::sendclose);
-        waitForCheck();
+        waitForCheck(*dialog);
         QVERIFY(dialog->hasNewVersion());
 
         QTimer::singleShot(0, dialog, [&] {
@@ -370,7 +445,7 @@ private slots:
         useHosts(server);
         server.route(kFirst, FakeHttpServer::text(200, describe("3.5.40", version("3.5.40", "", "x")), "text/xml"));
         UpgradeDialog dialog;
-        waitForCheck();
+        waitForCheck(dialog);
         QVERIFY(dialog.hasNewVersion());
         dialog.show();
         QString hint;

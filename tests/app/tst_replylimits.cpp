@@ -142,12 +142,10 @@ Outcome checkUpdate(FakeHttpServer &server, const QString &)
         UpgradeDialog dialog;
         dialog.setFetchTimeout(20000);
         // The check starts shortly after construction and asks the hosts in turn.
-        QTest::qWait(300);
         QElapsedTimer clock;
         clock.start();
-        while (!dialog.hasNewVersion() && dialog.hostCounter() < 3 && clock.elapsed() < 20000)
+        while (dialog.checking() && clock.elapsed() < 20000)
             QTest::qWait(20);
-        QTest::qWait(100);
         outcome.taken = dialog.hasNewVersion();
     }
     outcome.kept = TestSupport::readBytes(UpgradeDialog::descriptionPath()) == kOld;

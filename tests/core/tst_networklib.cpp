@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QUrlQuery>
+#include <QWidget>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -305,6 +306,27 @@ private Q_SLOTS:
         QVERIFY(!result.ok());
         QVERIFY(!result.errorText.isEmpty());
         QCOMPARE(server.requests().size(), 0);
+    }
+
+    // A wait on the GUI thread still takes the user's clicks: a silent host
+    // must not freeze the windows until its time-out.
+    void waitTakesUserInput()
+    {
+        FakeHttpServer server;
+        server.route("/silent", stalled());
+        QWidget window;
+        window.resize(100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool waiting = true;
+        int clicksWhileWaiting = 0;
+        TestSupport::PressWatcher presses([&] { clicksWhileWaiting += waiting ? 1 : 0; });
+        QTimer::singleShot(100, &window, [&] { TestSupport::queueUserClick(&window, QPoint(50, 50)); });
+        const NetworkLib::Result result = NetworkLib::get(QUrl(server.url("/silent")), 3000);
+        waiting = false;
+        QVERIFY(result.timedOut);
+        QTest::qWait(50);
+        QCOMPARE(clicksWhileWaiting, 1);
     }
 
     // Worker threads (templates, recognition, translation) call it too.

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Fault { None, Xml403, Plain401, Error500, Refused, Stall, Redirect, GarbageOk };
+enum class Fault { None, Xml403, Plain401, Error500, Refused, Stall, Trickle, Redirect, GarbageOk };
 
 std::unique_ptr<OssManager> manager(const QString &base)
 {
@@ -20,6 +20,7 @@ std::unique_ptr<OssManager> manager(const QString &base)
                                                    FakeStorage::kBucket.toStdString()));
     oss->setBaseUrl(base);
     oss->setLimits(1000, 400);
+    oss->setUploadTimeout(1500);
     return oss;
 }
 
@@ -110,6 +111,9 @@ private Q_SLOTS:
         QTest::newRow("500") << "a.mp3" << "a.mp3" << Fault::Error500 << "Upload failed: InternalError, busy";
         QTest::newRow("refused") << "a.mp3" << "a.mp3" << Fault::Refused << "Upload failed: NetworkError, ";
         QTest::newRow("stall") << "a.mp3" << "a.mp3" << Fault::Stall << "Upload failed: NetworkError, ";
+        // A byte now and then keeps the stall limit off; the whole upload has a limit too.
+        QTest::newRow("answer trickles") << "a.mp3" << "a.mp3" << Fault::Trickle
+                                         << "Upload failed: NetworkError, no complete answer within";
         QTest::newRow("redirect") << "a.mp3" << "a.mp3" << Fault::Redirect << "Upload failed: HTTP 302, ";
     }
 
@@ -140,6 +144,10 @@ private Q_SLOTS:
         case Fault::Error500: reply = FakeStorage::error(500, "InternalError", "busy"); break;
         case Fault::Refused: break;
         case Fault::Stall: reply.stall = true; break;
+        case Fault::Trickle:
+            reply = FakeHttpServer::drip(QByteArray(200, ' '), 1, 100);
+            reply.digestOnly = true;
+            break;
         case Fault::Redirect:
             reply.status = 302;
             reply.headers = {{"Location", storage.server().url("/elsewhere").toLatin1()}};

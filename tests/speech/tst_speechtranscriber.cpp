@@ -155,6 +155,9 @@ enum class Case {
     ResultStall,
     ResultGarbage,
     ResultTruncated,
+    ResultBusyThenServed,
+    ResultDroppedThenServed,
+    ResultBusyToTheEnd,
     ResultTooLarge,
     ResultFileUrl,
     ResultNoResults,
@@ -171,6 +174,7 @@ FakeHttpServer::Reply json(int status, const QByteArray &body)
 } // namespace
 
 Q_DECLARE_METATYPE(Case)
+Q_DECLARE_METATYPE(FakeHttpServer::Reply)
 
 class TestSpeechTranscriber : public QObject
 {
@@ -250,6 +254,12 @@ private Q_SLOTS:
                                         << "生成字幕文件失败: 识别结果格式不正确" << audioOnly;
         QTest::newRow("result truncated") << Case::ResultTruncated << resultFailed << "Download failed: "
                                           << audioOnly;
+        // The result waits at the service: a busy or lost answer is fetched again.
+        QTest::newRow("result 503 twice, fetched again") << Case::ResultBusyThenServed << done << "" << full;
+        QTest::newRow("result connection dropped, fetched again") << Case::ResultDroppedThenServed << done << ""
+                                                                  << full;
+        QTest::newRow("result 503 until its budget is spent")
+            << Case::ResultBusyToTheEnd << resultFailed << "Download failed: " << audioOnly;
         QTest::newRow("result over the byte limit") << Case::ResultTooLarge << resultFailed
                                                     << "Download failed: answer larger than 200 bytes" << audioOnly;
         QTest::newRow("result at a file URL") << Case::ResultFileUrl << resultFailed << "生成字幕文件失败: "
@@ -445,6 +455,22 @@ private Q_SLOTS:
             succeededWith(resultEntry(f.speech.resultUrl(kTask)));
             speech.enqueue(S::resultPath(kTask), FakeHttpServer::cutShort(goodResult(), 40, false));
             break;
+        case Case::ResultBusyThenServed:
+            succeededWith(resultEntry(f.speech.resultUrl(kTask)));
+            speech.enqueue(S::resultPath(kTask), FakeHttpServer::text(503, "busy"));
+            speech.enqueue(S::resultPath(kTask), FakeHttpServer::text(502, "busy"));
+            speech.enqueue(S::resultPath(kTask), json(200, goodResult()));
+            break;
+        case Case::ResultDroppedThenServed:
+            succeededWith(resultEntry(f.speech.resultUrl(kTask)));
+            speech.enqueue(S::resultPath(kTask), FakeHttpServer::cutShort(goodResult(), 40, false));
+            speech.enqueue(S::resultPath(kTask), json(200, goodResult()));
+            break;
+        case Case::ResultBusyToTheEnd:
+            succeededWith(resultEntry(f.speech.resultUrl(kTask)));
+            speech.route(S::resultPath(kTask), FakeHttpServer::text(503, "busy"));
+            f.job->setResultBudget(600);
+            break;
         case Case::ResultTooLarge:
             succeededWith(resultEntry(f.speech.resultUrl(kTask)));
             speech.enqueue(S::resultPath(kTask), FakeHttpServer::endlessReply());
@@ -589,23 +615,54 @@ private Q_SLOTS:
         QCOMPARE(f.storage.calls().last(), QStringLiteral("DELETE 片段 1.mp3"));
     }
 
-    // A result that drips in is cut off when the budget is spent.
-    void slowResultEndsWithTheBudget()
+    // The result download has its own time budget: a task that succeeds as
+    // the status budget runs out still gets its result, and a result that
+    // drips in is cut off when the download's own budget is spent.
+    void resultBudget_data()
     {
+        QTest::addColumn<int>("statusDelayMs");
+        QTest::addColumn<FakeHttpServer::Reply>("result");
+        QTest::addColumn<int>("resultBudgetMs");
+        QTest::addColumn<QString>("error"); // start of the one error; empty: none
+
+        FakeHttpServer::Reply late = json(200, goodResult());
+        late.delayMs = 600;
+        QTest::newRow("late success, result fetched") << 900 << late << 30000 << QString();
+        QTest::newRow("dripping result cut by its budget")
+            << 0 << FakeHttpServer::drip(goodResult(), 4, 100) << 800
+            << QStringLiteral("Download failed: no complete answer within");
+    }
+
+    void resultBudget()
+    {
+        QFETCH(int, statusDelayMs);
+        QFETCH(FakeHttpServer::Reply, result);
+        QFETCH(int, resultBudgetMs);
+        QFETCH(QString, error);
         Fixture f;
         f.speech.accept(kTask);
         QJsonObject entry{{QStringLiteral("transcription_url"), f.speech.resultUrl(kTask)},
                           {QStringLiteral("subtask_status"), QStringLiteral("SUCCEEDED")}};
-        f.speech.server().enqueue(S::taskPath(kTask),
-                                  json(200, S::statusReply(kTask, QStringLiteral("SUCCEEDED"), QJsonArray{entry})));
-        f.speech.server().enqueue(S::resultPath(kTask), FakeHttpServer::drip(goodResult(), 4, 100));
+        FakeHttpServer::Reply succeeded
+            = json(200, S::statusReply(kTask, QStringLiteral("SUCCEEDED"), QJsonArray{entry}));
+        succeeded.delayMs = statusDelayMs;
+        f.speech.server().enqueue(S::taskPath(kTask), succeeded);
+        f.speech.server().enqueue(S::resultPath(kTask), result);
+        f.job->setTimeouts(5000, 1500);
         f.job->setPollBudget(1200);
+        f.job->setResultBudget(resultBudgetMs);
         QElapsedTimer timer;
         timer.start();
         QVERIFY(f.run());
-        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(f.errors, QStringList{QStringLiteral("语音识别超时（10分钟）")});
-        QVERIFY(!QFile::exists(f.srtPath()));
+        QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
+        if (error.isEmpty()) {
+            QCOMPARE(f.errors, QStringList());
+            QCOMPARE(TestSupport::readBytes(f.srtPath()), QByteArray(kGoodSrt));
+        } else {
+            QCOMPARE(f.errors.size(), 1);
+            QVERIFY2(f.errors.first().startsWith(error), qPrintable(f.errors.first()));
+            QVERIFY(!QFile::exists(f.srtPath()));
+        }
         QCOMPARE(f.storage.calls().last(), QStringLiteral("DELETE 片段 1.mp3"));
     }
 

@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +93,36 @@ SubtitleEntry *cue(int start, int end, const QString &text)
     entry->setEnd(end);
     entry->text = text;
     return entry;
+}
+
+void queueUserClick(QWidget *window, QPoint local)
+{
+    QWindow *handle = window->window()->windowHandle();
+    const QPoint at = window->mapTo(window->window(), local);
+    const QPoint global = window->mapToGlobal(local);
+    using Queued = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleMouseEvent<Queued>(handle, at, global, Qt::LeftButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Queued>(handle, at, global, Qt::NoButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonRelease);
+}
+
+PressWatcher::PressWatcher(std::function<void()> onPress)
+    : m_onPress(std::move(onPress))
+{
+    qApp->installEventFilter(this);
+}
+
+PressWatcher::~PressWatcher()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool PressWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWindowType())
+        m_onPress();
+    return false;
 }
 
 void sendMouse(QWidget *target, QEvent::Type type, QPoint local, QPoint global, Qt::MouseButton button)

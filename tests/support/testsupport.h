@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QtTest>
 
+#include <functional>
+
 class SubtitleEntry;
 class TipDialog;
 
@@ -33,6 +35,26 @@ SubtitleEntry *cue(int start, int end, const QString &text = QString());
 // press until the release; a move carries the held button only.
 void sendMouse(QWidget *target, QEvent::Type type, QPoint local, QPoint global,
                Qt::MouseButton button = Qt::LeftButton);
+
+// Queues a left click at `local` in the widget's window through the
+// platform layer, so it arrives as a user's click does: only when the event
+// loop takes user input.
+void queueUserClick(QWidget *window, QPoint local);
+
+// While it lives, calls onPress for every mouse press that reaches a window
+// of the application.
+class PressWatcher : public QObject
+{
+public:
+    explicit PressWatcher(std::function<void()> onPress);
+    ~PressWatcher() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_onPress;
+};
 
 // The named child object; aborts the test program when it is missing, so a
 // renamed form object cannot pass unnoticed.
