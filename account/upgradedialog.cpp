@@ -6,13 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "core/appconfig.h"
 #include "core/global.h"
 #include "core/uilook.h"
 #include "core/windowdrag.h"
+#include "core/wholefilewriter.h"
 #include "account/processdialog.h"
 #include "account/updaterules.h"
 #include "platform/installer.h"
@@ -82,9 +82,9 @@ void UpgradeDialog::downhtmlfinished_slots()
         const QString path = descriptionPath();
         QDir().mkpath(processDialog::cacheFolder());
         const QByteArray stored = UpdateRules::storedDescription(m_reply.body);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(stored) != stored.size() || !file.commit()) {
-            qWarning() << "cannot write" << path << file.errorString();
+        QString error;
+        if (!writeWholeFile(path, stored, &error)) {
+            qWarning() << "cannot write" << path << error;
             return;
         }
         parseUpdateXml(path);

@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QtDebug>
 
 #include <exception>
 #include <limits>
 
+#include "core/wholefilewriter.h"
 #include "speech/ossmanager.h"
 #include "speech/recognitionreplies.h"
 #include "speech/sentencesplitter.h"
@@ -354,9 +354,9 @@ bool SpeechTranscriber::downloadResult(const QString &url, const QString &path)
         failTimedOut();
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail(QStringLiteral("Failed to save downloaded file: %1").arg(path));
+    WholeFileWriter file(path);
+    if (!file.open()) {
+        fail(QStringLiteral("Failed to save downloaded file: %1 (%2)").arg(path, file.errorString()));
         return false;
     }
     // Streamed to the file, within what is left of the budget and a size a
@@ -369,11 +369,11 @@ bool SpeechTranscriber::downloadResult(const QString &url, const QString &path)
     request.abort = &m_abort;
     bool written = true;
     const NetworkLib::Result result = NetworkLib::receive(request, [&](const QByteArray &chunk) {
-        written = file.write(chunk) == chunk.size();
+        written = file.write(chunk);
         return written;
     });
     if (!written) {
-        fail(QStringLiteral("Failed to save downloaded file: %1").arg(path));
+        fail(QStringLiteral("Failed to save downloaded file: %1 (%2)").arg(path, file.errorString()));
         return false;
     }
     if (result.timedOut) {
@@ -385,7 +385,7 @@ bool SpeechTranscriber::downloadResult(const QString &url, const QString &path)
         return false;
     }
     if (!file.commit()) {
-        fail(QStringLiteral("Failed to save downloaded file: %1").arg(path));
+        fail(QStringLiteral("Failed to save downloaded file: %1 (%2)").arg(path, file.errorString()));
         return false;
     }
     return true;
@@ -422,10 +422,9 @@ void SpeechTranscriber::generateSrt(const QJsonObject &result)
 
 bool SpeechTranscriber::writeSrt(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1").arg(path)));
+    QString error;
+    if (!writeWholeFile(path, text.toUtf8(), &error)) {
+        fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1（%2）").arg(path, error)));
         return false;
     }
     return true;

@@ -1,0 +1,179 @@
+// Every writer of the program on a disk that fills part way: a file-size
+// limit makes writes past a few kilobytes fail (as a full disk does), and
+// each writer must report the failure and leave the old file byte for byte.
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "core/helpers.h"
+#include "core/networklib.h"
+#include "core/subtitleentry.h"
+#include "core/subtitlewriter.h"
+#include "core/wholefilewriter.h"
+#include "account/logindialog.h"
+#include "player/saveprocess.h"
+#include "tests/support/fakehttpserver.h"
+
+namespace {
+
+// While it lives, a write that would make any file of this process larger
+// than the limit fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old;
+    sighandler_t m_oldHandler;
+};
+
+const rlim_t kRoom = 4096;
+
+using Writer = std::function<bool(const QString &target, QString *error)>;
+
+QList<SubtitleEntry *> cues(int count)
+{
+    QList<SubtitleEntry *> list;
+    for (int i = 0; i < count; ++i)
+        list.append(TestSupport::cue(i * 1000, i * 1000 + 800, QStringLiteral("第%1句字幕").arg(i)));
+    return list;
+}
+
+// Noise does not compress: the picture's file is larger than the room.
+QImage noise(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = state;
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Writer)
+
+class TestFullDisk : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    FakeHttpServer m_server;
+    QList<SubtitleEntry *> m_few;  // their file fits in Qt's write buffer
+    QList<SubtitleEntry *> m_many; // theirs does not
+    QString m_source;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_server.isListening());
+        m_few = cues(250);
+        m_many = cues(20000);
+        m_source = m_dir.filePath(QStringLiteral("source.bin"));
+        TestSupport::writeBytes(m_source, QByteArray(300 * 1024, 's'));
+        m_server.route("/file", FakeHttpServer::text(200, QByteArray(10 * 1024, 'd')));
+    }
+
+    void cleanupTestCase()
+    {
+        qDeleteAll(m_few);
+        qDeleteAll(m_many);
+    }
+
+    void writerKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Writer>("writer");
+        const QByteArray utf8("UTF-8");
+        const QList<SubtitleEntry *> few = m_few, many = m_many;
+        const QString source = m_source;
+        const QString url = m_server.url(QStringLiteral("/file"));
+
+        QTest::newRow("whole file") << "a.bin" << Writer([](const QString &t, QString *e) {
+            return writeWholeFile(t, QByteArray(6000, 'w'), e);
+        });
+        QTest::newRow("srt in the buffer") << "a.srt" << Writer([=](const QString &t, QString *e) {
+            return writeSrtFile(t, few, utf8, e);
+        });
+        QTest::newRow("srt past the buffer") << "a.srt" << Writer([=](const QString &t, QString *e) {
+            return writeSrtFile(t, many, utf8, e);
+        });
+        QTest::newRow("txt") << "a.txt" << Writer([=](const QString &t, QString *e) {
+            return writeTxtFile(t, few, utf8, e);
+        });
+        QTest::newRow("text") << "a.txt" << Writer([=](const QString &t, QString *e) {
+            return writeTextFile(t, QString(6000, QLatin1Char('x')), utf8, false, LineEnds::CrLf, e);
+        });
+        QTest::newRow("picture") << "a.png" << Writer([=](const QString &t, QString *e) {
+            return saveImageAtomically(noise(60), t, nullptr, e);
+        });
+        QTest::newRow("copy") << "a.bin" << Writer([=](const QString &t, QString *e) {
+            return copyFileToPath(source, t, true, e);
+        });
+        QTest::newRow("download") << "a.bin" << Writer([=](const QString &t, QString *e) {
+            const NetworkLib::Result result = NetworkLib::download(QUrl(url), t);
+            *e = result.errorText;
+            return result.ok();
+        });
+        QTest::newRow("page download") << "a.srt" << Writer([=](const QString &t, QString *e) {
+            LoginDialog dialog;
+            return dialog.downloadToFile(QUrl(url), t, e);
+        });
+        QTest::newRow("edit list") << "video.xml" << Writer([=](const QString &t, QString *e) {
+            QVector<SaveProcess::Cue> list;
+            for (int i = 0; i < 20; ++i)
+                list.append({QStringLiteral("字幕"), QTime(0, 0, i), QTime(0, 0, i, 500)});
+            return SaveProcess::writeEditList(t, list, 1920, 1080, 25.0, 1000, e);
+        });
+    }
+
+    void writerKeepsOldFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(Writer, writer);
+        QTemporaryDir folder(m_dir.filePath(QStringLiteral("XXXXXX")));
+        const QString target = folder.filePath(name);
+        const QByteArray old = QByteArray("the old file\n").repeated(20);
+        TestSupport::writeBytes(target, old);
+
+        QString error;
+        bool written;
+        {
+            FileSizeLimit limit(kRoom);
+            written = writer(target, &error);
+        }
+        QVERIFY(!written);
+        QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")), qPrintable(error));
+        QCOMPARE(TestSupport::readBytes(target), old);
+        // Nothing half-written is left beside it.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+};
+
+CAPLUME_TEST_MAIN(TestFullDisk)
+#include "tst_fulldisk.moc"
