@@ -174,6 +174,10 @@ private:
     // Winds the editor down on both close roads: autosave, playback and
     // waveform work stopped, cues and text box emptied.
     void windDown(bool forExit);
+    // False when the draft's last write failed and the user chose to stay.
+    bool mayLeave();
+    // The close button's road; false when the user stayed.
+    bool leave();
 
     bool m_isMaximized = false;
     Ui::EditorForm *ui = nullptr;

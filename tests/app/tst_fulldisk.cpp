@@ -7,8 +7,6 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include "core/helpers.h"
 #include "core/networklib.h"
@@ -18,32 +16,9 @@
 #include "account/logindialog.h"
 #include "player/saveprocess.h"
 #include "tests/support/fakehttpserver.h"
+#include "tests/support/filesizelimit.h"
 
 namespace {
-
-// While it lives, a write that would make any file of this process larger
-// than the limit fails with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old;
-    sighandler_t m_oldHandler;
-};
 
 const rlim_t kRoom = 4096;
 
