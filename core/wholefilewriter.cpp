@@ -30,9 +30,18 @@ QString writeErrorText(int error)
     case EPERM:
     case EROFS:
         return QStringLiteral("没有写入权限");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("文件夹不存在");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
+}
+
+QString saveFailedText(const QString &cause)
+{
+    const QString text = QStringLiteral("保存失败");
+    return cause.isEmpty() ? text : text + QStringLiteral("：") + cause;
 }
 
 QString ownFileProblem(const QString &path)

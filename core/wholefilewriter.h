@@ -50,8 +50,11 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
 // folder, another kind of file). Links are never followed.
 QString ownFileProblem(const QString &path);
 
+// "保存失败", with the cause when there is one: what a failed export says.
+QString saveFailedText(const QString &cause);
+
 // The cause in words for a system error number (a full disk, no permission,
-// else the system's own text).
+// a missing folder, else the system's own text).
 QString writeErrorText(int error);
 
 #endif // WHOLEFILEWRITER_H

@@ -470,8 +470,9 @@ void SpeechTranscriber::translateSrt()
 
     if (m_translationDone && m_translationOk) {
         const QString layout = m_bilingual ? ASRData::kSourceAbove : ASRData::kTranslationOnly;
-        if (!m_translatedData.save(srtPath(), QString(), layout)) {
-            fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1").arg(srtPath())));
+        QString error;
+        if (!m_translatedData.save(srtPath(), QString(), layout, &error)) {
+            fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1（%2）").arg(srtPath(), error)));
             return;
         }
     } else {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <sys/stat.h>
 
 #include "core/helpers.h"
 #include "core/networklib.h"
@@ -147,6 +148,44 @@ private slots:
         QCOMPARE(TestSupport::readBytes(target), old);
         // Nothing half-written is left beside it.
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
+    // Something else in the file's place is refused and never followed.
+    void notARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("link to a file") << "link" << "符号链接";
+        QTest::newRow("link to nothing") << "dangling" << "符号链接";
+        QTest::newRow("folder") << "folder" << "文件夹";
+        QTest::newRow("pipe") << "fifo" << "不是普通文件";
+    }
+
+    void notARegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        QTemporaryDir folder(m_dir.filePath(QStringLiteral("XXXXXX")));
+        const QString target = folder.filePath(QStringLiteral("draft.srt"));
+        const QString other = folder.filePath(QStringLiteral("other"));
+        const QByteArray otherBytes("someone else's file");
+        if (kind == QLatin1String("link")) {
+            TestSupport::writeBytes(other, otherBytes);
+            QVERIFY(QFile::link(other, target));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(other, target));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(target));
+        } else {
+            QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        }
+        const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+        QString error;
+        QVERIFY(!writeWholeFile(target, "new", &error));
+        QVERIFY2(error.contains(cause), qPrintable(error));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), before);
+        if (kind == QLatin1String("link"))
+            QCOMPARE(TestSupport::readBytes(other), otherBytes);
     }
 };
 

@@ -431,7 +431,7 @@ private slots:
                     .hasMatch());
         QVERIFY(form.saveFailed());
         QCOMPARE(prompts.messages().size(), 1);
-        QVERIFY2(prompts.messages().first().startsWith(QStringLiteral("草稿自动保存失败：No such file")),
+        QVERIFY2(prompts.messages().first().startsWith(QStringLiteral("草稿自动保存失败：文件夹不存在")),
                  qPrintable(prompts.messages().first()));
         form.autosavesrtfile();
         QCOMPARE(saved.size(), 3);
