@@ -511,6 +511,12 @@ void EditorForm::windDown(bool forExit)
     ui->textEdit_text->setPlainText(QString());
 }
 
+void EditorForm::reportSaveFailure(const QString &cause)
+{
+    if (isVisible())
+        ui->widget_subtitle->track()->reportSaveFailure(cause);
+}
+
 bool EditorForm::mayLeave()
 {
     Form *track = ui->widget_subtitle->track();

@@ -101,6 +101,9 @@ Q_SIGNALS:
     void sendrefreshcmd();
 
 public Q_SLOTS:
+    // A write of the open draft's data failed elsewhere (its store rows):
+    // told as a failed autosave, while the editor is open.
+    void reportSaveFailure(const QString &cause);
     void recvopenmoban();
     void recvCurrentSubIndex(int index);
     void recvstylechange();

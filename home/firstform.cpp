@@ -214,6 +214,7 @@ void FirstForm::openStore()
 {
     m_SqliteDBAOperator = new SqliteDBAOperator;
     SqliteDBAOperator *store = m_SqliteDBAOperator;
+    connect(store, &SqliteDBAOperator::writeFailed, m_EditorForm, &EditorForm::reportSaveFailure);
     store->openDb();
     if (!store->existhistorytable())
         store->createhistorytable();

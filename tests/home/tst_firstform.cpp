@@ -10,6 +10,7 @@
 #include <QSqlTableModel>
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QWebEngineView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -44,6 +45,7 @@
 #include "platform/vlccommon.h"
 #include "style/righteditorform.h"
 #include "tests/support/fakehttpserver.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/scriptedprompts.h"
 
@@ -311,6 +313,28 @@ private slots:
         QCOMPARE(Global::m_config_StyleParam.track4.yinyingdistance, 255);
         QCOMPARE(Global::m_config_StyleParam.track1.outlinesize, 100);
         QCOMPARE(Global::m_config_StyleParam.track2.outlinesize, 6);
+    }
+
+    // A draft's row that cannot be written while the editor is open is
+    // told like a failed autosave: the title bar and the box with the cause.
+    void storeWriteFailureWhileEditingIsTold()
+    {
+        FirstForm home;
+        home.show();
+        emit home.importPanel()->senddragfile(writeFile(QStringLiteral("store full.srt"), kOneLanguage));
+        QVERIFY(home.editor()->isVisible());
+        closePrompts(home);
+        m_prompts->asked.clear();
+        {
+            FileSizeLimit limit(1);
+            emit home.editor()->fileChanged(QStringLiteral("/media/other.mp4"));
+        }
+        const QString state = TestSupport::child<QLabel>(home.editor()->topBar(), "label_2")->text();
+        QVERIFY2(state.endsWith(QStringLiteral(" 自动保存失败")), qPrintable(state));
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("草稿自动保存失败：磁盘")),
+                 qPrintable(m_prompts->messages().first()));
+        emit home.editor()->topBar()->sendclose();
     }
 
     void importRoadMakesADraftAndLeavingSavesIt()
