@@ -28,6 +28,12 @@
 #                           (bench_editoropen, which checks every cue in the
 #                           track), at 20 MB and 200 MB; "peer" is the file's
 #                           size, target at most 3 times the file
+#   autosave-full-disk      the draft's autosave of 100,000 cues (and 10,000)
+#                           while its folder fills (writes past half the
+#                           draft's size fail) beside the same autosave with
+#                           room (bench_autosavefull); no figure unless every
+#                           failed autosave kept the old draft byte for byte
+#                           and was reported, and every other wrote all cues
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -35,7 +41,7 @@ rounds=${ROUNDS:-9}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_draftexports bench_reliability bench_editoropen -j4 >/dev/null; }; then
+if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_draftexports bench_reliability bench_editoropen bench_autosavefull -j4 >/dev/null; }; then
   echo "the benchmark programs could not be built" >&2
   exit 1
 fi
@@ -232,5 +238,37 @@ for n in 140000 1400000; do
   label=large-file-peak; [ "$n" -eq 140000 ] && label=large-file-peak-20mb
   results+=("$(printf 'RESULT %s ours=%.1fMB peer=%sMB ratio=%s target=3.00 %s' "$label" "${peak[$n]}" "${size[$n]}" "$r" "$v")")
 done
+
+# ---- autosave-full-disk ----
+autosave_full_disk() {
+  local n src out failed written verified why q
+  for n in 10000 100000; do
+    src="$work/autosave$n.srt"
+    python3 - "$n" "$src" <<'PY'
+import sys
+n, path = int(sys.argv[1]), sys.argv[2]
+def t(ms):
+    return "%02d:%02d:%02d,%03d" % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000)
+with open(path, "w", encoding="utf-8", newline="\r\n") as f:
+    for i in range(n):
+        f.write("%d\n%s --> %s\n第%d句字幕，自动保存\nLine %d of the draft\n\n"
+                % (i + 1, t(i * 800), t(i * 800 + 600), i + 1, i + 1))
+PY
+    rm -rf "$work/autosave"; mkdir -p "$work/autosave"
+    out=$("$build/bin/bench_autosavefull" "$src" "$n" "$work/autosave" "$rounds" 2>>"$work/log")
+    read -r failed written verified why <<<"$out"
+    echo "autosave of $n cues: on a full folder ${failed}ms, with room ${written}ms"
+    label=autosave-full-disk; [ "$n" -eq 10000 ] && label=autosave-full-disk-10k
+    if [ "${verified:-0}" != 1 ]; then
+      results+=("RESULT $label ours=- peer=- ratio=- target=1.50 short (${why:-the benchmark did not run})")
+    else
+      q=$(ratio "$failed" "$written")
+      results+=("$(printf 'RESULT %s ours=%.1fms peer=%.1fms ratio=%s target=1.50 %s' \
+        "$label" "$failed" "$written" "$q" "$(verdict "$q" 1.50)")")
+    fi
+    rm -f "$src"
+  done
+}
+autosave_full_disk
 
 printf '%s\n' "${results[@]}"
