@@ -1,6 +1,7 @@
 #include "core/sqlitedbaoperator.h"
 
 #include "core/styleparam.h"
+#include "core/wholefilewriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -332,6 +333,12 @@ QString SqliteDBAOperator::databasePath()
 
 bool SqliteDBAOperator::openDb()
 {
+    // Only a regular file is the store: a link in its place is never followed.
+    const QString problem = ownFileProblem(database.databaseName());
+    if (!problem.isEmpty()) {
+        qWarning() << "store refused:" << database.databaseName() << problem;
+        return false;
+    }
     return database.open();
 }
 

@@ -214,7 +214,6 @@ void FirstForm::openStore()
 {
     m_SqliteDBAOperator = new SqliteDBAOperator;
     SqliteDBAOperator *store = m_SqliteDBAOperator;
-    connect(store, &SqliteDBAOperator::writeFailed, m_EditorForm, &EditorForm::reportSaveFailure);
     store->openDb();
     if (!store->existhistorytable())
         store->createhistorytable();
@@ -241,6 +240,8 @@ void FirstForm::openStore()
     // now that this session's drafts will not be listed next time.
     if (!store->isUsable())
         warnStoreUnusable();
+    else
+        connect(store, &SqliteDBAOperator::writeFailed, m_EditorForm, &EditorForm::reportSaveFailure);
 }
 
 void FirstForm::warnStoreUnusable()
