@@ -24,6 +24,8 @@
 
 #include "core/global.h"
 #include "core/prompts.h"
+#include "core/srtreader.h"
+#include "core/subtitleentry.h"
 #include "editor/editorform.h"
 #include "editor/form.h"
 #include "editor/timelineform.h"
@@ -60,16 +62,13 @@ QByteArray digestOf(const QString &path)
     return hash.result();
 }
 
+// The cues of the file as the program reads it again.
 int cuesIn(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    int count = 0;
-    while (!file.atEnd()) {
-        if (file.readLine().contains("-->"))
-            ++count;
-    }
+    QList<SubtitleEntry *> list;
+    const SrtReadResult read = readSrtFile(path, &list);
+    const int count = read.opened ? list.size() : -1;
+    qDeleteAll(list);
     return count;
 }
 

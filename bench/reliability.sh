@@ -244,16 +244,7 @@ autosave_full_disk() {
   local n src out failed written verified why q
   for n in 10000 100000; do
     src="$work/autosave$n.srt"
-    python3 - "$n" "$src" <<'PY'
-import sys
-n, path = int(sys.argv[1]), sys.argv[2]
-def t(ms):
-    return "%02d:%02d:%02d,%03d" % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000)
-with open(path, "w", encoding="utf-8", newline="\r\n") as f:
-    for i in range(n):
-        f.write("%d\n%s --> %s\n第%d句字幕，自动保存\nLine %d of the draft\n\n"
-                % (i + 1, t(i * 800), t(i * 800 + 600), i + 1, i + 1))
-PY
+    make_srt "$src" "$n" 800 || { echo "could not write the autosave input" >&2; exit 1; }
     rm -rf "$work/autosave"; mkdir -p "$work/autosave"
     out=$("$build/bin/bench_autosavefull" "$src" "$n" "$work/autosave" "$rounds" 2>>"$work/log")
     read -r failed written verified why <<<"$out"
