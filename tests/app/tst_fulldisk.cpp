@@ -9,6 +9,7 @@
 #include <functional>
 #include <sys/stat.h>
 
+#include "core/bilingualcheck.h"
 #include "core/helpers.h"
 #include "core/networklib.h"
 #include "core/subtitleentry.h"
@@ -16,6 +17,7 @@
 #include "core/wholefilewriter.h"
 #include "account/logindialog.h"
 #include "player/saveprocess.h"
+#include "speech/asrdata.h"
 #include "tests/support/fakehttpserver.h"
 #include "tests/support/filesizelimit.h"
 
@@ -119,6 +121,22 @@ private slots:
         QTest::newRow("page download") << "a.srt" << Writer([=](const QString &t, QString *e) {
             LoginDialog dialog;
             return dialog.downloadToFile(QUrl(url), t, e);
+        });
+        QTest::newRow("recognition result") << "a.srt" << Writer([=](const QString &t, QString *e) {
+            QString srt;
+            for (int i = 0; i < 200; ++i)
+                srt += QStringLiteral("%1\n00:00:%2,000 --> 00:00:%2,500\n第%1句识别结果\n\n").arg(i + 1).arg(i % 60, 2, 10, QLatin1Char('0'));
+            return ASRData::fromSrtText(srt).save(t, QString(), ASRData::kSourceOnly, e);
+        });
+        QTest::newRow("two-language draft") << "a.srt" << Writer([=](const QString &t, QString *e) {
+            QList<SubtitleBlock> blocks;
+            for (int i = 0; i < 200; ++i) {
+                SubtitleBlock block;
+                block.timeLine = QStringLiteral("00:00:01,000 --> 00:00:02,000");
+                block.text = QStringLiteral("hello %1\n你好\n\n").arg(i);
+                blocks.append(block);
+            }
+            return BilingualCheck::writeBlocks(t, blocks, e);
         });
         QTest::newRow("edit list") << "video.xml" << Writer([=](const QString &t, QString *e) {
             QVector<SaveProcess::Cue> list;
