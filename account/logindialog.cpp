@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QOpenGLContext>
-#include <QSaveFile>
 #include <QWebChannel>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
@@ -16,6 +15,7 @@
 #include "core/networklib.h"
 #include "core/prompts.h"
 #include "core/uilook.h"
+#include "core/wholefilewriter.h"
 #include "core/windowdrag.h"
 #include "account/accountrules.h"
 #include "account/bridge.h"
@@ -202,22 +202,29 @@ void LoginDialog::downloadSubtitle(const QString &url, const QString &name)
     if (chosen.isEmpty())
         return;
     chosen = AccountRules::withSrtSuffix(chosen);
-    const bool saved = downloadToFile(QUrl(url), chosen);
-    Prompts::information(this, QStringLiteral("提示"),
-                         saved ? QStringLiteral("文件下载成功.") : QStringLiteral("文件下载失败，请重试."),
-                         QMessageBox::Ok);
+    QString cause;
+    const bool saved = downloadToFile(QUrl(url), chosen, &cause);
+    QString text = saved ? QStringLiteral("文件下载成功.") : QStringLiteral("文件下载失败，请重试.");
+    if (!saved && !cause.isEmpty())
+        text += QLatin1Char('\n') + cause;
+    Prompts::information(this, QStringLiteral("提示"), text, QMessageBox::Ok);
 }
 
-bool LoginDialog::downloadToFile(const QUrl &url, const QString &path)
+bool LoginDialog::downloadToFile(const QUrl &url, const QString &path, QString *error)
 {
+    const auto failed = [error](const QString &cause) {
+        if (error)
+            *error = cause;
+        return false;
+    };
     if (!AccountRules::isFetchable(url)) {
         qWarning() << "not a web address:" << url.toString();
-        return false;
+        return failed(QString());
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    WholeFileWriter file(path);
+    if (!file.open()) {
         qWarning() << "cannot write" << path << file.errorString();
-        return false;
+        return failed(file.errorString());
     }
     NetworkLib::Request request;
     request.url = url;
@@ -226,15 +233,14 @@ bool LoginDialog::downloadToFile(const QUrl &url, const QString &path)
     // Streamed to disk; the limit only ends an answer that never stops.
     request.maxBytes = qint64(4) * 1024 * 1024 * 1024;
     const NetworkLib::Result result = NetworkLib::receive(
-        request, [&file](const QByteArray &chunk) { return file.write(chunk) == chunk.size(); });
+        request, [&file](const QByteArray &chunk) { return file.write(chunk); });
     if (!result.ok()) {
         qWarning() << "download of" << url.toString() << "failed:" << result.errorText;
-        file.cancelWriting();
-        return false;
+        return failed(file.errorString());
     }
     if (!file.commit()) {
         qWarning() << "cannot write" << path << file.errorString();
-        return false;
+        return failed(file.errorString());
     }
     return true;
 }

@@ -46,7 +46,7 @@ public:
     // Saves the file at the address to the path; the path is replaced only
     // by a complete successful transfer and keeps its bytes otherwise.
     // Waits (in a nested event loop) until the transfer ends or stalls.
-    bool downloadToFile(const QUrl &url, const QString &path);
+    bool downloadToFile(const QUrl &url, const QString &path, QString *error = nullptr);
     // A page download ends when no byte arrived for this long.
     void setDownloadStallLimit(int ms) { m_downloadStallMs = ms; }
 

@@ -5,13 +5,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
 
 #include "core/appconfig.h"
 #include "core/global.h"
 #include "core/uilook.h"
+#include "core/wholefilewriter.h"
 #include "core/windowdrag.h"
 #include "account/processdialog.h"
 #include "account/updaterules.h"
@@ -124,9 +125,9 @@ void UpgradeDialog::downhtmlfinished_slots()
     if (usable) {
         const QString path = descriptionPath();
         QDir().mkpath(processDialog::cacheFolder());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(stored) != stored.size() || !file.commit()) {
-            qWarning() << "cannot write" << path << file.errorString();
+        QString error;
+        if (!writeWholeFile(path, stored, &error)) {
+            qWarning() << "cannot write" << path << error;
             endCheck();
             return;
         }

@@ -37,6 +37,12 @@
 #                           event over the rounds, target 100 ms; no figure
 #                           unless every event arrived, the check asked the
 #                           first host once and was still waiting at the end
+#   autosave-full-disk      the draft's autosave of 100,000 cues (and 10,000)
+#                           while its folder fills (writes past half the
+#                           draft's size fail) beside the same autosave with
+#                           room (bench_autosavefull); no figure unless every
+#                           failed autosave kept the old draft byte for byte
+#                           and was reported, and every other wrote all cues
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -44,7 +50,7 @@ rounds=${ROUNDS:-9}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_draftexports bench_reliability bench_editoropen bench_updateinput -j4 >/dev/null; }; then
+if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_draftexports bench_reliability bench_editoropen bench_updateinput bench_autosavefull -j4 >/dev/null; }; then
   echo "the benchmark programs could not be built" >&2
   exit 1
 fi
@@ -341,5 +347,27 @@ else
   results+=("$(printf 'RESULT update-silent-input ours=%dms peer=- ratio=- target=100ms short (%s)' "$silent_wait" \
     "$silent_reason")")
 fi
+# ---- autosave-full-disk ----
+autosave_full_disk() {
+  local n src out failed written verified why q
+  for n in 10000 100000; do
+    src="$work/autosave$n.srt"
+    make_srt "$src" "$n" 800 || { echo "could not write the autosave input" >&2; exit 1; }
+    rm -rf "$work/autosave"; mkdir -p "$work/autosave"
+    out=$("$build/bin/bench_autosavefull" "$src" "$n" "$work/autosave" "$rounds" 2>>"$work/log")
+    read -r failed written verified why <<<"$out"
+    echo "autosave of $n cues: on a full folder ${failed}ms, with room ${written}ms"
+    label=autosave-full-disk; [ "$n" -eq 10000 ] && label=autosave-full-disk-10k
+    if [ "${verified:-0}" != 1 ]; then
+      results+=("RESULT $label ours=- peer=- ratio=- target=1.50 short (${why:-the benchmark did not run})")
+    else
+      q=$(ratio "$failed" "$written")
+      results+=("$(printf 'RESULT %s ours=%.1fms peer=%.1fms ratio=%s target=1.50 %s' \
+        "$label" "$failed" "$written" "$q" "$(verdict "$q" 1.50)")")
+    fi
+    rm -f "$src"
+  done
+}
+autosave_full_disk
 
 printf '%s\n' "${results[@]}"

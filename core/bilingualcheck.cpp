@@ -141,8 +141,8 @@ QString blocksText(const QList<SubtitleBlock> &blocks)
     return text;
 }
 
-bool writeBlocks(const QString &path, const QList<SubtitleBlock> &blocks)
+bool writeBlocks(const QString &path, const QList<SubtitleBlock> &blocks, QString *error)
 {
-    return writeTextFile(path, blocksText(blocks), QByteArrayLiteral("UTF-8"), false);
+    return writeTextFile(path, blocksText(blocks), QByteArrayLiteral("UTF-8"), false, LineEnds::CrLf, error);
 }
 } // namespace BilingualCheck

@@ -58,7 +58,7 @@ QString blocksText(const QList<SubtitleBlock> &blocks);
 
 // Writes the blocks as UTF-8 without byte-order mark, every line end CR LF,
 // through a save file; false when the file cannot be written completely.
-bool writeBlocks(const QString &path, const QList<SubtitleBlock> &blocks);
+bool writeBlocks(const QString &path, const QList<SubtitleBlock> &blocks, QString *error = nullptr);
 } // namespace BilingualCheck
 
 #endif // BILINGUALCHECK_H

@@ -129,16 +129,20 @@ void CombineDialog::on_pushButton_save_clicked()
     if (chosen.isEmpty())
         return;
     savePath = SubtitleMerge::withSrtSuffix(chosen);
-    if (!writeTextFile(savePath, text, QByteArrayLiteral("UTF-8"), false))
-        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("字幕文件保存失败：") + savePath);
+    QString error;
+    if (!writeTextFile(savePath, text, QByteArrayLiteral("UTF-8"), false, LineEnds::CrLf, &error))
+        Prompts::information(this, QStringLiteral("提示"),
+                             QStringLiteral("字幕文件保存失败：%1（%2）").arg(savePath, error));
 }
 
 void CombineDialog::on_pushButton_edit_clicked()
 {
     const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const QString path = QDir(Global::appDataPath).filePath(name + QStringLiteral(".srt"));
-    if (!writeTextFile(path, ui->textEdit->toPlainText(), QByteArrayLiteral("UTF-8"), false)) {
-        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("字幕文件保存失败：") + path);
+    QString error;
+    if (!writeTextFile(path, ui->textEdit->toPlainText(), QByteArrayLiteral("UTF-8"), false, LineEnds::CrLf, &error)) {
+        Prompts::information(this, QStringLiteral("提示"),
+                             QStringLiteral("字幕文件保存失败：%1（%2）").arg(path, error));
         return;
     }
     emit sendsubfile(path);

@@ -1,7 +1,9 @@
 #include "core/helpers.h"
 
 #include "core/appconfig.h"
+#include "core/wholefilewriter.h"
 
+#include <QBuffer>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QUrl>
 #include <QUuid>
@@ -196,49 +197,58 @@ QPixmap blurImage(const QImage &image, int amount)
     return QPixmap::fromImage(blurImageToImage(image, amount));
 }
 
-bool saveImageAtomically(const QImage &image, const QString &path, const char *format)
+bool saveImageAtomically(const QImage &image, const QString &path, const char *format, QString *error)
 {
+    const auto failed = [error](const QString &cause) {
+        if (error)
+            *error = cause;
+        return false;
+    };
     if (image.isNull())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return failed(QStringLiteral("图片为空"));
+    WholeFileWriter file(path);
+    if (!file.open())
+        return failed(file.errorString());
     const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
-    QImageWriter writer(&file, format ? QByteArray(format) : suffix);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Encoded in memory: the file writer then sees every failed byte and its cause.
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, format ? QByteArray(format) : suffix);
+    if (writer.write(image))
+        file.write(encoded.data());
+    else
+        file.fail(writer.errorString());
+    return file.commit() || failed(file.errorString());
 }
 
-bool copyFileToPath(const QString &source, QString destination, bool overwrite)
+bool copyFileToPath(const QString &source, QString destination, bool overwrite, QString *error)
 {
+    const auto failed = [error](const QString &cause) {
+        if (error)
+            *error = cause;
+        return false;
+    };
     destination.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const auto normal = [](const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
     if (normal(source) == normal(destination))
         return true;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        return failed(in.errorString());
     if (QFileInfo::exists(destination) && !overwrite)
-        return false;
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return failed(QStringLiteral("文件已存在"));
+    WholeFileWriter out(destination);
+    if (!out.open())
+        return failed(out.errorString());
     char buffer[64 * 1024];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0) {
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
+            out.fail(in.errorString());
             break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            return false;
         }
+        if (n == 0 || !out.write(buffer, n))
+            break;
     }
-    return out.commit();
+    return out.commit() || failed(out.errorString());
 }

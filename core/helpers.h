@@ -45,11 +45,11 @@ QString absolutePathOf(const QString &path);
 QString baseNameOf(const QString &path);
 
 // Copies a file, replacing the destination only once the copy is whole
-// (QSaveFile). Backslashes in the destination become "/"; a destination that
+// (the whole-file writer). Backslashes in the destination become "/"; a destination that
 // names the source itself (after cleaning both) succeeds without copying.
 // False for a missing source, an existing destination without overwrite, or
-// a failed write.
-bool copyFileToPath(const QString &source, QString destination, bool overwrite);
+// a failed write, with the cause in *error.
+bool copyFileToPath(const QString &source, QString destination, bool overwrite, QString *error = nullptr);
 
 // File name without folder.
 QString fileNameOf(const QString &path);
@@ -83,7 +83,9 @@ QPixmap blurImage(const QImage &image, int amount);
 
 // Writes the picture through a temporary file, so an interrupted write keeps
 // the previous file; the format comes from the file name's suffix when none
-// is given. False for a null picture or a failed write.
-bool saveImageAtomically(const QImage &image, const QString &path, const char *format = nullptr);
+// is given. False for a null picture or a failed write, with the cause in
+// *error; a link or folder in the picture's place is refused.
+bool saveImageAtomically(const QImage &image, const QString &path, const char *format = nullptr,
+                         QString *error = nullptr);
 
 #endif // HELPERS_H

@@ -1,10 +1,11 @@
 #include "core/networklib.h"
 
+#include "core/wholefilewriter.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
@@ -499,8 +500,8 @@ QList<NetworkLib::Result> NetworkLib::getBatch(const QList<Request> &requests, i
 NetworkLib::Result NetworkLib::download(const QUrl &url, const QString &path, int timeoutMs,
                                         const Progress &progress, qint64 maxBytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    WholeFileWriter file(path);
+    if (!file.open()) {
         Result result;
         result.errorText = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return result;
@@ -509,16 +510,14 @@ NetworkLib::Result NetworkLib::download(const QUrl &url, const QString &path, in
     request.url = url;
     request.timeoutMs = timeoutMs;
     request.maxBytes = maxBytes;
-    Result result = receive(request, [&file](const QByteArray &chunk) {
-        return file.write(chunk) == chunk.size();
-    }, progress);
+    Result result = receive(request, [&file](const QByteArray &chunk) { return file.write(chunk); }, progress);
     if (result.sinkFailed)
         result.errorText = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    if (!result.ok()) {
-        file.cancelWriting();
+    if (!result.ok())
         return result;
-    }
-    if (!file.commit())
+    if (!file.commit()) {
+        result.sinkFailed = true;
         result.errorText = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    }
     return result;
 }

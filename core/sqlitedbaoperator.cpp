@@ -1,6 +1,7 @@
 #include "core/sqlitedbaoperator.h"
 
 #include "core/styleparam.h"
+#include "core/wholefilewriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,19 @@
 #include <iterator>
 
 namespace {
+
+// The cause of a failed write in the user's words.
+QString writeCause(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("13")) // SQLITE_FULL
+        return QStringLiteral("磁盘空间不足");
+    if (code == QLatin1String("10")) // SQLITE_IOERR
+        return QStringLiteral("磁盘写入失败");
+    if (code == QLatin1String("8")) // SQLITE_READONLY
+        return QStringLiteral("没有写入权限");
+    return error.text();
+}
 
 // An empty text stays text in a text column (never NULL, never a number).
 QVariant textValue(const QString &text)
@@ -319,6 +333,12 @@ QString SqliteDBAOperator::databasePath()
 
 bool SqliteDBAOperator::openDb()
 {
+    // Only a regular file is the store: a link in its place is never followed.
+    const QString problem = ownFileProblem(database.databaseName());
+    if (!problem.isEmpty()) {
+        qWarning() << "store refused:" << database.databaseName() << problem;
+        return false;
+    }
     return database.open();
 }
 
@@ -536,6 +556,7 @@ void SqliteDBAOperator::updatehistoryrecord(int row, int column, const QString &
     modelhistory->setData(index, historyCellValue(column, text, number), Qt::EditRole);
     if (!modelhistory->submitAll()) {
         qWarning() << "update history record failed:" << modelhistory->lastError().text();
+        emit writeFailed(writeCause(modelhistory->lastError()));
         modelhistory->revertAll();
     }
     while (modelhistory->canFetchMore())
@@ -555,8 +576,11 @@ bool SqliteDBAOperator::updatehistoryfield(const QString &filename, int column, 
     query.addBindValue(historyCellValue(column, text, number));
     query.addBindValue(filename);
     const bool ok = query.exec() && query.numRowsAffected() > 0;
-    if (!ok)
+    if (!ok) {
         qWarning() << "update history field failed:" << filename << query.lastError().text();
+        if (query.lastError().isValid())
+            emit writeFailed(writeCause(query.lastError()));
+    }
     query.finish();
     if (modelhistory->tableName() == kHistoryTable)
         selectModel(modelhistory, kHistoryTable);
@@ -681,8 +705,10 @@ void SqliteDBAOperator::updateHeader(QSqlTableModel *model, const QString &table
     for (int i = 0; i < int(std::size(kHeaderColumns)); ++i)
         query.addBindValue(headerValue(*style, i));
     query.addBindValue(id);
-    if (!query.exec())
+    if (!query.exec()) {
         qWarning() << "update" << table << "failed:" << query.lastError().text();
+        emit writeFailed(writeCause(query.lastError()));
+    }
     model->select();
 }
 
@@ -714,8 +740,10 @@ void SqliteDBAOperator::updatestylerecord(StyleParam *style, const QString &key)
             query.addBindValue(trackValue(style->track(c.track), c.field));
     }
     query.addBindValue(id);
-    if (!query.exec())
+    if (!query.exec()) {
         qWarning() << "update sytletable4 failed:" << query.lastError().text();
+        emit writeFailed(writeCause(query.lastError()));
+    }
     modelstyle->select();
 }
 

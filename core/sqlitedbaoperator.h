@@ -98,6 +98,10 @@ public:
     static QString historyTableStatement();
     static QString styleTableStatement();
 
+signals:
+    // A change of a draft's rows could not be written; the cause in words.
+    void writeFailed(const QString &cause);
+
 private:
     bool createTable(const QString &statement);
     void selectModel(QSqlTableModel *model, const QString &table);

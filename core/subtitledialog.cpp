@@ -106,8 +106,10 @@ void SubtitleDialog::on_pushButton_3_clicked()
         Prompts::information(this, QStringLiteral("提示"), QStringLiteral("没有可导入的字幕"));
         return;
     }
-    if (!BilingualCheck::writeBlocks(draftFile, blocks)) {
-        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("字幕文件保存失败：") + draftFile);
+    QString error;
+    if (!BilingualCheck::writeBlocks(draftFile, blocks, &error)) {
+        Prompts::information(this, QStringLiteral("提示"),
+                             QStringLiteral("字幕文件保存失败：%1（%2）").arg(draftFile, error));
         return;
     }
     emit sendsubfile(draftFile);

@@ -1,8 +1,8 @@
 #include "core/subtitlewriter.h"
 
 #include "core/subtitleentry.h"
+#include "core/wholefilewriter.h"
 
-#include <QSaveFile>
 #include <QTextCodec>
 
 namespace {
@@ -61,16 +61,16 @@ void appendSrtText(QString &out, const QString &text)
     }
 }
 
-// Text (line ends already CR LF) encoded piece by piece into a save file,
-// so that a failed write leaves the previous file untouched and a long list
-// never needs its whole text and its whole encoding in memory at once.
+// Text (line ends already CR LF) encoded piece by piece into the whole-file
+// writer, so that a failed write leaves the previous file untouched and a
+// long list never needs its whole text and its whole encoding in memory.
 class EncodedFile
 {
 public:
     EncodedFile(const QString &path, const QByteArray &codecName, bool withMark)
         : m_file(path), m_codec(codecFor(codecName)), m_state(QTextCodec::IgnoreHeader)
     {
-        m_ok = m_file.open(QIODevice::WriteOnly);
+        m_file.open();
         if (withMark)
             put(byteOrderMark(m_codec));
     }
@@ -82,33 +82,28 @@ public:
                                       : m_codec->fromUnicode(text.constData(), text.size(), &m_state));
     }
 
-    bool commit()
+    bool commit(QString *error)
     {
-        if (!m_ok) {
-            m_file.cancelWriting();
-            return false;
-        }
-        return m_file.commit();
+        const bool ok = m_file.commit();
+        if (!ok && error)
+            *error = m_file.errorString();
+        return ok;
     }
 
 private:
-    void put(const QByteArray &bytes)
-    {
-        if (m_ok && m_file.write(bytes) != bytes.size())
-            m_ok = false;
-    }
+    void put(const QByteArray &bytes) { m_file.write(bytes); }
 
-    QSaveFile m_file;
+    WholeFileWriter m_file;
     QTextCodec *m_codec;
     QTextCodec::ConverterState m_state;
-    bool m_ok = false;
 };
 
-bool writeEncoded(const QString &path, const QString &text, const QByteArray &codecName, bool withMark)
+bool writeEncoded(const QString &path, const QString &text, const QByteArray &codecName, bool withMark,
+                  QString *error)
 {
     EncodedFile file(path, codecName, withMark);
     file.write(text);
-    return file.commit();
+    return file.commit(error);
 }
 
 // Cues are encoded and written in pieces of about this many characters.
@@ -147,17 +142,17 @@ void appendTime(QString &out, const QTime &time)
 } // namespace
 
 bool writeTextFile(const QString &path, const QString &text, const QByteArray &codecName, bool withMark,
-                   LineEnds lineEnds)
+                   LineEnds lineEnds, QString *error)
 {
     if (lineEnds == LineEnds::Lf)
-        return writeEncoded(path, text, codecName, withMark);
+        return writeEncoded(path, text, codecName, withMark, error);
     QString out;
     out.reserve(text.size() + text.size() / 16);
     appendText(out, text);
-    return writeEncoded(path, out, codecName, withMark);
+    return writeEncoded(path, out, codecName, withMark, error);
 }
 
-bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName)
+bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName, QString *error)
 {
     EncodedFile file(path, codecName, true);
     QString text;
@@ -179,10 +174,10 @@ bool writeSrtFile(const QString &path, QList<SubtitleEntry *> list, const QByteA
         text += kLineEnd;
     }
     file.write(text);
-    return file.commit();
+    return file.commit(error);
 }
 
-bool writeTxtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName)
+bool writeTxtFile(const QString &path, QList<SubtitleEntry *> list, const QByteArray &codecName, QString *error)
 {
     QString text;
     for (const SubtitleEntry *entry : qAsConst(list)) {
@@ -190,5 +185,5 @@ bool writeTxtFile(const QString &path, QList<SubtitleEntry *> list, const QByteA
         text += kLineEnd;
         text += kLineEnd;
     }
-    return writeEncoded(path, text, codecName, false);
+    return writeEncoded(path, text, codecName, false, error);
 }

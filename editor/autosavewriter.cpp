@@ -17,20 +17,20 @@ AutosaveWriter::Snapshot AutosaveWriter::take(const QString &path,
     return snapshot;
 }
 
-bool AutosaveWriter::write(const Snapshot &snapshot)
+bool AutosaveWriter::write(const Snapshot &snapshot, QString *error)
 {
     QList<SubtitleEntry *> list;
     list.reserve(snapshot.cues.size());
     for (const SubtitleEntry &cue : snapshot.cues)
         list.append(const_cast<SubtitleEntry *>(&cue));
-    return writeSrtFile(snapshot.path, list, snapshot.codecName);
+    return writeSrtFile(snapshot.path, list, snapshot.codecName, error);
 }
 
 AutosaveWriter::AutosaveWriter(QObject *parent)
     : QObject(parent)
 {
     m_pool.setMaxThreadCount(1);
-    connect(&m_watcher, &QFutureWatcher<bool>::finished, this, &AutosaveWriter::writeFinished);
+    connect(&m_watcher, &QFutureWatcher<Outcome>::finished, this, &AutosaveWriter::writeFinished);
 }
 
 AutosaveWriter::~AutosaveWriter()
@@ -55,7 +55,9 @@ void AutosaveWriter::startWrite(Snapshot snapshot)
     m_running = true;
     ++m_started;
     m_watcher.setFuture(QtConcurrent::run(&m_pool, [snapshot = std::move(snapshot)] {
-        return write(snapshot);
+        Outcome outcome;
+        outcome.ok = write(snapshot, &outcome.error);
+        return outcome;
     }));
 }
 
@@ -65,15 +67,17 @@ void AutosaveWriter::writeFinished()
     if (!m_running)
         return;
     m_running = false;
-    const bool ok = m_watcher.result();
+    const Outcome outcome = m_watcher.result();
     const bool report = m_started >= m_reportFrom;
     if (m_hasPending) {
         m_hasPending = false;
         startWrite(std::move(m_pending));
         m_pending = Snapshot();
     }
-    if (report)
-        emit written(ok);
+    if (report) {
+        m_error = outcome.error;
+        emit written(outcome.ok);
+    }
 }
 
 void AutosaveWriter::waitForIdle()
@@ -90,5 +94,6 @@ void AutosaveWriter::waitForIdle()
 bool AutosaveWriter::writeNow(const Snapshot &snapshot)
 {
     waitForIdle();
-    return write(snapshot);
+    m_error.clear();
+    return write(snapshot, &m_error);
 }

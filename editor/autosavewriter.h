@@ -30,8 +30,9 @@ public:
     // The cues as values, on the GUI thread.
     static Snapshot take(const QString &path, const QList<SubtitleEntry *> &cues,
                          const QByteArray &codecName);
-    // The atomic SRT writer; false when the file could not be written.
-    static bool write(const Snapshot &snapshot);
+    // The atomic SRT writer; false, with the cause in *error, when the file
+    // could not be written.
+    static bool write(const Snapshot &snapshot, QString *error = nullptr);
 
     explicit AutosaveWriter(QObject *parent = nullptr);
     ~AutosaveWriter() override;
@@ -45,6 +46,8 @@ public:
     // Drops the waiting snapshot and waits for the running write.
     void waitForIdle();
     bool busy() const { return m_running; }
+    // Why the last write reported (signalled or returned) failed.
+    QString errorString() const { return m_error; }
 
 signals:
     void written(bool ok);
@@ -53,8 +56,15 @@ private:
     void startWrite(Snapshot snapshot);
     void writeFinished();
 
+    struct Outcome
+    {
+        bool ok = false;
+        QString error;
+    };
+
     QThreadPool m_pool;
-    QFutureWatcher<bool> m_watcher;
+    QFutureWatcher<Outcome> m_watcher;
+    QString m_error;
     bool m_running = false;
     bool m_hasPending = false;
     Snapshot m_pending;

@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
@@ -471,12 +472,16 @@ void EditorForm::openProject(const QString &srtPath, const QString &videoPath, i
         timeline->resetallmove();
     }
 
-    if (fileExists(srtPath)) {
+    // A link in the draft's place counts as there, so that it is told.
+    bool srtOpened = false;
+    if (fileExists(srtPath) || QFileInfo(srtPath).isSymLink()) {
         if (videoPath.isEmpty()) {
             timeline->settimeline(EditorOpenRules::kEmptyTimelineMs);
             timeline->cleartimelinedir();
         }
-        timeline->opensubtitlepath(srtPath);
+        srtOpened = timeline->opendraftsubtitle(srtPath);
+    }
+    if (srtOpened) {
         right->setStyleEnabled(true);
         ui->widget_top->showAutosaveState();
         right->recvselecttrack1();
@@ -506,8 +511,27 @@ void EditorForm::windDown(bool forExit)
     ui->textEdit_text->setPlainText(QString());
 }
 
+void EditorForm::reportSaveFailure(const QString &cause)
+{
+    if (isVisible())
+        ui->widget_subtitle->track()->reportSaveFailure(cause);
+}
+
+bool EditorForm::mayLeave()
+{
+    Form *track = ui->widget_subtitle->track();
+    track->autosavesrtfile();
+    if (!track->saveFailed())
+        return true;
+    return Prompts::question(this, QStringLiteral("提示"),
+                             QStringLiteral("草稿未能保存，离开后最近的修改将丢失。\n仍要离开吗？"))
+           == QMessageBox::Yes;
+}
+
 void EditorForm::recvclose2()
 {
+    if (!mayLeave())
+        return;
     windDown(true);
     VideouiForm *player = ui->widget_player;
     player->hideOverlay();
@@ -517,6 +541,13 @@ void EditorForm::recvclose2()
 
 void EditorForm::recvclose()
 {
+    leave();
+}
+
+bool EditorForm::leave()
+{
+    if (!mayLeave())
+        return false;
     windDown(false);
     VideouiForm *player = ui->widget_player;
     player->videoPath.clear();
@@ -524,6 +555,7 @@ void EditorForm::recvclose()
     player->clearOverlayImage();
     player->closeOverlay();
     emit sendmainsignals();
+    return true;
 }
 
 void EditorForm::recvopenvideo()
@@ -890,8 +922,10 @@ void EditorForm::keyPressEvent(QKeyEvent *event)
 
 void EditorForm::closeEvent(QCloseEvent *event)
 {
-    recvclose();
-    event->accept();
+    if (leave())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void EditorForm::showEvent(QShowEvent *event)

@@ -101,6 +101,9 @@ Q_SIGNALS:
     void sendrefreshcmd();
 
 public Q_SLOTS:
+    // A write of the open draft's data failed elsewhere (its store rows):
+    // told as a failed autosave, while the editor is open.
+    void reportSaveFailure(const QString &cause);
     void recvopenmoban();
     void recvCurrentSubIndex(int index);
     void recvstylechange();
@@ -174,6 +177,10 @@ private:
     // Winds the editor down on both close roads: autosave, playback and
     // waveform work stopped, cues and text box emptied.
     void windDown(bool forExit);
+    // False when the draft's last write failed and the user chose to stay.
+    bool mayLeave();
+    // The close button's road; false when the user stayed.
+    bool leave();
 
     bool m_isMaximized = false;
     Ui::EditorForm *ui = nullptr;

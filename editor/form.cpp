@@ -22,6 +22,7 @@
 #include "core/subtitlewriter.h"
 #include "editor/autosavewriter.h"
 #include "editor/timelinegeometry.h"
+#include "core/wholefilewriter.h"
 #include "editor/waveformstrips.h"
 #include "widgets/savedialog.h"
 #include "player/videtopform.h"
@@ -244,6 +245,26 @@ void Form::opensubtitle(const QString &path)
     setsubtitlefile(path);
 }
 
+bool Form::opendraftsubtitle(const QString &path)
+{
+    QString problem = ownFileProblem(path);
+    QList<SubtitleEntry *> cues;
+    SrtReadResult read;
+    if (problem.isEmpty()) {
+        read = loadSrtFile(path, Global::codecName, &cues);
+        if (!read.opened)
+            problem = QFileInfo(path).isReadable() || !QFileInfo::exists(path) ? QStringLiteral("文件无法打开")
+                                                                             : QStringLiteral("没有读取权限");
+    }
+    if (!problem.isEmpty()) {
+        qDeleteAll(cues);
+        tell(QStringLiteral("草稿的字幕文件无法读取：%1\n%2").arg(problem, QDir::toNativeSeparators(path)));
+        return false;
+    }
+    takeSubtitleFile(path, cues, read);
+    return true;
+}
+
 namespace {
 bool sameFile(const QString &a, const QString &b)
 {
@@ -353,14 +374,15 @@ void Form::saveSubtitles(bool srt)
         name += extension;
 
     const QList<SubtitleEntry *> &cues = *m_model.list();
-    const bool written = srt ? writeSrtFile(name, cues, m_codecName)
-                             : writeTxtFile(name, cues, m_codecName);
+    QString error;
+    const bool written = srt ? writeSrtFile(name, cues, m_codecName, &error)
+                             : writeTxtFile(name, cues, m_codecName, &error);
     centerWidget(m_saveDialog);
     if (written) {
         m_saveDialog->setPath(name);
         m_saveDialog->recvlabeltext(QStringLiteral("100"));
     } else {
-        m_saveDialog->setFailed(QStringLiteral("保存失败：无法写入 %1").arg(name));
+        m_saveDialog->setFailed(QStringLiteral("保存失败：无法写入 %1（%2）").arg(name, error));
     }
     m_saveDialog->exec();
 }
@@ -390,9 +412,23 @@ void Form::autosaveInBackground()
 
 void Form::reportAutosave(bool written)
 {
-    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-    emit sendautosave(time + (written ? QStringLiteral(" 自动保存成功")
-                                      : QStringLiteral(" 自动保存失败")));
+    if (!written) {
+        reportSaveFailure(m_autosave->errorString());
+        return;
+    }
+    m_saveFailed = false;
+    emit sendautosave(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" 自动保存成功"));
+}
+
+void Form::reportSaveFailure(const QString &cause)
+{
+    m_saveFailed = true;
+    emit sendautosave(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" 自动保存失败"));
+    if (m_saveFailureTold)
+        return;
+    m_saveFailureTold = true;
+    Prompts::warning(this, QStringLiteral("提示"),
+                     QStringLiteral("草稿自动保存失败：%1\n请将字幕导出到其他位置保存。").arg(cause));
 }
 
 void Form::setvideofile(const QString &path)

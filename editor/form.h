@@ -61,6 +61,9 @@ public:
 
     // Subtitle files and the selected cue's text.
     void opensubtitle(const QString &path);
+    // A draft's own subtitle file: read only as a regular file; one that
+    // cannot be read is told and changes nothing (false).
+    bool opendraftsubtitle(const QString &path);
     // A draft's own file: its cues replace the track's, whatever it holds.
     void setsubtitlefile(const QString &path);
     // A file the user opens: taken only when it gives cues. A refused file
@@ -85,6 +88,12 @@ public:
     void holdAutosave(bool held) { m_autosaveHeld = held; }
     SaveDialog *saveDialog() const { return m_saveDialog; }
     QMenu *menu() const { return m_menu; }
+    // The draft's last write failed (its subtitle file or its store rows).
+    bool saveFailed() const { return m_saveFailed; }
+    // Tells a failed write of the draft: the title bar says so, and the
+    // first time in a run a box gives the cause, so the user can export
+    // elsewhere.
+    void reportSaveFailure(const QString &cause);
 
 signals:
     void sendcurtime(const QString &time);
@@ -148,6 +157,8 @@ private:
     QTimer *m_autosaveTimer;
     AutosaveWriter *m_autosave;
     bool m_autosaveHeld = false;
+    bool m_saveFailed = false;
+    bool m_saveFailureTold = false;
     SaveDialog *m_saveDialog;
     QMenu *m_menu;
     BorderFitCache m_fitCache;

@@ -186,6 +186,11 @@ void TimelineForm::opensubtitlepath(const QString &path)
     ui->widget_2->opensubtitle(path);
 }
 
+bool TimelineForm::opendraftsubtitle(const QString &path)
+{
+    return ui->widget_2->opendraftsubtitle(path);
+}
+
 bool TimelineForm::setsubtitlefile(const QString &path)
 {
     return ui->widget_2->importsubtitlefile(path);

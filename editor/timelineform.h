@@ -39,6 +39,8 @@ public:
     void cleartimelinedir();
     void resetallmove();
     void opensubtitlepath(const QString &path);
+    // See Form::opendraftsubtitle.
+    bool opendraftsubtitle(const QString &path);
     // The user's subtitle file; false when it was refused (see Form).
     bool setsubtitlefile(const QString &path);
     void settrack(int track);

@@ -388,11 +388,12 @@ void TopEditorForm::exportlog()
     // Linux file dialogs do not add the filter's extension.
     if (!target.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
         target += QStringLiteral(".txt");
-    if (!copyFileToPath(source, target, true))
-        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("日志导出失败."));
+    QString error;
+    if (!copyFileToPath(source, target, true, &error))
+        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("日志导出失败.") + QLatin1Char('\n') + error);
 }
 
-bool TopEditorForm::copyFileToPath(const QString &source, QString destination, bool overwrite)
+bool TopEditorForm::copyFileToPath(const QString &source, QString destination, bool overwrite, QString *error)
 {
-    return ::copyFileToPath(source, destination, overwrite);
+    return ::copyFileToPath(source, destination, overwrite, error);
 }

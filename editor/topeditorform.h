@@ -37,7 +37,8 @@ public:
     // complete. Backslashes in the destination become slashes; the same file
     // on both sides counts as success; an existing destination fails unless
     // overwrite is asked.
-    static bool copyFileToPath(const QString &source, QString destination, bool overwrite);
+    static bool copyFileToPath(const QString &source, QString destination, bool overwrite,
+                               QString *error = nullptr);
 
     // The main menu's style sheet, whose sub-menu arrow depends on the scale.
     static QString mainMenuStyleSheet(float scale);

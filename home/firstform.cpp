@@ -242,6 +242,8 @@ void FirstForm::openStore()
     // now that this session's drafts will not be listed next time.
     if (!store->isUsable())
         warnStoreUnusable();
+    else
+        connect(store, &SqliteDBAOperator::writeFailed, m_EditorForm, &EditorForm::reportSaveFailure);
 }
 
 void FirstForm::warnStoreUnusable()

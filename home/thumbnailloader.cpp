@@ -5,6 +5,7 @@
 #include <QRunnable>
 #include <QThread>
 
+#include "core/wholefilewriter.h"
 #include "home/draftrules.h"
 
 #ifdef __GLIBC__
@@ -40,7 +41,9 @@ ThumbnailLoader::~ThumbnailLoader()
 
 QImage ThumbnailLoader::loadScaled(const QString &path, const QSize &size)
 {
-    if (size.isEmpty())
+    // The program's own file: a link or anything but a regular file in its
+    // place shows nothing.
+    if (size.isEmpty() || !ownFileProblem(path).isEmpty())
         return QImage();
     QImageReader reader(path);
     QImage image;

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "core/global.h"
 #include "core/subtitleentry.h"
+#include "core/wholefilewriter.h"
 
 namespace {
 
@@ -143,15 +143,17 @@ int SaveProcess::timeBase(double fps)
 bool SaveProcess::writeEditList(const QString &path, const QVector<Cue> &cues, int width, int height, double fps,
                                 qint64 frameCount, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    WholeFileWriter file(path);
+    if (!file.open()) {
         if (error)
             *error = file.errorString();
         return false;
     }
     const int R = timeBase(fps);
     const QString F = QString::number(frameCount);
-    QXmlStreamWriter xml(&file);
+    // Built in memory: the writer then sees every failed byte and its cause.
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
     xml.setCodec("UTF-8");
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
@@ -195,7 +197,8 @@ bool SaveProcess::writeEditList(const QString &path, const QVector<Cue> &cues, i
     xml.writeEndElement(); // sequence
     xml.writeEndElement(); // xmeml
     xml.writeEndDocument();
-    if (xml.hasError() || !file.commit()) {
+    file.write(bytes);
+    if (!file.commit()) {
         if (error)
             *error = file.errorString();
         return false;
@@ -236,8 +239,11 @@ void SaveProcess::run()
         }
         QImage canvas = canvasTemplate.copy();
         const QString path = folder + QLatin1Char('/') + QString::number(i);
-        if (!SubtitleRenderer::renderSubtitleImage(canvas, m_cues[i - 1].text, m_ctx, path, true)) {
-            fail(QStringLiteral("无法写入 ") + QDir::toNativeSeparators(path + QStringLiteral(".png")));
+        QString error;
+        if (!SubtitleRenderer::renderSubtitleImage(canvas, m_cues[i - 1].text, m_ctx, path, true, &error)) {
+            removeWritten(i - 1);
+            fail(QStringLiteral("无法写入 ") + QDir::toNativeSeparators(path + QStringLiteral(".png"))
+                 + QLatin1Char(' ') + error);
             return;
         }
         emit sendtext(QStringLiteral("正在保存PNG ") + QString::number(i) + QLatin1Char('/') + QString::number(n));
@@ -248,6 +254,7 @@ void SaveProcess::run()
     }
     QString error;
     if (!writeEditList(folder + QStringLiteral("/video.xml"), m_cues, width, height, fps, frameCount, &error)) {
+        removeWritten(n);
         fail(QStringLiteral("无法写入 ") + QDir::toNativeSeparators(folder + QStringLiteral("/video.xml")) + QStringLiteral(" ")
              + error);
         return;

@@ -1070,12 +1070,12 @@ QRect SubtitleRenderer::renderSubtitleImage(QImage &canvas, const QString &text,
 }
 
 bool SubtitleRenderer::renderSubtitleImage(QImage &canvas, const QString &text, const SubtitleRenderContext &ctx,
-                                           const QString &path, bool save)
+                                           const QString &path, bool save, QString *error)
 {
     renderSubtitleImage(canvas, text, ctx);
     if (!save)
         return true;
-    return saveImageAtomically(canvas, path + QStringLiteral(".png"), "png");
+    return saveImageAtomically(canvas, path + QStringLiteral(".png"), "png", error);
 }
 
 QRect SubtitleRenderer::paintedBounds(const SubtitleLayout &layout)

@@ -87,9 +87,10 @@ public:
     // painted (paintedBounds).
     static QRect renderSubtitleImage(QImage &canvas, const QString &text, const SubtitleRenderContext &ctx);
     // Export form: when save is true the canvas is written to path + ".png"
-    // afterwards; returns false only when that write fails.
+    // afterwards; returns false only when that write fails, with the cause
+    // in *error.
     static bool renderSubtitleImage(QImage &canvas, const QString &text, const SubtitleRenderContext &ctx,
-                                    const QString &path, bool save);
+                                    const QString &path, bool save, QString *error = nullptr);
 
     // The geometry of one cue on a canvas of the given size.
     static SubtitleLayout layout(const QString &text, QSize canvas, const SubtitleRenderContext &ctx);

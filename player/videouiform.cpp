@@ -317,8 +317,11 @@ void VideouiForm::loadVideo()
     curVideoWidth = probe.width;
     curVideoHeight = probe.height;
     durationMs = probe.durationMs;
-    if (!preview.isNull() && !Global::m_currentimgfile.isEmpty())
-        saveImageAtomically(preview, Global::m_currentimgfile);
+    // A thumbnail that cannot be written keeps the old one.
+    QString error;
+    if (!preview.isNull() && !Global::m_currentimgfile.isEmpty()
+        && !saveImageAtomically(preview, Global::m_currentimgfile, nullptr, &error))
+        qWarning() << "thumbnail not written:" << Global::m_currentimgfile << error;
     m_capture.release();
 
     ui->video->setVideoSize(curVideoWidth, curVideoHeight);

@@ -527,7 +527,7 @@ QString ASRData::toAssText(const QString &assStyle, const QString &layout) const
     return out;
 }
 
-bool ASRData::save(const QString &path, const QString &assStyle, const QString &layout) const
+bool ASRData::save(const QString &path, const QString &assStyle, const QString &layout, QString *error) const
 {
     QString text;
     if (path.endsWith(QLatin1String(".srt")))
@@ -541,8 +541,8 @@ bool ASRData::save(const QString &path, const QString &assStyle, const QString &
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     if (path.endsWith(QLatin1String(".json")))
-        return writeTextFile(path, toJsonText(), QByteArrayLiteral("UTF-8"), false, LineEnds::Lf);
-    return writeTextFile(path, text, QByteArrayLiteral("UTF-8"), false, LineEnds::Lf);
+        return writeTextFile(path, toJsonText(), QByteArrayLiteral("UTF-8"), false, LineEnds::Lf, error);
+    return writeTextFile(path, text, QByteArrayLiteral("UTF-8"), false, LineEnds::Lf, error);
 }
 
 void registerAsrDataType()

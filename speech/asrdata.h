@@ -70,7 +70,7 @@ public:
     // case-sensitive) as UTF-8 without byte-order mark, LF line ends, through
     // a save file; missing folders are made. False for another suffix or a
     // failed write, which keeps any previous file.
-    bool save(const QString &path, const QString &assStyle, const QString &layout) const;
+    bool save(const QString &path, const QString &assStyle, const QString &layout, QString *error = nullptr) const;
 
     // The default style section (no line end after its last line).
     static QString defaultAssStyle();

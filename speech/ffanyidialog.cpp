@@ -11,6 +11,7 @@
 #include "core/helpers.h"
 #include "core/prompts.h"
 #include "core/uilook.h"
+#include "core/wholefilewriter.h"
 #include "core/windowdrag.h"
 #include "account/logindialog.h"
 #include "speech/subtitletranslationthread.h"
@@ -197,8 +198,9 @@ void FfanyiDialog::saveTranslation()
     // Linux file dialogs add no suffix: a bare name is saved as SRT.
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".srt");
-    if (!m_result.save(name, QString(), ui->layoutCombo->currentText()))
-        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("保存失败"));
+    QString error;
+    if (!m_result.save(name, QString(), ui->layoutCombo->currentText(), &error))
+        Prompts::information(this, QStringLiteral("提示"), saveFailedText(error));
 }
 
 void FfanyiDialog::updateDisplayMode()

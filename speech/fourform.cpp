@@ -14,6 +14,7 @@
 #include "core/helpers.h"
 #include "core/prompts.h"
 #include "core/uilook.h"
+#include "core/wholefilewriter.h"
 #include "speech/foursmallform.h"
 #include "speech/speechtranscriber.h"
 
@@ -222,13 +223,14 @@ void FourForm::recvsavesrt()
     // Linux file dialogs add no extension: a bare name gets the filter's.
     if (QFileInfo(target).suffix().isEmpty())
         target += QStringLiteral(".srt");
-    if (!copyFileToPath(srtPath(), target, true))
-        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("保存失败"));
+    QString error;
+    if (!copyFileToPath(srtPath(), target, true, &error))
+        Prompts::information(this, QStringLiteral("提示"), saveFailedText(error));
 }
 
-bool FourForm::copyFileToPath(const QString &source, QString destination, bool overwrite)
+bool FourForm::copyFileToPath(const QString &source, QString destination, bool overwrite, QString *error)
 {
-    return ::copyFileToPath(source, destination, overwrite);
+    return ::copyFileToPath(source, destination, overwrite, error);
 }
 
 void FourForm::recvretry()

@@ -27,7 +27,8 @@ public:
     void startJob(const QString &jobNumber, const QString &fileId, const QString &videoPath);
 
     // See copyFileToPath in core/helpers.h.
-    static bool copyFileToPath(const QString &source, QString destination, bool overwrite);
+    static bool copyFileToPath(const QString &source, QString destination, bool overwrite,
+                               QString *error = nullptr);
 
     // The job object, for tests that shorten its poll interval.
     SpeechTranscriber *job() const { return m_job; }

@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QtDebug>
 
 #include <exception>
 #include <limits>
 
+#include "core/wholefilewriter.h"
 #include "speech/ossmanager.h"
 #include "speech/recognitionreplies.h"
 #include "speech/sentencesplitter.h"
@@ -354,9 +354,9 @@ bool SpeechTranscriber::downloadResult(const QString &url, const QString &path)
     QByteArray body;
     if (!fetchResult(QUrl(url), &body))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
-        fail(QStringLiteral("Failed to save downloaded file: %1").arg(path));
+    QString error;
+    if (!writeWholeFile(path, body, &error)) {
+        fail(QStringLiteral("Failed to save downloaded file: %1 (%2)").arg(path, error));
         return false;
     }
     return true;
@@ -423,10 +423,9 @@ void SpeechTranscriber::generateSrt(const QJsonObject &result)
 
 bool SpeechTranscriber::writeSrt(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1").arg(path)));
+    QString error;
+    if (!writeWholeFile(path, text.toUtf8(), &error)) {
+        fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1（%2）").arg(path, error)));
         return false;
     }
     return true;
@@ -472,8 +471,9 @@ void SpeechTranscriber::translateSrt()
 
     if (m_translationDone && m_translationOk) {
         const QString layout = m_bilingual ? ASRData::kSourceAbove : ASRData::kTranslationOnly;
-        if (!m_translatedData.save(srtPath(), QString(), layout)) {
-            fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1").arg(srtPath())));
+        QString error;
+        if (!m_translatedData.save(srtPath(), QString(), layout, &error)) {
+            fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1（%2）").arg(srtPath(), error)));
             return;
         }
     } else {

@@ -5,7 +5,6 @@
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 #include <QtConcurrent>
@@ -15,6 +14,7 @@
 #include "core/global.h"
 #include "core/helpers.h"
 #include "core/networklib.h"
+#include "core/wholefilewriter.h"
 #include "style/stylerules.h"
 
 namespace TemplateRules {
@@ -187,8 +187,7 @@ void fetchList(const ListJob &job, TemplateBatch &batch)
     if (!parseList(body, job.folder, parsed))
         return;
     QDir().mkpath(QFileInfo(job.cacheFile).absolutePath());
-    QSaveFile cache(job.cacheFile);
-    if (!cache.open(QIODevice::WriteOnly) || cache.write(body) != body.size() || !cache.commit())
+    if (!writeWholeFile(job.cacheFile, body))
         return;
     batch.xmlversion = parsed.xmlversion;
     batch.softversion = parsed.softversion;
@@ -286,9 +285,7 @@ PictureCount fetchPictures(const QList<ListJob::Picture> &pictures, int timeoutM
                 const NetworkLib::Result &result = results.at(i);
                 if (!result.ok() || !acceptablePicture(result.body))
                     continue;
-                QSaveFile file(part.at(i).localPath);
-                if (file.open(QIODevice::WriteOnly) && file.write(result.body) == result.body.size()
-                    && file.commit())
+                if (writeWholeFile(part.at(i).localPath, result.body))
                     ++written;
             }
             return written;

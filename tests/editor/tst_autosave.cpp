@@ -92,10 +92,12 @@ private slots:
         QVERIFY(told.last().at(0).toString().endsWith(QStringLiteral(" 自动保存成功")));
         QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("100000 a0..a99999"));
 
+        ScriptedPrompts prompts;
         Global::m_currentsrtfile = path(QStringLiteral("no/such/folder/draft.srt"));
         form.autosaveInBackground();
         QVERIFY(told.wait(10000));
         QVERIFY(told.last().at(0).toString().endsWith(QStringLiteral(" 自动保存失败")));
+        QCOMPARE(prompts.messages().size(), 1);
 
         // Held: nothing written.
         Global::m_currentsrtfile = path(QStringLiteral("held.srt"));

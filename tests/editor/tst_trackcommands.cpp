@@ -420,12 +420,26 @@ private slots:
         form.autosavesrtfile();
         QCOMPARE(saved.size(), 1);
 
+        // A failure is in the title bar every time, and in a box with its
+        // cause the first time only.
+        ScriptedPrompts prompts;
         Global::m_currentsrtfile = m_dir.filePath(QStringLiteral("no/such/folder/draft.srt"));
         form.autosavesrtfile();
         QCOMPARE(saved.size(), 2);
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d 自动保存失败$"))
                     .match(saved.last().first().toString())
                     .hasMatch());
+        QVERIFY(form.saveFailed());
+        QCOMPARE(prompts.messages().size(), 1);
+        QVERIFY2(prompts.messages().first().startsWith(QStringLiteral("草稿自动保存失败：文件夹不存在")),
+                 qPrintable(prompts.messages().first()));
+        form.autosavesrtfile();
+        QCOMPARE(saved.size(), 3);
+        QCOMPARE(prompts.messages().size(), 1);
+
+        Global::m_currentsrtfile = target;
+        form.autosavesrtfile();
+        QVERIFY(!form.saveFailed());
     }
 
     void loadingWritesTheDraft()

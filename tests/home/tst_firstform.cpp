@@ -10,6 +10,7 @@
 #include <QSqlTableModel>
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QWebEngineView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -44,6 +45,7 @@
 #include "platform/vlccommon.h"
 #include "style/righteditorform.h"
 #include "tests/support/fakehttpserver.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/scriptedprompts.h"
 
@@ -154,19 +156,23 @@ private slots:
         }
     }
 
-    // A damaged store, or one that refuses the row of a new draft, is told
-    // once in a session, however many drafts follow; the file is kept.
+    // A damaged store, one that refuses the row of a new draft, or a link in
+    // its place, is told once in a session, however many drafts follow; the
+    // file is kept, and a link is not followed.
     void unusableStoreIsToldOnce_data()
     {
-        QTest::addColumn<bool>("damagedPage");
-        QTest::newRow("damaged page") << true;
-        QTest::newRow("row write refused") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("damaged page") << "damaged";
+        QTest::newRow("row write refused") << "refused";
+        QTest::newRow("a link in its place") << "link";
     }
 
     void unusableStoreIsToldOnce()
     {
-        QFETCH(bool, damagedPage);
+        QFETCH(QString, kind);
+        const bool damagedPage = kind == QLatin1String("damaged");
         const QString path = SqliteDBAOperator::databasePath();
+        const QString elsewhere = path + QStringLiteral(".elsewhere");
         const QString kept = path + QStringLiteral(".kept");
         QFile::remove(kept);
         const bool existed = QFile::exists(path);
@@ -175,6 +181,7 @@ private slots:
         const auto restore = qScopeGuard([&] {
             QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
             QFile::remove(path);
+            QFile::remove(elsewhere);
             if (existed)
                 QFile::rename(kept, path);
         });
@@ -197,11 +204,16 @@ private slots:
             QVERIFY(file.seek(file.size() / 2 / 4096 * 4096));
             file.write(QByteArray(4096, '\x5a'));
         }
+        if (kind == QLatin1String("link")) {
+            QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+            QVERIFY(QFile::rename(path, elsewhere));
+            QVERIFY(QFile::link(elsewhere, path));
+        }
         const QByteArray before = TestSupport::readBytes(path);
         m_prompts->asked.clear();
         {
             FirstForm home;
-            if (!damagedPage) {
+            if (kind == QLatin1String("refused")) {
                 QVERIFY(m_prompts->asked.isEmpty());
                 QSqlQuery trigger;
                 QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON historytalbev3 "
@@ -213,8 +225,10 @@ private slots:
             QCOMPARE(m_prompts->asked.first().what, QStringLiteral("warning"));
             QVERIFY(m_prompts->asked.first().text.startsWith(QStringLiteral("无法读写本地数据库")));
         }
-        if (damagedPage)
+        if (kind != QLatin1String("refused"))
             QCOMPARE(TestSupport::readBytes(path), before);
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFileInfo(path).isSymLink());
     }
 
     // A medium that cannot be opened makes no draft and does not offer to
@@ -311,6 +325,28 @@ private slots:
         QCOMPARE(Global::m_config_StyleParam.track4.yinyingdistance, 255);
         QCOMPARE(Global::m_config_StyleParam.track1.outlinesize, 100);
         QCOMPARE(Global::m_config_StyleParam.track2.outlinesize, 6);
+    }
+
+    // A draft's row that cannot be written while the editor is open is
+    // told like a failed autosave: the title bar and the box with the cause.
+    void storeWriteFailureWhileEditingIsTold()
+    {
+        FirstForm home;
+        home.show();
+        emit home.importPanel()->senddragfile(writeFile(QStringLiteral("store full.srt"), kOneLanguage));
+        QVERIFY(home.editor()->isVisible());
+        closePrompts(home);
+        m_prompts->asked.clear();
+        {
+            FileSizeLimit limit(1);
+            emit home.editor()->fileChanged(QStringLiteral("/media/other.mp4"));
+        }
+        const QString state = TestSupport::child<QLabel>(home.editor()->topBar(), "label_2")->text();
+        QVERIFY2(state.endsWith(QStringLiteral(" 自动保存失败")), qPrintable(state));
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("草稿自动保存失败：磁盘")),
+                 qPrintable(m_prompts->messages().first()));
+        emit home.editor()->topBar()->sendclose();
     }
 
     void importRoadMakesADraftAndLeavingSavesIt()

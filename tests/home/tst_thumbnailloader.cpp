@@ -89,6 +89,11 @@ private Q_SLOTS:
         TestSupport::writeBytes(cut, bytes);
         QVERIFY(ThumbnailLoader::loadScaled(cut, QSize(112, 60)).isNull());
 
+        // A draft's thumbnail is read only as a regular file, never through a link.
+        const QString link = m_dir.filePath(QStringLiteral("link.png"));
+        QVERIFY(QFile::link(whole, link));
+        QVERIFY(ThumbnailLoader::loadScaled(link, QSize(112, 60)).isNull());
+
         // Through a request: delivered at once (missing) or later, as nothing.
         ThumbnailLoader loader;
         QObject target;

@@ -14,6 +14,7 @@
 #include "core/startup.h"
 #include "core/subtitleentry.h"
 #include "player/saveprocess.h"
+#include "tests/support/filesizelimit.h"
 
 namespace {
 
@@ -271,6 +272,54 @@ private slots:
         QVERIFY(!texts.contains(QStringLiteral("100")));
         QCOMPARE(failures.size(), 1);
         QVERIFY(failures.first().startsWith(QStringLiteral("保存失败: ")));
+    }
+
+    // The disk fills part way through the export: it stops at the first file
+    // that fails, says which and why, and removes what it wrote.
+    void fullDiskStopsAndCleansUp_data()
+    {
+        QTest::addColumn<int>("shortCues");
+        QTest::addColumn<bool>("longLast");
+        QTest::addColumn<QString>("failedFile");
+        QTest::newRow("a picture") << 2 << true << "3.png";
+        QTest::newRow("the edit list") << 30 << false << "video.xml";
+    }
+
+    void fullDiskStopsAndCleansUp()
+    {
+        QFETCH(int, shortCues);
+        QFETCH(bool, longLast);
+        QFETCH(QString, failedFile);
+        for (int i = 0; i < shortCues; ++i)
+            m_list << cue(i * 1000, i * 1000 + 500, QStringLiteral("一"));
+        if (longLast)
+            m_list << cue(90000, 91000, QStringLiteral("很长的一句字幕，写满整个画面的宽度\n第二行也一样长的字幕文字\n第三行"));
+        // The room: the largest short picture fits, the failing file does not.
+        const QString trial = m_dir.filePath(QStringLiteral("trial"));
+        SaveProcess measure;
+        measure.setInfo(320, 180, trial, 25.0, 100);
+        QStringList texts, failures;
+        run(measure, texts, failures);
+        QVERIFY(failures.isEmpty());
+        qint64 room = 0;
+        for (int i = 1; i <= shortCues; ++i)
+            room = qMax(room, QFileInfo(trial + QStringLiteral("/%1.png").arg(i)).size());
+        QVERIFY(QFileInfo(trial + QLatin1Char('/') + failedFile).size() > room + 64);
+
+        const QString folder = m_dir.filePath(QStringLiteral("full"));
+        SaveProcess worker;
+        worker.setInfo(320, 180, folder, 25.0, 100);
+        texts.clear();
+        {
+            FileSizeLimit limit(rlim_t(room + 32));
+            run(worker, texts, failures);
+        }
+        QVERIFY(!texts.contains(QStringLiteral("100")));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().startsWith(QStringLiteral("保存失败: ")) && failures.first().contains(failedFile)
+                     && failures.first().contains(QStringLiteral("磁盘空间不足")),
+                 qPrintable(failures.first()));
+        QVERIFY2(!QFileInfo::exists(folder), qPrintable(QDir(folder).entryList(QDir::Files).join(' ')));
     }
 
     // "video.xml" that cannot be replaced (a folder of that name).

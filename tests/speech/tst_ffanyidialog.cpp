@@ -245,7 +245,7 @@ void TestFfanyiDialog::saveFailures()
     child<QPushButton>(dialog, "saveButton")->click();
     m_prompts->files.enqueue(taken);
     child<QPushButton>(dialog, "saveButton")->click();
-    QCOMPARE(m_prompts->messages(), QStringList({"保存失败", "保存失败"}));
+    QCOMPARE(m_prompts->messages(), QStringList({"保存失败", "保存失败：同名的是一个文件夹"}));
     QCOMPARE(m_prompts->asked.last().title, QStringLiteral("提示"));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("out.vtt"))));
     // No name chosen: nothing happens.

@@ -309,7 +309,7 @@ private slots:
         QTest::newRow("another suffix kept") << "" << "saved/three.txt" << "Desktop/a.srt" << QStringList()
                                              << "saved/three.txt";
         QTest::newRow("cancelled") << "" << "" << "Desktop/a.srt" << QStringList() << "";
-        QTest::newRow("unwritable") << "" << "/proc/a.srt" << "Desktop/a.srt" << QStringList{"保存失败"} << "";
+        QTest::newRow("unwritable") << "" << "/proc/a.srt" << "Desktop/a.srt" << QStringList{"保存失败：文件夹不存在"} << "";
     }
 
     void saveACopy()
