@@ -673,18 +673,7 @@ bool SqliteDBAOperator::rewritehistory(const QVector<HistoryRow> &rows)
             ok = query.exec();
         }
     }
-    if (!ok)
-        qWarning() << "rewrite history failed:" << query.lastError().text();
-    query.finish();
-    if (ok && !commitTransaction()) {
-        qWarning() << "rewrite history: commit failed:" << database.lastError().text();
-        ok = false;
-    }
-    if (!ok)
-        rollbackTransaction();
-    if (modelhistory->tableName() == kHistoryTable)
-        selectModel(modelhistory, kHistoryTable);
-    return ok;
+    return endHistoryWrite(ok, query, "rewrite history");
 }
 
 bool SqliteDBAOperator::removehistoryrecords(const QStringList &names)
@@ -705,11 +694,16 @@ bool SqliteDBAOperator::removehistoryrecords(const QStringList &names)
     if (ok)
         ok = query.exec(QStringLiteral("update historytalbev3 set id = (select count(*) from historytalbev3 as h "
                                        "where h.rowid < historytalbev3.rowid)"));
+    return endHistoryWrite(ok, query, "remove history");
+}
+
+bool SqliteDBAOperator::endHistoryWrite(bool ok, QSqlQuery &query, const char *what)
+{
     if (!ok)
-        qWarning() << "remove history failed:" << query.lastError().text();
+        qWarning() << what << "failed:" << query.lastError().text();
     query.finish();
     if (ok && !commitTransaction()) {
-        qWarning() << "remove history: commit failed:" << database.lastError().text();
+        qWarning() << what << "commit failed:" << database.lastError().text();
         ok = false;
     }
     if (!ok)

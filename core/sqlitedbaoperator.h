@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+class QSqlQuery;
 class QSqlTableModel;
 class StyleParam;
 
@@ -116,6 +117,10 @@ private:
     bool addRecord(QSqlTableModel *model, const QString &table, const QString &key);
     // Reads again every model that shows a table.
     void reselectModels();
+    // Ends a drafts-table transaction whose steps ran on the query: committed
+    // when they all went through (ok), else rolled back; the drafts model
+    // reads the table again either way.
+    bool endHistoryWrite(bool ok, QSqlQuery &query, const char *what);
     // The first column of the first row of a statement with one key bound.
     QVariant keyedValue(const QString &statement, const QString &key);
     qint64 firstRowId(const QString &table, const QString &key);

@@ -412,24 +412,15 @@ void TestStore::historyRewriteInTransaction()
 
 namespace {
 
-QStringList historyRows(const QSqlDatabase &db)
+QStringList historyRows()
 {
     QSqlQuery query(QStringLiteral("select filename, id, ifnull(videoname, 'NULL') from historytalbev3 "
-                                   "order by rowid"),
-                    db);
+                                   "order by rowid"));
     QStringList rows;
     while (query.next())
         rows << QStringLiteral("%1|%2|%3").arg(query.value(0).toString(), query.value(1).toString(),
                                                query.value(2).toString());
     return rows;
-}
-
-int keyedRows(const QString &table, const QString &key)
-{
-    QSqlQuery query;
-    query.prepare(QStringLiteral("select count(*) from %1 where filename = ?").arg(table));
-    query.addBindValue(key);
-    return query.exec() && query.next() ? query.value(0).toInt() : -1;
 }
 
 } // namespace
@@ -474,7 +465,7 @@ void TestStore::twoStoresKeepEachOthersRows()
         HistoryRow first{QStringLiteral("d1"), QString(), QStringLiteral("d1"), QString(), 0};
         QVERIFY(m_store->rewritehistory({second, first}));
     }
-    QCOMPARE(historyRows(QSqlDatabase::database()), expected);
+    QCOMPARE(historyRows(), expected);
     // A store that wrote reads the table again, the other copy's row too.
     if (step != QLatin1String("refused"))
         QCOMPARE(m_store->historyModel()->rowCount(), expected.size());
@@ -504,7 +495,7 @@ void TestStore::newDraftRowsAllOrNone()
     QCOMPARE(m_store->adddraftrecords(name, 1), refusing.isEmpty());
     const int expected = refusing.isEmpty() ? 1 : 0;
     for (const char *table : {"historytalbev3", "sytletable4", "mobantalbe"})
-        QCOMPARE(keyedRows(QLatin1String(table), name), expected);
+        QCOMPARE(rowsWithKey(QLatin1String(table), name), expected);
     QCOMPARE(m_store->historyModel()->rowCount(), expected);
     if (expected)
         QCOMPARE(m_store->historyModel()->data(m_store->historyModel()->index(0, 5)).toInt(), 1);
