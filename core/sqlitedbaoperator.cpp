@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSet>
 #include <QSqlTableModel>
 #include <QStandardPaths>
 #include <QVector>
@@ -308,15 +309,15 @@ QString assignments(const QStringList &names)
 
 } // namespace
 
-SqliteDBAOperator::SqliteDBAOperator(QObject *parent)
+SqliteDBAOperator::SqliteDBAOperator(QObject *parent, const QString &connection)
     : QObject(parent)
 {
     const QString path = databasePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection))) {
-        database = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    if (QSqlDatabase::contains(connection)) {
+        database = QSqlDatabase::database(connection, false);
     } else {
-        database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         database.setDatabaseName(path);
         qDebug() << "dbname===================" << path;
     }
@@ -482,7 +483,7 @@ void SqliteDBAOperator::selectstyletable()
     selectModel(modelstyle, kStyleTable);
 }
 
-void SqliteDBAOperator::addRecord(QSqlTableModel *model, const QString &table, const QString &key)
+bool SqliteDBAOperator::addRecord(QSqlTableModel *model, const QString &table, const QString &key)
 {
     if (model->tableName() != table)
         selectModel(model, table);
@@ -491,12 +492,23 @@ void SqliteDBAOperator::addRecord(QSqlTableModel *model, const QString &table, c
     if (model == modelGeneralmoban)
         qDebug() << "flag====================" << inserted << row;
     if (!inserted)
-        return;
+        return false;
     // Only the key is set: every other column takes its default.
     model->setData(model->index(row, model->fieldIndex(QStringLiteral("filename"))), key, Qt::EditRole);
     if (!model->submitAll()) {
         qWarning() << "add record failed:" << model->lastError().text();
         model->revertAll();
+        return false;
+    }
+    return true;
+}
+
+void SqliteDBAOperator::reselectModels()
+{
+    for (QSqlTableModel *model : {modelhistory, modelstyle, modelmoban, modelGeneralmoban}) {
+        model->revertAll();
+        if (!model->tableName().isEmpty())
+            selectModel(model, model->tableName());
     }
 }
 
@@ -506,14 +518,36 @@ void SqliteDBAOperator::addGeneralmobanrecord(const QString &key)
     addRecord(modelGeneralmoban, kGeneralTable, key);
 }
 
-void SqliteDBAOperator::addmobanrecord(const QString &key)
+bool SqliteDBAOperator::addmobanrecord(const QString &key)
 {
-    addRecord(modelmoban, kMobanTable, key);
+    return addRecord(modelmoban, kMobanTable, key);
 }
 
-void SqliteDBAOperator::addstylerecord(const QString &key)
+bool SqliteDBAOperator::addstylerecord(const QString &key)
 {
-    addRecord(modelstyle, kStyleTable, key);
+    return addRecord(modelstyle, kStyleTable, key);
+}
+
+bool SqliteDBAOperator::adddraftrecords(const QString &filename, int Isdoublelanguage)
+{
+    if (!beginTransaction()) {
+        qWarning() << "add draft: no transaction:" << database.lastError().text();
+        return false;
+    }
+    // The style and template rows are made even when the drafts row is
+    // refused, so that every failure is in the log; none of them stays.
+    bool ok = addhistoryrecord(filename, QString(), 0, QString(), Isdoublelanguage);
+    ok = addstylerecord(filename) && ok;
+    ok = addmobanrecord(filename) && ok;
+    if (ok && !commitTransaction()) {
+        qWarning() << "add draft: commit failed:" << database.lastError().text();
+        ok = false;
+    }
+    if (!ok) {
+        rollbackTransaction();
+        reselectModels();
+    }
+    return ok;
 }
 
 bool SqliteDBAOperator::addhistoryrecord(const QString &filename, const QString &videoname, int id,
@@ -616,16 +650,29 @@ bool SqliteDBAOperator::rollbackTransaction()
 bool SqliteDBAOperator::rewritehistory(const QVector<HistoryRow> &rows)
 {
     modelhistory->revertAll();
-    if (!beginTransaction()) {
-        qWarning() << "rewrite history: no transaction:" << database.lastError().text();
+    // Immediate: no other copy writes between the read and the rewrite.
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        qWarning() << "rewrite history: no transaction:" << query.lastError().text();
         return false;
     }
-    bool ok = true;
-    QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("delete from historytalbev3"))) {
-        qWarning() << "rewrite history: delete failed:" << query.lastError().text();
-        ok = false;
+    QSet<QString> ours;
+    for (const HistoryRow &row : rows)
+        ours.insert(row.filename);
+    // Rows of drafts another copy added since this one read the table.
+    QVector<QVector<QVariant>> theirs;
+    bool ok = query.exec(QStringLiteral("select filename,videoname,revideoname,subtitlename,Isdoublelanguage "
+                                        "from historytalbev3 order by rowid"));
+    while (ok && query.next()) {
+        if (ours.contains(query.value(0).toString()))
+            continue;
+        QVector<QVariant> cells;
+        for (int c = 0; c < 5; ++c)
+            cells << query.value(c);
+        theirs << cells;
     }
+    if (ok && !query.exec(QStringLiteral("delete from historytalbev3")))
+        ok = false;
     if (ok) {
         ok = query.prepare(QStringLiteral("insert into historytalbev3(filename,videoname,id,revideoname,"
                                           "subtitlename,Isdoublelanguage) values(?,?,?,?,?,?)"));
@@ -639,12 +686,48 @@ bool SqliteDBAOperator::rewritehistory(const QVector<HistoryRow> &rows)
             query.bindValue(5, row.Isdoublelanguage);
             ok = query.exec();
         }
-        if (!ok)
-            qWarning() << "rewrite history: insert failed:" << query.lastError().text();
+        for (int i = 0; ok && i < theirs.size(); ++i) {
+            const QVector<QVariant> &cells = theirs.at(i);
+            query.bindValue(0, cells.at(0));
+            query.bindValue(1, cells.at(1));
+            query.bindValue(2, rows.size() + i);
+            query.bindValue(3, cells.at(2));
+            query.bindValue(4, cells.at(3));
+            query.bindValue(5, cells.at(4));
+            ok = query.exec();
+        }
     }
+    return endHistoryWrite(ok, query, "rewrite history");
+}
+
+bool SqliteDBAOperator::removehistoryrecords(const QStringList &names)
+{
+    modelhistory->revertAll();
+    if (!beginTransaction()) {
+        qWarning() << "remove history: no transaction:" << database.lastError().text();
+        return false;
+    }
+    QSqlQuery query(database);
+    // A row without a name is removed by the empty name.
+    bool ok = query.prepare(QStringLiteral("delete from historytalbev3 where ifnull(filename, '') = ?"));
+    for (int i = 0; ok && i < names.size(); ++i) {
+        query.bindValue(0, textValue(names.at(i)));
+        ok = query.exec();
+    }
+    // The id is the row's position.
+    if (ok)
+        ok = query.exec(QStringLiteral("update historytalbev3 set id = (select count(*) from historytalbev3 as h "
+                                       "where h.rowid < historytalbev3.rowid)"));
+    return endHistoryWrite(ok, query, "remove history");
+}
+
+bool SqliteDBAOperator::endHistoryWrite(bool ok, QSqlQuery &query, const char *what)
+{
+    if (!ok)
+        qWarning() << what << "failed:" << query.lastError().text();
     query.finish();
     if (ok && !commitTransaction()) {
-        qWarning() << "rewrite history: commit failed:" << database.lastError().text();
+        qWarning() << what << "commit failed:" << database.lastError().text();
         ok = false;
     }
     if (!ok)

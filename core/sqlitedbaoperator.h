@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+class QSqlQuery;
 class QSqlTableModel;
 class StyleParam;
 
@@ -29,7 +30,10 @@ class SqliteDBAOperator : public QObject
     Q_OBJECT
 
 public:
-    explicit SqliteDBAOperator(QObject *parent = nullptr);
+    // A store on the named connection to the store file; each running copy
+    // of the program has its own.
+    explicit SqliteDBAOperator(QObject *parent = nullptr,
+                               const QString &connection = QLatin1String(QSqlDatabase::defaultConnection));
 
     // Full path of the store file.
     static QString databasePath();
@@ -56,9 +60,10 @@ public:
     void selectmobantable();
     void selectstyletable();
 
+    // A row with only its key set; false when it could not be written.
     void addGeneralmobanrecord(const QString &key);
-    void addmobanrecord(const QString &key);
-    void addstylerecord(const QString &key);
+    bool addmobanrecord(const QString &key);
+    bool addstylerecord(const QString &key);
     // The id argument is not used: a row's id is its position in the table.
     // False when the row could not be written.
     bool addhistoryrecord(const QString &filename, const QString &videoname, int id, const QString &subtitlename,
@@ -71,10 +76,18 @@ public:
     // program rewrites the table. False when no row was written.
     bool updatehistoryfield(const QString &filename, int column, const QString &text, int number);
     void deleteallhistoryrecord();
-    // Replaces every drafts row with these, id = position, in one
-    // transaction through one prepared statement. On failure nothing
-    // changes and false is returned.
+    // Writes these drafts rows, id = position, in one transaction through
+    // one prepared statement. The rows of drafts not among them (another
+    // copy of the program added them meanwhile) are read again inside the
+    // transaction and kept after them. On failure nothing changes and false
+    // is returned.
     bool rewritehistory(const QVector<HistoryRow> &rows);
+    // Removes the drafts rows of these names and numbers the rest again,
+    // in one transaction; the rows of other drafts stay. False, and nothing
+    // removed, when the store refuses.
+    bool removehistoryrecords(const QStringList &names);
+    // A new draft's drafts, style and template rows, all or none.
+    bool adddraftrecords(const QString &filename, int Isdoublelanguage);
 
     void updateGeneralmobanrecord(StyleParam *style, const QString &key);
     void updatemobanrecord(StyleParam *style, const QString &key);
@@ -105,7 +118,13 @@ signals:
 private:
     bool createTable(const QString &statement);
     void selectModel(QSqlTableModel *model, const QString &table);
-    void addRecord(QSqlTableModel *model, const QString &table, const QString &key);
+    bool addRecord(QSqlTableModel *model, const QString &table, const QString &key);
+    // Reads again every model that shows a table.
+    void reselectModels();
+    // Ends a drafts-table transaction whose steps ran on the query: committed
+    // when they all went through (ok), else rolled back; the drafts model
+    // reads the table again either way.
+    bool endHistoryWrite(bool ok, QSqlQuery &query, const char *what);
     // The first column of the first row of a statement with one key bound.
     QVariant keyedValue(const QString &statement, const QString &key);
     qint64 firstRowId(const QString &table, const QString &key);

@@ -205,7 +205,9 @@ TrackModel::EditResult TrackModel::addSegment()
     cue->setEnd(end);
     const int index = next == -1 ? m_list->size() : next;
     push(new AddCommand(m_list, cue, index));
+    // The new cue is the selected one, its times in the readout.
     m_selIndex = index;
+    emitSegTime();
     emit changed();
     emit sendtxtchange();
     if (m_list->size() == 1)

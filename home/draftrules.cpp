@@ -1,6 +1,9 @@
 #include "home/draftrules.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 QRect DraftRules::cropRect(const QSize &picture)
@@ -44,6 +47,26 @@ QString DraftRules::claimDraftName(const QString &folder, QDateTime stamp,
         if (!claim.exists())
             return name;
     }
+}
+
+bool DraftRules::hasDraftFiles(const QString &folder)
+{
+    static const QRegularExpression draftName(QStringLiteral("^\\d{14}\\.(srt|png)$"));
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.srt"), QStringLiteral("*.png")},
+                                                     QDir::Files);
+    for (const QString &file : files) {
+        if (draftName.match(file).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<QLockFile> DraftRules::lockDraft(const QString &folder, const QString &name)
+{
+    auto lock = std::make_unique<QLockFile>(draftFile(folder, name, QStringLiteral(".lock")));
+    lock->setStaleLockTime(0);
+    lock->tryLock(0);
+    return lock;
 }
 
 int DraftRules::pageLeft(int value, int tileWidth)

@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QMouseEvent>
 #include <QSqlTableModel>
 #include <QStandardPaths>
@@ -169,6 +171,7 @@ FirstForm::~FirstForm()
     // Every window without parent goes before the application object does:
     // the account dialog's web view cannot outlive it.
     delete m_EditorForm;
+    m_draftLock.reset();
     delete m_CombineDialog;
     delete m_FfanyiDialog;
     delete m_Logindialog;
@@ -216,18 +219,24 @@ void FirstForm::openStore()
 {
     m_SqliteDBAOperator = new SqliteDBAOperator;
     SqliteDBAOperator *store = m_SqliteDBAOperator;
+    const bool existed = QFileInfo::exists(SqliteDBAOperator::databasePath());
     store->openDb();
-    if (!store->existhistorytable())
-        store->createhistorytable();
+    // A store file without its drafts table (emptied, or its tables lost)
+    // beside drafts' files has lost the drafts: it is kept for rescue and
+    // told like a damaged one below, not silently made anew.
+    if (!existed || store->existhistorytable() || !DraftRules::hasDraftFiles(Global::appDataPath)) {
+        if (!store->existhistorytable())
+            store->createhistorytable();
+        if (!store->existstyletable())
+            store->createstyletable();
+        if (!store->existmobantable())
+            store->createmobantable();
+        if (!store->existGeneralmobantable())
+            store->createGeneralmobantable();
+    }
     store->selecthistorytable();
-    if (!store->existstyletable())
-        store->createstyletable();
     store->selectstyletable();
-    if (!store->existmobantable())
-        store->createmobantable();
     store->selectmobantable();
-    if (!store->existGeneralmobantable())
-        store->createGeneralmobantable();
     store->selectGeneralmobantable();
 
     // Leaving the editor saves the recent styles: they must be the stored ones.
@@ -271,14 +280,14 @@ void FirstForm::reloadDrafts()
     qDeleteAll(Global::m_historylist);
     Global::m_historylist.clear();
     const QSqlTableModel *model = m_SqliteDBAOperator->historyModel();
-    bool dropped = false;
+    QStringList dropped;
     for (int row = 0; row < model->rowCount(); ++row) {
         const QString name = model->data(model->index(row, 0)).toString();
         // A damaged row: its name would build a path outside the data
         // folder, and deleting the draft would remove someone else's files.
         if (!DraftRules::isPlainName(name)) {
             qWarning() << "dropping a draft row with an unusable name:" << name;
-            dropped = true;
+            dropped << name;
             continue;
         }
         auto *record = new historyrecord;
@@ -290,8 +299,8 @@ void FirstForm::reloadDrafts()
         makeTile(record);
         Global::m_historylist.append(record);
     }
-    if (dropped)
-        saveDrafts();
+    if (!dropped.isEmpty())
+        m_SqliteDBAOperator->removehistoryrecords(dropped);
     ui->widget_bottom->refresh();
 }
 
@@ -320,18 +329,11 @@ void FirstForm::createDraft(int bilingual)
     makeTile(record);
     Global::m_historylist.append(record);
     ui->widget_bottom->refresh();
+    // The name is new, claimed by its thumbnail: no other copy holds it.
+    m_draftLock = DraftRules::lockDraft(Global::appDataPath, name);
 
-    // One transaction: the file is synced once, not once per row.
-    const bool batched = m_SqliteDBAOperator->beginTransaction();
-    bool stored = m_SqliteDBAOperator->addhistoryrecord(name, QString(), 0, QString(), bilingual);
-    m_SqliteDBAOperator->addstylerecord(name);
-    m_SqliteDBAOperator->addmobanrecord(name);
-    if (batched && !m_SqliteDBAOperator->commitTransaction()) {
-        m_SqliteDBAOperator->rollbackTransaction();
-        stored = false;
-    }
     // The draft still opens; the user learns it will not be listed next time.
-    if (!stored)
+    if (!m_SqliteDBAOperator->adddraftrecords(name, bilingual))
         warnStoreUnusable();
 }
 
@@ -411,6 +413,20 @@ void FirstForm::leaveEditor()
     // road a second time.
     m_EditorForm->hide();
     m_EditorForm->deleteAllSubtitle();
+    m_draftLock.reset();
+}
+
+bool FirstForm::lockDraft(const QString &name)
+{
+    // The editor leaves the draft it had (this copy may hold this one).
+    m_draftLock.reset();
+    std::unique_ptr<QLockFile> lock = DraftRules::lockDraft(Global::appDataPath, name);
+    if (lock->error() == QLockFile::LockFailedError) {
+        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("该草稿已在另一个窗口中打开"));
+        return false;
+    }
+    m_draftLock = std::move(lock);
+    return true;
 }
 
 void FirstForm::recvmainsignals()
@@ -487,13 +503,14 @@ void FirstForm::recvsingledel(QString name)
 
 void FirstForm::deleteRecords(const QList<historyrecord *> &records)
 {
-    QList<historyrecord *> remaining = Global::m_historylist;
-    for (historyrecord *record : records)
-        remaining.removeOne(record);
-    // The table first, the files after: a refused rewrite or a kill in
+    QStringList names;
+    for (const historyrecord *record : records)
+        names << record->filename;
+    // The table first, the files after: a refused removal or a kill in
     // between never leaves a listed draft without its files. A refused
-    // rewrite deletes nothing, so the list and the table stay in line.
-    if (!m_SqliteDBAOperator->rewritehistory(rowsOf(remaining))) {
+    // removal deletes nothing, so the list and the table stay in line. Only
+    // these rows go: those another copy added meanwhile stay.
+    if (!m_SqliteDBAOperator->removehistoryrecords(names)) {
         Prompts::warning(this, QStringLiteral("提示"),
                          QStringLiteral("无法读写本地数据库，草稿未删除，请稍后重试。\n")
                              + QDir::toNativeSeparators(SqliteDBAOperator::databasePath()));
@@ -559,6 +576,9 @@ void FirstForm::recvrename(QString newName, QString name)
 void FirstForm::recvdoubleclick(QString name, QString videoPath, int bilingual)
 {
     if (isBatchMode())
+        return;
+    // Another copy editing it would overwrite this one's edits, and back.
+    if (!lockDraft(name))
         return;
     const QString srt = DraftRules::draftFile(Global::appDataPath, name, QStringLiteral(".srt"));
     Global::m_currentimgfile = DraftRules::draftFile(Global::appDataPath, name, QStringLiteral(".png"));

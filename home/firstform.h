@@ -6,7 +6,10 @@
 #include <QVector>
 #include <QWidget>
 
+#include <memory>
+
 class QDialog;
+class QLockFile;
 
 class AboutForm;
 class BottomlistForm;
@@ -53,8 +56,9 @@ public:
     void reloadDrafts();
     // Removes the draft's thumbnail and subtitle file; failures are ignored.
     void deleteDraftFiles(QString name);
-    // Rewrites the drafts table from the list, in one transaction; false
-    // (and the table as it was) when the store refuses.
+    // Rewrites the drafts table from the list, in one transaction, keeping
+    // the rows another copy of the program added; false (and the table as
+    // it was) when the store refuses.
     bool saveDrafts();
     bool isBatchMode() const;
 
@@ -135,6 +139,9 @@ private:
     void showEditor();
     // Says once per session that the store keeps nothing.
     void warnStoreUnusable();
+    // Takes the draft's lock for the editor; false, and the user told,
+    // when another running copy has the draft open.
+    bool lockDraft(const QString &name);
 
     Ui::FirstForm *ui;
     AboutForm *m_AboutForm = nullptr;
@@ -146,6 +153,8 @@ private:
     NetworkLib *m_NetworkLib = nullptr;
     CombineDialog *m_CombineDialog = nullptr;
     historyrecord *m_newRecord = nullptr;
+    // The lock of the draft open in the editor.
+    std::unique_ptr<QLockFile> m_draftLock;
     bool m_storeWarned = false;
     FfanyiDialog *m_FfanyiDialog = nullptr;
     // The template catalogue and the user's own templates.

@@ -142,8 +142,13 @@ void FfanyiDialog::selectSubtitleFile()
     if (path.isEmpty())
         return;
     ui->pathEdit->setText(path);
-    // The held result belongs to the file before.
+    // The held result belongs to the file before, and so do the status and
+    // the bar of its translation; a running job keeps reporting its own.
     clearResult();
+    if (!m_job || m_job->isCancelled()) {
+        ui->statusLabel->setText(QStringLiteral("状态：等待"));
+        ui->progressBar->setValue(0);
+    }
     try {
         ui->sourceText->setPlainText(sourceText(ASRData::fromFile(path)));
     } catch (const std::exception &error) {
@@ -187,8 +192,10 @@ void FfanyiDialog::cancelTranslation()
 
 void FfanyiDialog::saveTranslation()
 {
-    if (m_result.isEmpty())
+    if (m_result.isEmpty()) {
+        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("请先完成翻译，再保存字幕。"));
         return;
+    }
     // Named after the file the result was translated from.
     const QString suggested = QFileInfo(m_resultPath).path() + QStringLiteral("//") + baseNameOf(m_resultPath)
         + QStringLiteral("_trans") + QStringLiteral(".srt");

@@ -153,6 +153,10 @@ private slots:
     void severalRowsUseTheFirst();
     void keyWithQuotes();
     void historyRewriteInTransaction();
+    void twoStoresKeepEachOthersRows_data();
+    void twoStoresKeepEachOthersRows();
+    void newDraftRowsAllOrNone_data();
+    void newDraftRowsAllOrNone();
 
 private:
     std::unique_ptr<SqliteDBAOperator> m_store;
@@ -404,6 +408,97 @@ void TestStore::historyRewriteInTransaction()
     QCOMPARE(rows, QStringList({"d1|/v/1.mp4|0|d1|NULL|0", "d3|/v/3.mp4|1|d3|/s/new.srt|0", "d4|/v/4.mp4|2|d4|NULL|0"}));
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->data(model->index(1, 3)).toString(), QStringLiteral("d3"));
+}
+
+namespace {
+
+QStringList historyRows()
+{
+    QSqlQuery query(QStringLiteral("select filename, id, ifnull(videoname, 'NULL') from historytalbev3 "
+                                   "order by rowid"));
+    QStringList rows;
+    while (query.next())
+        rows << QStringLiteral("%1|%2|%3").arg(query.value(0).toString(), query.value(1).toString(),
+                                               query.value(2).toString());
+    return rows;
+}
+
+} // namespace
+
+// Two running copies, each with its own store on the one file: what one
+// writes to the drafts table keeps the rows the other added after it read.
+void TestStore::twoStoresKeepEachOthersRows_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("remove a draft") << "remove" << QStringList({"d2|0|/v/2.mp4", "theirs|1|/v/t.mp4"});
+    QTest::newRow("rewrite the list") << "rewrite" << QStringList({"d2|0|/v/new.mp4", "d1|1|", "theirs|2|/v/t.mp4"});
+    QTest::newRow("rewrite refused") << "refused" << QStringList({"d1|0|NULL", "d2|1|/v/2.mp4", "theirs|2|/v/t.mp4"});
+}
+
+void TestStore::twoStoresKeepEachOthersRows()
+{
+    QFETCH(QString, step);
+    QFETCH(QStringList, expected);
+    QVERIFY(m_store->addhistoryrecord(QStringLiteral("d1"), QString(), 0, QString(), 0));
+    QVERIFY(m_store->addhistoryrecord(QStringLiteral("d2"), QStringLiteral("/v/2.mp4"), 0, QString(), 0));
+    {
+        SqliteDBAOperator other(nullptr, QStringLiteral("other copy"));
+        QVERIFY(other.openDb());
+        other.selecthistorytable();
+        QVERIFY(other.addhistoryrecord(QStringLiteral("theirs"), QStringLiteral("/v/t.mp4"), 0, QString(), 0));
+        QCOMPARE(other.historyModel()->rowCount(), 3);
+        if (step == QLatin1String("refused")) {
+            QSqlQuery hold(QSqlDatabase::database(QStringLiteral("other copy")));
+            QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(!m_store->rewritehistory({{QStringLiteral("d2"), QString(), QString(), QString(), 0}}));
+            QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        }
+        other.closeDb();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other copy"));
+
+    if (step == QLatin1String("remove")) {
+        QVERIFY(m_store->removehistoryrecords({QStringLiteral("d1")}));
+    } else if (step == QLatin1String("rewrite")) {
+        HistoryRow second{QStringLiteral("d2"), QStringLiteral("/v/new.mp4"), QStringLiteral("d2"), QString(), 0};
+        HistoryRow first{QStringLiteral("d1"), QString(), QStringLiteral("d1"), QString(), 0};
+        QVERIFY(m_store->rewritehistory({second, first}));
+    }
+    QCOMPARE(historyRows(), expected);
+    // A store that wrote reads the table again, the other copy's row too.
+    if (step != QLatin1String("refused"))
+        QCOMPARE(m_store->historyModel()->rowCount(), expected.size());
+}
+
+// A new draft's drafts, style and template rows land together or not at
+// all: a refusal of any one leaves none of them.
+void TestStore::newDraftRowsAllOrNone_data()
+{
+    QTest::addColumn<QString>("refusing");
+    QTest::newRow("all written") << QString();
+    QTest::newRow("drafts row refused") << "historytalbev3";
+    QTest::newRow("style row refused") << "sytletable4";
+    QTest::newRow("template row refused") << "mobantalbe";
+}
+
+void TestStore::newDraftRowsAllOrNone()
+{
+    QFETCH(QString, refusing);
+    if (!refusing.isEmpty()) {
+        QSqlQuery trigger;
+        QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                 .arg(refusing)));
+    }
+    const QString name = QStringLiteral("20240101000000");
+    QCOMPARE(m_store->adddraftrecords(name, 1), refusing.isEmpty());
+    const int expected = refusing.isEmpty() ? 1 : 0;
+    for (const char *table : {"historytalbev3", "sytletable4", "mobantalbe"})
+        QCOMPARE(rowsWithKey(QLatin1String(table), name), expected);
+    QCOMPARE(m_store->historyModel()->rowCount(), expected);
+    if (expected)
+        QCOMPARE(m_store->historyModel()->data(m_store->historyModel()->index(0, 5)).toInt(), 1);
 }
 
 CAPLUME_TEST_MAIN(TestStore)

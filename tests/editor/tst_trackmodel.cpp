@@ -743,18 +743,19 @@ CAPLUME_TEST_MAIN(TestTrackModel)
 void TestTrackModel::timeReadoutFollowsTheSelection_data()
 {
     QTest::addColumn<QString>("step");
-    QTest::addColumn<bool>("selected");
-    QTest::newRow("undo of a move") << "undo" << true;
-    QTest::newRow("redo of the move") << "redo" << true;
-    QTest::newRow("other cues loaded") << "reload" << false;
-    QTest::newRow("track emptied") << "clear" << false;
-    QTest::newRow("press between blocks") << "gap" << false;
+    QTest::addColumn<int>("selected"); // the selected cue's index, -1 for none
+    QTest::newRow("undo of a move") << "undo" << 3;
+    QTest::newRow("redo of the move") << "redo" << 3;
+    QTest::newRow("cue added in a gap") << "add" << 2;
+    QTest::newRow("other cues loaded") << "reload" << -1;
+    QTest::newRow("track emptied") << "clear" << -1;
+    QTest::newRow("press between blocks") << "gap" << -1;
 }
 
 void TestTrackModel::timeReadoutFollowsTheSelection()
 {
     QFETCH(QString, step);
-    QFETCH(bool, selected);
+    QFETCH(int, selected);
     QUndoStack stack;
     TrackModel model;
     load(model, &stack);
@@ -766,25 +767,29 @@ void TestTrackModel::timeReadoutFollowsTheSelection()
         stack.redo();
     }
 
-    const int startBefore = model.list()->at(3)->start;
+    const int startBefore = model.list()->at(qMax(selected, 0))->start;
     QSignalSpy seg(&model, &TrackModel::sendsegtime);
-    if (step == QLatin1String("undo"))
+    if (step == QLatin1String("undo")) {
         stack.undo();
-    else if (step == QLatin1String("redo"))
+    } else if (step == QLatin1String("redo")) {
         stack.redo();
-    else if (step == QLatin1String("reload"))
+    } else if (step == QLatin1String("add")) {
+        model.setCurTime(35000);
+        QCOMPARE(model.addSegment(), TrackModel::EditResult::Pushed);
+    } else if (step == QLatin1String("reload")) {
         model.replaceCues({cue(1000, 2000), cue(3000, 4000)});
-    else if (step == QLatin1String("clear"))
+    } else if (step == QLatin1String("clear")) {
         model.clearSubtitle();
-    else
+    } else {
         drag(model, at(35000), at(35000));
+    }
 
     QVERIFY(!seg.isEmpty());
     QStringList shown{QString(), QString()};
-    if (selected) {
-        QCOMPARE(model.selIndex(), 3);
-        const SubtitleEntry *c = model.list()->at(3);
-        QVERIFY(c->start != startBefore); // the step moved the selected cue
+    if (selected >= 0) {
+        QCOMPARE(model.selIndex(), selected);
+        const SubtitleEntry *c = model.list()->at(selected);
+        QVERIFY(c->start != startBefore); // the step moved or added the selected cue
         shown = QStringList{mstotext(c->start), mstotext(c->end)};
     }
     QCOMPARE((QStringList{seg.last().at(0).toString(), seg.last().at(1).toString()}), shown);

@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLockFile>
+#include <QProcess>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -16,6 +18,8 @@
 #include <QSqlTableModel>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "core/global.h"
 #include "core/sqlitedbaoperator.h"
 #include "editor/editorform.h"
@@ -23,6 +27,7 @@
 #include "home/bottomlist.h"
 #include "home/bottomlistform.h"
 #include "home/bottomsegform.h"
+#include "home/draftrules.h"
 #include "home/firstform.h"
 #include "home/historyrecord.h"
 #include "widgets/inputautoform.h"
@@ -91,6 +96,32 @@ void writeDraftFiles(const QString &name, const QColor &color)
     picture.fill(color);
     QVERIFY(picture.save(draftFile(name, ".png"), "PNG"));
     TestSupport::writeBytes(draftFile(name, ".srt"), kSrt);
+}
+
+// Another running copy of the program, played by this test program started
+// again with "--hold-draft <folder> <name>": it takes the draft's lock as
+// the home window does, says "locked" or "busy", and holds the lock until
+// its input closes.
+int holdDraft(char *argv[])
+{
+    const auto lock = DraftRules::lockDraft(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
+    std::puts(lock->isLocked() ? "locked" : "busy");
+    std::fflush(stdout);
+    if (!lock->isLocked())
+        return 1;
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
+// Starts another copy holding the draft; its first word.
+QByteArray startCopy(QProcess &copy, const QString &name)
+{
+    copy.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--hold-draft"), Global::appDataPath, name});
+    if (!copy.waitForReadyRead(60000))
+        return QByteArray();
+    return copy.readLine().trimmed();
 }
 
 // Waits until every tile has the picture it asked for.
@@ -541,6 +572,95 @@ private Q_SLOTS:
         QCOMPARE(count.value(0).toInt(), 1);
     }
 
+    // A draft is open in one copy of the program at a time. Another copy
+    // (a second process) holding it keeps this one from opening it, with a
+    // word, even when its lock file is old; once that copy has died its
+    // lock is taken over. While this copy edits the draft no other copy
+    // gets it, and leaving the editor lets it go.
+    void draftOpenInOneCopyAtATime()
+    {
+        FirstForm home;
+        home.show();
+        const QStringList names = makeDrafts(home, 2);
+        const QString lockFile = Global::appDataPath + names.at(0) + QStringLiteral(".lock");
+        QProcess other;
+        QCOMPARE(startCopy(other, names.at(0)), QByteArray("locked"));
+        {
+            QFile file(lockFile);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        m_prompts->asked.clear();
+        GlobalGuard guard(Global::m_currentdraftname);
+        Global::m_currentdraftname.clear();
+        QTest::mousePress(tile(0), Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(home.isVisible());
+        QVERIFY(!home.editor()->isVisible());
+        QVERIFY(Global::m_currentdraftname.isEmpty());
+        QCOMPARE(m_prompts->messages(), QStringList({QStringLiteral("该草稿已在另一个窗口中打开")}));
+
+        other.kill();
+        QVERIFY(other.waitForFinished(30000));
+        QVERIFY(QFile::exists(lockFile));
+        QTest::mousePress(tile(0), Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(home.editor()->isVisible());
+        QCOMPARE(Global::m_currentdraftname, names.at(0));
+        QCOMPARE(m_prompts->messages().size(), 1);
+        closePrompts(home);
+
+        QProcess second;
+        QCOMPARE(startCopy(second, names.at(0)), QByteArray("busy"));
+        QVERIFY(second.waitForFinished(30000));
+        emit home.editor()->sendmainsignals();
+        QVERIFY(home.isVisible());
+        QProcess third;
+        QCOMPARE(startCopy(third, names.at(0)), QByteArray("locked"));
+        third.closeWriteChannel();
+        QVERIFY(third.waitForFinished(30000));
+        QCOMPARE(third.exitCode(), 0);
+    }
+
+    // Another copy of the program added a draft after this one read the
+    // table: deleting drafts here, and rewriting the table, keep its row.
+    void otherCopysRowsSurvive()
+    {
+        FirstForm home;
+        const QStringList names = makeDrafts(home, 3);
+        const QString theirs = QStringLiteral("20300101000000");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other copy"));
+            other.setDatabaseName(SqliteDBAOperator::databasePath());
+            QVERIFY(other.open());
+            QSqlQuery row(other);
+            row.prepare(QStringLiteral("insert into historytalbev3(filename, videoname, id, revideoname, "
+                                       "Isdoublelanguage) values(?, '/media/theirs.mp4', 3, ?, 0)"));
+            row.addBindValue(theirs);
+            row.addBindValue(theirs);
+            QVERIFY(row.exec());
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other copy"));
+
+        menuEntry(tile(0), QStringLiteral(" 删除"))->trigger();
+        QCOMPARE(drafts().size(), 2);
+        QList<Row> rows = storedRows();
+        QStringList stored;
+        for (int i = 0; i < rows.size(); ++i) {
+            stored << rows.at(i).filename;
+            QCOMPARE(rows.at(i).id.toInt(), i);
+        }
+        QCOMPARE(stored, QStringList({names.at(1), names.at(2), theirs}));
+
+        QVERIFY(home.saveDrafts());
+        rows = storedRows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(2).filename, theirs);
+        QCOMPARE(rows.at(2).revideoname, theirs);
+        QSqlQuery video(QStringLiteral("select videoname from historytalbev3 where id = 2"));
+        QVERIFY(video.next());
+        QCOMPARE(video.value(0).toString(), QStringLiteral("/media/theirs.mp4"));
+    }
+
     // Rows whose names would build paths outside the data folder are
     // dropped at load; no file outside is ever touched.
     void damagedRowsNeverReachOutside()
@@ -583,5 +703,17 @@ private Q_SLOTS:
     }
 };
 
-CAPLUME_TEST_MAIN(TestDrafts)
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--hold-draft") == 0) {
+        QCoreApplication app(argc, argv);
+        return holdDraft(argv);
+    }
+    TestSupport::prepareEnvironment();
+    QApplication app(argc, argv);
+    TestSupport::prepareApplication();
+    TestDrafts tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_drafts.moc"

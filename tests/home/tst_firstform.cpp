@@ -156,15 +156,19 @@ private slots:
         }
     }
 
-    // A damaged store, one that refuses the row of a new draft, or a link in
-    // its place, is told once in a session, however many drafts follow; the
-    // file is kept, and a link is not followed.
+    // A damaged store, one that refuses the row of a new draft, or one that
+    // lost its tables while the drafts' files are still there, is told once
+    // in a session, however many drafts follow; the file is kept, and a link
+    // in its place is not followed. A refused draft row leaves none of the
+    // draft's rows behind.
     void unusableStoreIsToldOnce_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("damaged page") << "damaged";
         QTest::newRow("row write refused") << "refused";
         QTest::newRow("a link in its place") << "link";
+        QTest::newRow("emptied to 0 bytes") << "emptied";
+        QTest::newRow("without tables") << "tableless";
     }
 
     void unusableStoreIsToldOnce()
@@ -203,14 +207,34 @@ private slots:
             // A page in the middle of the drafts table, the schema left whole.
             QVERIFY(file.seek(file.size() / 2 / 4096 * 4096));
             file.write(QByteArray(4096, '\x5a'));
+        } else if (kind == QLatin1String("emptied")) {
+            QVERIFY(QFile::resize(path, 0));
+        } else if (kind == QLatin1String("tableless")) {
+            QVERIFY(QFile::remove(path));
+            {
+                QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
+                bare.setDatabaseName(path);
+                QVERIFY(bare.open());
+                QSqlQuery query(bare);
+                QVERIFY(query.exec(QStringLiteral("create table scratch(x int)")));
+                QVERIFY(query.exec(QStringLiteral("drop table scratch")));
+                bare.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+            QVERIFY(QFileInfo(path).size() > 0);
         }
         if (kind == QLatin1String("link")) {
             QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
             QVERIFY(QFile::rename(path, elsewhere));
             QVERIFY(QFile::link(elsewhere, path));
         }
+        // A draft's files in the data folder: the store is expected to list it.
+        const QString draftSrt = Global::appDataPath + QStringLiteral("20240101000000.srt");
+        TestSupport::writeBytes(draftSrt, "1\r\n00:00:01,000 --> 00:00:02,000\r\nkept\r\n\r\n");
+        const auto dropDraft = qScopeGuard([&] { QFile::remove(draftSrt); });
         const QByteArray before = TestSupport::readBytes(path);
         m_prompts->asked.clear();
+        QStringList made;
         {
             FirstForm home;
             if (kind == QLatin1String("refused")) {
@@ -220,10 +244,24 @@ private slots:
                                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
             }
             home.newDraft();
+            made << Global::m_currentdraftname;
             home.newBilingualDraft();
+            made << Global::m_currentdraftname;
             QCOMPARE(m_prompts->asked.size(), 1);
             QCOMPARE(m_prompts->asked.first().what, QStringLiteral("warning"));
             QVERIFY(m_prompts->asked.first().text.startsWith(QStringLiteral("无法读写本地数据库")));
+            if (kind == QLatin1String("refused")) {
+                for (const QString &name : qAsConst(made)) {
+                    for (const char *table : {"historytalbev3", "sytletable4", "mobantalbe"}) {
+                        QSqlQuery rows;
+                        rows.prepare(QStringLiteral("select count(*) from %1 where filename = ?")
+                                         .arg(QLatin1String(table)));
+                        rows.addBindValue(name);
+                        QVERIFY(rows.exec() && rows.next());
+                        QVERIFY2(rows.value(0).toInt() == 0, table);
+                    }
+                }
+            }
         }
         if (kind != QLatin1String("refused"))
             QCOMPARE(TestSupport::readBytes(path), before);

@@ -44,6 +44,22 @@ QString status(FfanyiDialog &dialog)
     return child<QLabel>(dialog, "statusLabel")->text();
 }
 
+// What a press on "保存字幕" asks: "<kind> <title> <text>" per question.
+QStringList askedBySave(FfanyiDialog &dialog, ScriptedPrompts &prompts)
+{
+    const int before = prompts.asked.size();
+    child<QPushButton>(dialog, "saveButton")->click();
+    QStringList asked;
+    for (int i = before; i < prompts.asked.size(); ++i) {
+        const ScriptedPrompts::Asked &a = prompts.asked.at(i);
+        asked << a.what + QLatin1Char(' ') + a.title + QLatin1Char(' ') + a.text;
+    }
+    return asked;
+}
+
+// Without a completed result the user is told, and no file is asked for.
+const QStringList kNothingToSave = {QStringLiteral("information 提示 请先完成翻译，再保存字幕。")};
+
 } // namespace
 
 class TestFfanyiDialog : public QObject
@@ -131,9 +147,8 @@ void TestFfanyiDialog::initialState()
     QCOMPARE(layouts->count(), 3);
     QCOMPARE(layouts->currentText(), QStringLiteral("原文在上"));
     QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
-    // The save button does nothing before a result exists.
-    child<QPushButton>(dialog, "saveButton")->click();
-    QVERIFY(m_prompts->asked.isEmpty());
+    // The save button only tells the user before a result exists.
+    QCOMPARE(askedBySave(dialog, *m_prompts), kNothingToSave);
 }
 
 void TestFfanyiDialog::startWithoutFile()
@@ -254,20 +269,23 @@ void TestFfanyiDialog::saveFailures()
 }
 
 // A new file drops the result of the one before: it can no longer be saved
-// under the new file's name.
+// under the new file's name, and the status and the bar no longer say it
+// was translated.
 void TestFfanyiDialog::newFileClearsResult()
 {
     FfanyiDialog dialog;
+    QCOMPARE(askedBySave(dialog, *m_prompts), kNothingToSave);
     choose(dialog, write(QStringLiteral("first.srt"), srt(2)));
     child<QPushButton>(dialog, "startButton")->click();
     waitForIdle(dialog);
     QVERIFY(!dialog.translationPane()->toPlainText().isEmpty());
+    QCOMPARE(status(dialog), QStringLiteral("状态：翻译完成"));
     choose(dialog, write(QStringLiteral("second.srt"), srt(5)));
     QVERIFY(dialog.translationPane()->toPlainText().isEmpty());
     QVERIFY(dialog.result().isEmpty());
-    const int asked = m_prompts->asked.size();
-    child<QPushButton>(dialog, "saveButton")->click();
-    QCOMPARE(m_prompts->asked.size(), asked);
+    QCOMPARE(status(dialog), QStringLiteral("状态：等待"));
+    QCOMPARE(dialog.progressBar()->value(), 0);
+    QCOMPARE(askedBySave(dialog, *m_prompts), kNothingToSave);
 }
 
 void TestFfanyiDialog::startClearsResult()
@@ -301,10 +319,8 @@ void TestFfanyiDialog::cancelledJobOffersNoOldResult()
     child<QPushButton>(dialog, "startButton")->click();
     QVERIFY(m_fake->waitForCalls(Kind::Translate, 2));
     dialog.cancelButton()->click();
-    const int asked = m_prompts->asked.size();
     m_prompts->files.enqueue(m_dir.filePath(QStringLiteral("b_trans.srt")));
-    child<QPushButton>(dialog, "saveButton")->click();
-    QCOMPARE(m_prompts->asked.size(), asked);
+    QCOMPARE(askedBySave(dialog, *m_prompts), kNothingToSave);
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("b_trans.srt"))));
 }
 
@@ -371,8 +387,7 @@ void TestFfanyiDialog::failureShown()
     QVERIFY(!dialog.job());
     QCOMPARE(m_prompts->messages(), QStringList());
     // Nothing to save after a failure.
-    child<QPushButton>(dialog, "saveButton")->click();
-    QCOMPARE(m_prompts->asked.last().what, QStringLiteral("open"));
+    QCOMPARE(askedBySave(dialog, *m_prompts), kNothingToSave);
 }
 
 void TestFfanyiDialog::untranslatedLinesCounted_data()
