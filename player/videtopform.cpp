@@ -224,7 +224,9 @@ void videtopform::updateMask(const QRect &changed)
     }
     QRegion region;
     const QRect whole = m_image.rect();
-    if (m_masked && !changed.contains(whole)) {
+    if (m_image.isNull()) {
+        // No picture: nothing of the window may show, whatever was cut before.
+    } else if (m_masked && !changed.contains(whole)) {
         // Outside the changed pixels the mask stays as it was.
         const QRect part = changed & whole;
         region = mask().subtracted(QRegion(part)).united(opaqueRegion(m_image.copy(part)).translated(part.topLeft()));

@@ -86,6 +86,48 @@ private slots:
         }
         Global::m_config_StyleParam = StyleParam();
     }
+
+    // Clearing right after a cue or a preview leaves no pixel of the
+    // window visible: the old cue's mask would show black boxes.
+    void clearingClearsTheMask_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("after a cue") << false;
+        QTest::newRow("after a preview") << true;
+    }
+
+    void clearingClearsTheMask()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display");
+        QFETCH(bool, preview);
+        Global::m_config_StyleParam = StyleParam();
+        Global::Isonelanguagesub = true;
+        videtopform overlay;
+        overlay.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        overlay.setAttribute(Qt::WA_TranslucentBackground);
+        overlay.setFixedSize(640, 360);
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        if (preview) {
+            QImage frame(640, 360, QImage::Format_RGB32);
+            frame.fill(Qt::darkGreen);
+            overlay.setPreviewImage(frame);
+        } else {
+            overlay.setText(QStringLiteral("清除前的字幕"));
+        }
+        QVERIFY(!overlay.mask().intersected(overlay.rect()).isEmpty());
+
+        overlay.clearImage();
+        QVERIFY(!overlay.mask().isEmpty());
+        QVERIFY2(overlay.mask().intersected(overlay.rect()).isEmpty(),
+                 qPrintable(QStringLiteral("mask still covers %1 rectangles").arg(overlay.mask().rectCount())));
+
+        // The next cue is cut afresh.
+        overlay.setText(QStringLiteral("下一条"));
+        QVERIFY(!overlay.mask().intersected(overlay.rect()).isEmpty());
+        QVERIFY(!overlay.mask().contains(QPoint(2, 2)));
+    }
 };
 
 CAPLUME_TEST_MAIN(TestVidetopformX11)
