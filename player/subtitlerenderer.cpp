@@ -423,12 +423,24 @@ QVector<PlacedGlyph> shapedGlyphs(const QFont &font, const QString &text, ShapeM
         if (s.text == text && s.font == fontKey)
             return s.glyphs;
     QVector<PlacedGlyph> out;
-    QTextLayout layout(text, font);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (line.isValid()) {
+    // A text path draws no glyph for a tab and moves back one pixel, where a
+    // laid-out line would move on to the next tab stop: the pieces between
+    // tabs are shaped apart and set as the path sets them.
+    double x = 0;
+    const QStringList pieces = text.split(QLatin1Char('\t'));
+    for (int p = 0; p < pieces.size(); ++p) {
+        if (p > 0)
+            x -= 1;
+        const QString &piece = pieces[p];
+        if (piece.isEmpty())
+            continue;
+        QTextLayout layout(piece, font);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid())
+            continue;
         const double ascent = line.ascent();
         for (const QGlyphRun &glyphs : layout.glyphRuns()) {
             const QRawFont face = glyphs.rawFont();
@@ -436,8 +448,9 @@ QVector<PlacedGlyph> shapedGlyphs(const QFont &font, const QString &text, ShapeM
             const QVector<quint32> indexes = glyphs.glyphIndexes();
             const QVector<QPointF> positions = glyphs.positions();
             for (int i = 0; i < indexes.size() && i < positions.size(); ++i)
-                out.append({face, faceId, indexes[i], QPointF(positions[i].x(), positions[i].y() - ascent)});
+                out.append({face, faceId, indexes[i], QPointF(x + positions[i].x(), positions[i].y() - ascent)});
         }
+        x += line.horizontalAdvance();
     }
     memo.append({fontKey, text, out});
     return out;
