@@ -586,8 +586,16 @@ public:
 
     // Source over with a premultiplied pixel that is neither transparent
     // nor opaque (callers store those themselves).
-    void blend(QRgb &d, QRgb s) const
+    void blend(QRgb &d, QRgb s)
     {
+        // Long runs of one colour over one background (a shadow over the
+        // blank picture) repeat the last sum.
+        if (d == m_lastUnder && s == m_lastOver) {
+            d = m_lastSum;
+            return;
+        }
+        m_lastUnder = d;
+        m_lastOver = s;
         const uint a = qAlpha(s);
         const uint k = 255 - a;
         if (m_format == QImage::Format_ARGB32) {
@@ -599,6 +607,7 @@ public:
                       int(qBlue(s) + div255(qBlue(d) * k)),
                       m_format == QImage::Format_RGB32 ? 255 : int(a + div255(qAlpha(d) * k)));
         }
+        m_lastSum = d;
     }
 
 private:
@@ -609,6 +618,9 @@ private:
     QPoint m_origin;
     QRect m_clipped;
     QImage::Format m_format = QImage::Format_Invalid;
+    QRgb m_lastUnder = 0;
+    QRgb m_lastOver = 0;
+    QRgb m_lastSum = 0;
 };
 
 // True when none of the eight bytes at p is set.
