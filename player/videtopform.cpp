@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QWindow>
 #include <QVector>
 
 #include <dlfcn.h>
@@ -218,8 +219,8 @@ bool videtopform::textExceedsBorder(const QString &text) const
 void videtopform::updateMask(const QRect &changed)
 {
     if (compositorRunning()) {
-        if (!mask().isEmpty())
-            clearMask();
+        if (!m_shape.isEmpty())
+            setShape(QRegion());
         return;
     }
     QRegion region;
@@ -229,7 +230,7 @@ void videtopform::updateMask(const QRect &changed)
     } else if (m_masked && !changed.contains(whole)) {
         // Outside the changed pixels the mask stays as it was.
         const QRect part = changed & whole;
-        region = mask().subtracted(QRegion(part)).united(opaqueRegion(m_image.copy(part)).translated(part.topLeft()));
+        region = m_shape.subtracted(QRegion(part)).united(opaqueRegion(m_image.copy(part)).translated(part.topLeft()));
     } else {
         region = opaqueRegion(m_image);
     }
@@ -237,8 +238,26 @@ void videtopform::updateMask(const QRect &changed)
     if (region.intersected(rect()).isEmpty())
         region = QRegion(-1, -1, 1, 1);
     m_masked = !m_image.isNull();
-    if (region != mask())
+    if (region != m_shape)
+        setShape(region);
+}
+
+QRegion videtopform::shape() const
+{
+    return m_shape;
+}
+
+void videtopform::setShape(const QRegion &region)
+{
+    m_shape = region;
+    // A window is cut by the window system alone: a widget mask would also
+    // clip every paint and flush to the mask's hundreds of rectangles.
+    if (isWindow()) {
+        winId();
+        windowHandle()->setMask(region);
+    } else {
         setMask(region);
+    }
 }
 
 void videtopform::paintEvent(QPaintEvent *event)

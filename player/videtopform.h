@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -37,6 +38,8 @@ public:
     // several.
     int renderCount() const { return m_renderCount; }
     QString text() const { return m_text; }
+    // The window's visible part when no compositor runs (empty: all of it).
+    QRegion shape() const;
 
     // True when windows on this display are composited, so translucent
     // pixels show what lies below.
@@ -56,6 +59,7 @@ private:
     // transparent: keep only the picture's visible pixels. Only the changed
     // rectangle is looked at again.
     void updateMask(const QRect &changed);
+    void setShape(const QRegion &region);
 
     QPoint pressPos;
     bool dragging = false;
@@ -70,6 +74,7 @@ private:
     QRect m_drawn;
     // The window's mask was cut from the current picture.
     bool m_masked = false;
+    QRegion m_shape;
 };
 
 #endif // VIDETOPFORM_H

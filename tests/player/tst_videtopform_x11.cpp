@@ -1,5 +1,7 @@
 #include "tests/support/testsupport.h"
 
+#include <QWindow>
+
 #include "core/global.h"
 #include "player/videtopform.h"
 
@@ -25,7 +27,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
 
         overlay.setText(QStringLiteral("字幕测试"));
-        const QRegion mask = overlay.mask();
+        const QRegion mask = overlay.windowHandle()->mask();
         QVERIFY(!mask.isEmpty());
         QVERIFY(!mask.contains(QPoint(2, 2)));
         const QRect box = mask.boundingRect();
@@ -34,13 +36,13 @@ private slots:
 
         // Nothing to show: no pixel of the window stays visible.
         overlay.setText(QString());
-        QVERIFY(!overlay.mask().isEmpty());
-        QVERIFY(overlay.mask().intersected(overlay.rect()).isEmpty());
+        QVERIFY(!overlay.windowHandle()->mask().isEmpty());
+        QVERIFY(overlay.windowHandle()->mask().intersected(overlay.rect()).isEmpty());
 
         QImage frame(640, 360, QImage::Format_RGB32);
         frame.fill(Qt::darkGreen);
         overlay.setPreviewImage(frame);
-        QCOMPARE(overlay.mask(), QRegion(0, 0, 640, 360));
+        QCOMPARE(overlay.windowHandle()->mask(), QRegion(0, 0, 640, 360));
     }
 
     // The mask is cut again only where the picture changed: after cues of
@@ -82,7 +84,7 @@ private slots:
             QVERIFY(!runs.isEmpty());
             QRegion expected;
             expected.setRects(runs.constData(), runs.size());
-            QVERIFY(overlay.mask().xored(expected).isEmpty());
+            QVERIFY(overlay.windowHandle()->mask().xored(expected).isEmpty());
         }
         Global::m_config_StyleParam = StyleParam();
     }
@@ -116,17 +118,17 @@ private slots:
         } else {
             overlay.setText(QStringLiteral("清除前的字幕"));
         }
-        QVERIFY(!overlay.mask().intersected(overlay.rect()).isEmpty());
+        QVERIFY(!overlay.windowHandle()->mask().intersected(overlay.rect()).isEmpty());
 
         overlay.clearImage();
-        QVERIFY(!overlay.mask().isEmpty());
-        QVERIFY2(overlay.mask().intersected(overlay.rect()).isEmpty(),
-                 qPrintable(QStringLiteral("mask still covers %1 rectangles").arg(overlay.mask().rectCount())));
+        QVERIFY(!overlay.windowHandle()->mask().isEmpty());
+        QVERIFY2(overlay.windowHandle()->mask().intersected(overlay.rect()).isEmpty(),
+                 qPrintable(QStringLiteral("mask still covers %1 rectangles").arg(overlay.windowHandle()->mask().rectCount())));
 
         // The next cue is cut afresh.
         overlay.setText(QStringLiteral("下一条"));
-        QVERIFY(!overlay.mask().intersected(overlay.rect()).isEmpty());
-        QVERIFY(!overlay.mask().contains(QPoint(2, 2)));
+        QVERIFY(!overlay.windowHandle()->mask().intersected(overlay.rect()).isEmpty());
+        QVERIFY(!overlay.windowHandle()->mask().contains(QPoint(2, 2)));
     }
 };
 
