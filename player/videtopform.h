@@ -53,6 +53,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Without a compositor a translucent window shows black where it is
@@ -65,6 +66,8 @@ private:
     bool dragging = false;
     Ui::videtopform *ui;
     QImage m_image;
+    // A blank picture of the window's size made ahead for the next cue.
+    QImage m_spare;
     QString m_text;
     float pressPercent = 0.0f;
     float displayScale = 1.0f;
