@@ -67,15 +67,7 @@ public:
     {
         start(phase, area);
         addPath(path);
-        return render(area, true);
-    }
-
-    // Pixels whose centre the outline covers, as an aliased fill sets them.
-    QImage aliasedFill(const QPainterPath &path, QPointF phase, const QRect &area)
-    {
-        start(phase, area);
-        addPath(path);
-        return render(area, false);
+        return render(area);
     }
 
     // Antialiased coverage of a pen of the given width (a cosmetic pixel
@@ -88,7 +80,7 @@ public:
             start(phase, area);
             flatten(path, tolerance);
             if (addStroke(half))
-                return render(area, true);
+                return render(area);
         }
         return QImage();
     }
@@ -236,7 +228,7 @@ private:
         return !m_contours.empty() && m_contours.size() < kMaxPoints;
     }
 
-    QImage render(const QRect &area, bool antialiased)
+    QImage render(const QRect &area)
     {
         if (!m_library || m_contours.empty() || m_points.size() > kMaxPoints || m_contours.size() > kMaxPoints)
             return QImage();
@@ -255,32 +247,13 @@ private:
         target.width = uint(area.width());
         FT_Raster_Params params{};
         params.target = &target;
-        if (antialiased) {
-            target.pitch = image.bytesPerLine();
-            target.buffer = image.bits();
-            target.pixel_mode = FT_PIXEL_MODE_GRAY;
-            target.num_grays = 256;
-            params.flags = FT_RASTER_FLAG_AA;
-            if (FT_Outline_Render(m_library, &outline, &params) != 0)
-                return QImage();
-            return image;
-        }
-        // Centre sampling as an aliased fill does: no drop-out rescue.
-        const int pitch = (area.width() + 31) / 32 * 4;
-        m_bits.assign(size_t(pitch) * size_t(area.height()), 0);
-        target.pitch = pitch;
-        target.buffer = m_bits.data();
-        target.pixel_mode = FT_PIXEL_MODE_MONO;
-        target.num_grays = 2;
-        outline.flags = FT_OUTLINE_IGNORE_DROPOUTS | FT_OUTLINE_HIGH_PRECISION;
+        target.pitch = image.bytesPerLine();
+        target.buffer = image.bits();
+        target.pixel_mode = FT_PIXEL_MODE_GRAY;
+        target.num_grays = 256;
+        params.flags = FT_RASTER_FLAG_AA;
         if (FT_Outline_Render(m_library, &outline, &params) != 0)
             return QImage();
-        for (int y = 0; y < area.height(); ++y) {
-            const uchar *in = m_bits.data() + size_t(y) * size_t(pitch);
-            uchar *out = image.scanLine(y);
-            for (int x = 0; x < area.width(); ++x)
-                out[x] = (in[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-        }
         return image;
     }
 
@@ -294,7 +267,6 @@ private:
     std::vector<size_t> m_ends;
     std::vector<QPointF> m_corners;
     std::vector<QPointF> m_normals;
-    std::vector<uchar> m_bits;
 };
 
 } // namespace
@@ -321,18 +293,8 @@ GlyphCache::Mask GlyphCache::rasterise(const QPainterPath &outline, QPointF phas
     const QRect area =
         outline.controlPointRect().translated(phase).toAlignedRect().adjusted(-pad, -pad, pad, pad);
     Rasteriser &raster = Rasteriser::forThisThread();
-    QImage image;
-    switch (kind) {
-    case Fill:
-        image = raster.fill(outline, phase, area);
-        break;
-    case AliasedFill:
-        image = raster.aliasedFill(outline, phase, area);
-        break;
-    case Stroke:
-        image = raster.stroke(outline, phase, area, penWidth);
-        break;
-    }
+    const QImage image =
+        kind == Stroke ? raster.stroke(outline, phase, area, penWidth) : raster.fill(outline, phase, area);
     if (image.isNull())
         return mask;
     // Trimmed to the rows and columns that have any coverage.
@@ -359,6 +321,24 @@ GlyphCache::Mask GlyphCache::rasterise(const QPainterPath &outline, QPointF phas
         return mask;
     mask.coverage = image.copy(left, top, right - left + 1, bottom - top + 1);
     mask.offset = area.topLeft() + QPoint(left, top);
+    return mask;
+}
+
+GlyphCache::Mask GlyphCache::aliased(const Mask &fill)
+{
+    // The pixels the antialiased fill covers at least half, which are
+    // those whose centre the outline covers but along the finest features:
+    // the text's own rasterisation serves its shadow.
+    Mask mask = fill;
+    if (fill.coverage.isNull())
+        return mask;
+    mask.coverage = QImage(fill.coverage.size(), QImage::Format_Alpha8);
+    for (int y = 0; y < fill.coverage.height(); ++y) {
+        const uchar *in = fill.coverage.constScanLine(y);
+        uchar *out = mask.coverage.scanLine(y);
+        for (int x = 0; x < fill.coverage.width(); ++x)
+            out[x] = in[x] >= 128 ? 255 : 0;
+    }
     return mask;
 }
 
@@ -406,9 +386,9 @@ GlyphCache::Mask GlyphCache::glyph(quint32 faceId, const QRawFont &face, quint32
         }
     }
     // Rasterised outside the lock: other threads keep drawing meanwhile.
-    const Mask made = rasterise(outline(faceId, face, index),
-                                QPointF(double(key.phaseX) / kPhaseSteps, double(key.phaseY) / kPhaseSteps), kind,
-                                penWidth);
+    const QPointF phase(double(key.phaseX) / kPhaseSteps, double(key.phaseY) / kPhaseSteps);
+    const Mask made = kind == AliasedFill ? aliased(glyph(faceId, face, index, phase, Fill))
+                                          : rasterise(outline(faceId, face, index), phase, kind, penWidth);
     {
         QMutexLocker lock(&m_mutex);
         if (!m_entries.contains(key)) {
