@@ -18,6 +18,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -588,14 +589,16 @@ public:
     // nor opaque (callers store those themselves).
     void blend(QRgb &d, QRgb s)
     {
-        // Long runs of one colour over one background (a shadow over the
-        // blank picture) repeat the last sum.
-        if (d == m_lastUnder && s == m_lastOver) {
-            d = m_lastSum;
+        // Few colours meet over few backgrounds (the edges of the text and
+        // its outline, a shadow over the blank picture): sums already made
+        // are kept, which spares most of them their divisions.
+        Sum &sum = m_sums[((d * 0x9e3779b1u) ^ (s * 0x85ebca77u)) >> (32 - kSumBits)];
+        if (sum.under == d && sum.over == s) {
+            d = sum.sum;
             return;
         }
-        m_lastUnder = d;
-        m_lastOver = s;
+        sum.under = d;
+        sum.over = s;
         const uint a = qAlpha(s);
         const uint k = 255 - a;
         if (m_format == QImage::Format_ARGB32) {
@@ -607,7 +610,7 @@ public:
                       int(qBlue(s) + div255(qBlue(d) * k)),
                       m_format == QImage::Format_RGB32 ? 255 : int(a + div255(qAlpha(d) * k)));
         }
-        m_lastSum = d;
+        sum.sum = d;
     }
 
 private:
@@ -618,9 +621,15 @@ private:
     QPoint m_origin;
     QRect m_clipped;
     QImage::Format m_format = QImage::Format_Invalid;
-    QRgb m_lastUnder = 0;
-    QRgb m_lastOver = 0;
-    QRgb m_lastSum = 0;
+    // A transparent pixel over a transparent one stays transparent, so
+    // empty slots hold a true sum.
+    struct Sum {
+        QRgb under = 0;
+        QRgb over = 0;
+        QRgb sum = 0;
+    };
+    static constexpr int kSumBits = 9;
+    std::array<Sum, 1 << kSumBits> m_sums{};
 };
 
 // True when none of the eight bytes at p is set.
