@@ -245,6 +245,16 @@ bool writeTimes(const QString &path, const std::vector<double> &times)
     return true;
 }
 
+// The cues' times as "<mean ms> <first ms> <slowest ms>".
+void printTimes(const std::vector<double> &times)
+{
+    double total = 0;
+    for (double ms : times)
+        total += ms;
+    std::printf("%.4f %.4f %.4f", total / double(times.size()), times.front(),
+                *std::max_element(times.begin(), times.end()));
+}
+
 int cues(const QString &path, int size, const QString &timesPath)
 {
     const QStringList texts = readCues(path);
@@ -255,25 +265,17 @@ int cues(const QString &path, int size, const QString &timesPath)
     overlay.resize(1920, 1080);
     overlay.setDisplayScale(1.0f);
     QElapsedTimer timer;
-    double total = 0;
-    double first = 0;
-    double slowest = 0;
     int shown = 0;
     std::vector<double> times;
     for (int i = 0; i < texts.size(); ++i) {
         timer.start();
         overlay.setText(texts[i]);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        times.push_back(ms);
-        total += ms;
-        slowest = std::max(slowest, ms);
-        if (i == 0)
-            first = ms;
+        times.push_back(timer.nsecsElapsed() / 1e6);
         // Two lines of text: at least a few hundred glyph pixels.
         shown += textPixels(overlay.image()) > 20 * size;
     }
-    std::printf("%.4f %.4f %.4f %lld %d\n", total / texts.size(), first, slowest,
-                static_cast<long long>(SubtitleRenderer::glyphCacheBytes()), shown);
+    printTimes(times);
+    std::printf(" %lld %d\n", static_cast<long long>(SubtitleRenderer::glyphCacheBytes()), shown);
     return writeTimes(timesPath, times) ? 0 : 1;
 }
 
@@ -304,9 +306,6 @@ int xcues(const QString &path, int size, const QString &timesPath)
     }
     QScreen *screen = overlay.screen();
     QElapsedTimer timer;
-    double total = 0;
-    double first = 0;
-    double slowest = 0;
     int shown = 0;
     std::vector<double> times;
     for (int i = 0; i < texts.size(); ++i) {
@@ -314,12 +313,7 @@ int xcues(const QString &path, int size, const QString &timesPath)
         overlay.setText(texts[i]);
         QCoreApplication::processEvents();
         screen->grabWindow(overlay.winId(), 0, 0, 1, 1);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        times.push_back(ms);
-        total += ms;
-        slowest = std::max(slowest, ms);
-        if (i == 0)
-            first = ms;
+        times.push_back(timer.nsecsElapsed() / 1e6);
         // What the screen shows of the lower half: the text's pixels, cut
         // out by the mask (the rest of the window shows the root's black).
         const QImage seen = screen->grabWindow(0, 0, 540, 1920, 540).toImage().convertToFormat(QImage::Format_RGB32);
@@ -331,7 +325,8 @@ int xcues(const QString &path, int size, const QString &timesPath)
         }
         shown += bright > 20 * size && !overlay.shape().isEmpty();
     }
-    std::printf("%.4f %.4f %.4f %d\n", total / texts.size(), first, slowest, shown);
+    printTimes(times);
+    std::printf(" %d\n", shown);
     return writeTimes(timesPath, times) ? 0 : 1;
 }
 

@@ -5,6 +5,20 @@
 #include "core/global.h"
 #include "player/videtopform.h"
 
+namespace {
+
+// The overlay as the player shows it: a frameless translucent window.
+bool shown(videtopform &overlay)
+{
+    overlay.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    overlay.setAttribute(Qt::WA_TranslucentBackground);
+    overlay.setFixedSize(640, 360);
+    overlay.show();
+    return QTest::qWaitForWindowExposed(&overlay);
+}
+
+} // namespace
+
 // Xvfb runs no compositing manager: the overlay cuts its window to the
 // subtitle's pixels.
 class TestVidetopformX11 : public QObject
@@ -20,11 +34,7 @@ private slots:
         Global::m_config_StyleParam = StyleParam();
         Global::Isonelanguagesub = true;
         videtopform overlay;
-        overlay.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        overlay.setAttribute(Qt::WA_TranslucentBackground);
-        overlay.setFixedSize(640, 360);
-        overlay.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QVERIFY(shown(overlay));
 
         overlay.setText(QStringLiteral("字幕测试"));
         const QRegion mask = overlay.windowHandle()->mask();
@@ -54,11 +64,7 @@ private slots:
         Global::m_config_StyleParam = StyleParam();
         Global::Isonelanguagesub = true;
         videtopform overlay;
-        overlay.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        overlay.setAttribute(Qt::WA_TranslucentBackground);
-        overlay.setFixedSize(640, 360);
-        overlay.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QVERIFY(shown(overlay));
         const QVector<QPair<QString, float>> cues = {{QStringLiteral("一条很长很长的字幕，几乎占满一整行"), 10.0f},
                                                      {QStringLiteral("短"), 10.0f},
                                                      {QStringLiteral("拖到上面\n两行"), 60.0f},
@@ -106,11 +112,7 @@ private slots:
         Global::m_config_StyleParam = StyleParam();
         Global::Isonelanguagesub = true;
         videtopform overlay;
-        overlay.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        overlay.setAttribute(Qt::WA_TranslucentBackground);
-        overlay.setFixedSize(640, 360);
-        overlay.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QVERIFY(shown(overlay));
         if (preview) {
             QImage frame(640, 360, QImage::Format_RGB32);
             frame.fill(Qt::darkGreen);
