@@ -11,7 +11,9 @@
 //   bench_painter cues <file> <size> [times]
 //     Each cue of the file (one per line, "\n" written as the two characters
 //     backslash and n) shown once by the overlay window of 1920 x 1080 at
-//     display scale 1: a new cue each time, as during playback. Both tracks
+//     display scale 1 once the event loop has run (as in the player, where the
+//     overlay is made at start) and the glyph cache is emptied: a new cue
+//     each time, as during playback. Both tracks
 //     at <size> px, outline 3 px outside the glyphs, shadow 3 px down and
 //     right, no blur. Prints "<mean ms per cue> <first cue ms> <slowest cue
 //     ms> <glyph cache bytes> <cues whose picture has the text's pixels>".
@@ -53,6 +55,7 @@ extern "C" {
 #include "core/global.h"
 #include "core/startup.h"
 #include "player/burninpainter.h"
+#include "player/glyphcache.h"
 #include "player/subtitlerenderer.h"
 #include "player/videtopform.h"
 
@@ -245,6 +248,16 @@ bool writeTimes(const QString &path, const std::vector<double> &times)
     return true;
 }
 
+// What the player has done long before its first cue: the loop has run
+// (the overlay sets up its fonts and rasteriser then). The glyph cache is
+// emptied, so that every cue's glyphs are new to it as in a fresh program.
+void startUp()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    GlyphCache::shared().clear();
+}
+
 // The cues' times as "<mean ms> <first ms> <slowest ms>".
 void printTimes(const std::vector<double> &times)
 {
@@ -264,6 +277,7 @@ int cues(const QString &path, int size, const QString &timesPath)
     videtopform overlay;
     overlay.resize(1920, 1080);
     overlay.setDisplayScale(1.0f);
+    startUp();
     QElapsedTimer timer;
     int shown = 0;
     std::vector<double> times;
@@ -304,6 +318,7 @@ int xcues(const QString &path, int size, const QString &timesPath)
         std::fprintf(stderr, "the overlay was not shown\n");
         return 1;
     }
+    startUp();
     QScreen *screen = overlay.screen();
     QElapsedTimer timer;
     int shown = 0;
