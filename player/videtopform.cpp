@@ -157,6 +157,7 @@ videtopform::videtopform(QWidget *parent)
         picture.fill(Qt::transparent);
         SubtitleRenderer::renderSubtitleImage(picture, QStringLiteral("字幕 Ag\n字幕 Ag"),
                                               SubtitleRenderContext::fromGlobal(displayScale, width()));
+        prepareSpare();
     });
 }
 
@@ -211,14 +212,17 @@ void videtopform::setText(const QString &text)
 void videtopform::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, &videtopform::prepareSpare);
+}
+
+void videtopform::prepareSpare()
+{
     // The next cue's blank picture is made while the loop is idle, so that
     // the first cue after a resize costs what the others do.
-    QTimer::singleShot(0, this, [this] {
-        if (m_spare.size() == size() || (m_blankBeside && m_image.size() == size()))
-            return;
-        m_spare = QImage(size(), QImage::Format_ARGB32);
-        m_spare.fill(kBlank);
-    });
+    if (m_spare.size() == size() || (m_blankBeside && m_image.size() == size()))
+        return;
+    m_spare = QImage(size(), QImage::Format_ARGB32);
+    m_spare.fill(kBlank);
 }
 
 void videtopform::setPreviewImage(const QImage &image)

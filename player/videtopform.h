@@ -61,6 +61,7 @@ private:
     // rectangle is looked at again.
     void updateMask(const QRect &changed);
     void setShape(const QRegion &region);
+    void prepareSpare();
 
     QPoint pressPos;
     bool dragging = false;
