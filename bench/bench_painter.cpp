@@ -8,13 +8,27 @@
 //     the frame's planes on every frame. Prints "<ms per frame>". Fails unless the frame
 //     changed where the cue is.
 //
-//   bench_painter cues <file> <size>
+//   bench_painter cues <file> <size> [times]
 //     Each cue of the file (one per line, "\n" written as the two characters
 //     backslash and n) shown once by the overlay window of 1920 x 1080 at
-//     display scale 1: a new cue each time, as during playback. Both tracks
+//     display scale 1 once the event loop has run (as in the player, where the
+//     overlay is made at start) and the glyph cache is emptied: a new cue
+//     each time, as during playback. Both tracks
 //     at <size> px, outline 3 px outside the glyphs, shadow 3 px down and
-//     right, no blur. Prints "<mean ms per cue> <first cue ms> <glyph cache
-//     bytes> <cues whose picture has the text's pixels>".
+//     right, no blur. Prints "<mean ms per cue> <first cue ms> <slowest cue
+//     ms> <glyph cache bytes> <cues whose picture has the text's pixels>".
+//
+//   bench_painter xcues <file> <size> [times]
+//     The same cues shown on X as the player shows them: the overlay window
+//     of 1920 x 1080, frameless and translucent, cut to the text by its
+//     mask when no compositor runs. Each cue is timed from setText until
+//     the window system has the new picture and mask: the events that
+//     follow are handled and a one-pixel read-back of the window makes a
+//     round trip to the X server. Prints "<mean ms per cue> <first cue ms>
+//     <slowest cue ms> <cues whose picture on the screen has the text's
+//     pixels>".
+//
+//   With [times], both also write each cue's time to that file, one a line.
 //
 //   bench_painter caps <size>
 //     Height in pixels of "HHHH" drawn by the overlay at <size> px, with no
@@ -24,6 +38,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QScreen>
+#include <QWindow>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -39,6 +55,7 @@ extern "C" {
 #include "core/global.h"
 #include "core/startup.h"
 #include "player/burninpainter.h"
+#include "player/glyphcache.h"
 #include "player/subtitlerenderer.h"
 #include "player/videtopform.h"
 
@@ -198,42 +215,134 @@ int textPixels(const QImage &picture)
     return count;
 }
 
-int cues(const QString &path, int size)
+// One cue per line, "\n" written as the two characters backslash and n;
+// empty when the file cannot be read or holds none.
+QStringList readCues(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-        return 1;
+        return QStringList();
     }
     QStringList texts;
     for (const QByteArray &line : file.readAll().split('\n'))
         if (!line.isEmpty())
             texts.append(QString::fromUtf8(line).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
-    if (texts.isEmpty()) {
+    if (texts.isEmpty())
         std::fprintf(stderr, "no cues in %s\n", qPrintable(path));
-        return 1;
+    return texts;
+}
+
+// Writes each cue's time, one per line, when a file is named.
+bool writeTimes(const QString &path, const std::vector<double> &times)
+{
+    if (path.isEmpty())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
     }
+    for (double ms : times)
+        file.write(QByteArray::number(ms, 'f', 4) + '\n');
+    return true;
+}
+
+// What the player has done long before its first cue: the loop has run
+// (the overlay sets up its fonts and rasteriser then). The glyph cache is
+// emptied, so that every cue's glyphs are new to it as in a fresh program.
+void startUp()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    GlyphCache::shared().clear();
+}
+
+// The cues' times as "<mean ms> <first ms> <slowest ms>".
+void printTimes(const std::vector<double> &times)
+{
+    double total = 0;
+    for (double ms : times)
+        total += ms;
+    std::printf("%.4f %.4f %.4f", total / double(times.size()), times.front(),
+                *std::max_element(times.begin(), times.end()));
+}
+
+int cues(const QString &path, int size, const QString &timesPath)
+{
+    const QStringList texts = readCues(path);
+    if (texts.isEmpty())
+        return 1;
     setOverlayStyle(size, true);
     videtopform overlay;
     overlay.resize(1920, 1080);
     overlay.setDisplayScale(1.0f);
+    startUp();
     QElapsedTimer timer;
-    double total = 0;
-    double first = 0;
     int shown = 0;
+    std::vector<double> times;
     for (int i = 0; i < texts.size(); ++i) {
         timer.start();
         overlay.setText(texts[i]);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        total += ms;
-        if (i == 0)
-            first = ms;
+        times.push_back(timer.nsecsElapsed() / 1e6);
         // Two lines of text: at least a few hundred glyph pixels.
         shown += textPixels(overlay.image()) > 20 * size;
     }
-    std::printf("%.4f %.4f %lld %d\n", total / texts.size(), first,
-                static_cast<long long>(SubtitleRenderer::glyphCacheBytes()), shown);
-    return 0;
+    printTimes(times);
+    std::printf(" %lld %d\n", static_cast<long long>(SubtitleRenderer::glyphCacheBytes()), shown);
+    return writeTimes(timesPath, times) ? 0 : 1;
+}
+
+int xcues(const QString &path, int size, const QString &timesPath)
+{
+    const QStringList texts = readCues(path);
+    if (texts.isEmpty())
+        return 1;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "xcues needs an X display\n");
+        return 1;
+    }
+    setOverlayStyle(size, true);
+    // The player's overlay: a frameless translucent window over the video.
+    videtopform overlay;
+    overlay.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    overlay.setAttribute(Qt::WA_TranslucentBackground);
+    overlay.setFixedSize(1920, 1080);
+    overlay.setDisplayScale(1.0f);
+    overlay.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(overlay.windowHandle() && overlay.windowHandle()->isExposed()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!overlay.windowHandle()->isExposed()) {
+        std::fprintf(stderr, "the overlay was not shown\n");
+        return 1;
+    }
+    startUp();
+    QScreen *screen = overlay.screen();
+    QElapsedTimer timer;
+    int shown = 0;
+    std::vector<double> times;
+    for (int i = 0; i < texts.size(); ++i) {
+        timer.start();
+        overlay.setText(texts[i]);
+        QCoreApplication::processEvents();
+        screen->grabWindow(overlay.winId(), 0, 0, 1, 1);
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        // What the screen shows of the lower half: the text's pixels, cut
+        // out by the mask (the rest of the window shows the root's black).
+        const QImage seen = screen->grabWindow(0, 0, 540, 1920, 540).toImage().convertToFormat(QImage::Format_RGB32);
+        int bright = 0;
+        for (int y = 0; y < seen.height(); ++y) {
+            const QRgb *row = reinterpret_cast<const QRgb *>(seen.constScanLine(y));
+            for (int x = 0; x < seen.width(); ++x)
+                bright += qGray(row[x]) > 200;
+        }
+        shown += bright > 20 * size && !overlay.shape().isEmpty();
+    }
+    printTimes(times);
+    std::printf(" %d\n", shown);
+    return writeTimes(timesPath, times) ? 0 : 1;
 }
 
 int caps(int size)
@@ -280,10 +389,13 @@ int main(int argc, char *argv[])
     const QString mode = args.value(1);
     if (mode == QLatin1String("burnin"))
         return burnin();
-    if (mode == QLatin1String("cues") && args.size() == 4)
-        return cues(args[2], args[3].toInt());
+    if (mode == QLatin1String("cues") && (args.size() == 4 || args.size() == 5))
+        return cues(args[2], args[3].toInt(), args.value(4));
+    if (mode == QLatin1String("xcues") && (args.size() == 4 || args.size() == 5))
+        return xcues(args[2], args[3].toInt(), args.value(4));
     if (mode == QLatin1String("caps") && args.size() == 3)
         return caps(args[2].toInt());
-    std::fprintf(stderr, "usage: bench_painter burnin | cues <file> <size> | caps <size>\n");
+    std::fprintf(stderr,
+                 "usage: bench_painter burnin | cues <file> <size> [times] | xcues <file> <size> [times] | caps <size>\n");
     return 2;
 }

@@ -8,6 +8,8 @@
 //   bench_stylepanel drag: a font-size drag from 40 to 96 px, one value per
 //     loop turn, one 13-character CJK line, outline 6 px, shadow off; time
 //     per value until the overlay picture is rebuilt and the track painted.
+//     One drag, the first, so that every size draws glyphs the cache has
+//     not seen.
 //   bench_stylepanel switch: a two-language cue whose tracks differ in
 //     every switch, size and colour; time per selector click until the
 //     overlay and the track are redrawn.
@@ -277,13 +279,13 @@ int main(int argc, char *argv[])
     if (drag) {
         QSlider *slider = panel.findChild<SliderStyleForm *>(QStringLiteral("widget_fontsize"))
                               ->findChild<QSlider *>(QStringLiteral("horizontalSlider"));
-        for (int round = 0; round < 3; ++round) {
-            slider->setValue(40);
-            for (int i = 0; i < 10; ++i)
-                app.processEvents();
-            for (int px = 41; px <= 96; ++px)
-                ours.push_back(timeStep([&] { slider->setValue(px); }));
-        }
+        slider->setValue(40);
+        for (int i = 0; i < 10; ++i)
+            app.processEvents();
+        // One drag: every size is new to the glyph cache, as on a user's
+        // first drag (a second drag would find all its glyphs drawn).
+        for (int px = 41; px <= 96; ++px)
+            ours.push_back(timeStep([&] { slider->setValue(px); }));
         for (int round = 0; round < 3; ++round) {
             for (int px = 41; px <= 96; ++px) {
                 QFont font = style.track1.font;

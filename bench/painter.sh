@@ -13,6 +13,20 @@
 #     glyphs), its shadow 3 px down and right (ours 5 px at 45 degrees).
 #     Printed beside it: the first cue (cold caches) and our glyph cache's
 #     memory.
+#   cue-render-realtext-1080p: the same on 500 cues of real text: Chinese
+#     lines whose characters follow a Zipf law over the 3,755 common
+#     characters (GB2312 level 1, decoded from GB18030; at least 1,500
+#     distinct characters over the 500) over English lines with digits and
+#     times; the glyph cache cold at the start, the first cue included.
+#     Printed beside it: each side's first and slowest cue (each cue's
+#     least time over the rounds, the largest of those).
+#   cue-change-x-1080p: those real-text cues shown on X as the player shows
+#     them (the overlay window cut by its mask when no compositor runs, under
+#     Xvfb when there is no display), each timed from setText until the
+#     events that follow are handled and the X server has answered; the
+#     figure is the slowest cue, the first included (each cue's least time
+#     over the rounds, the largest of those); target under one frame at
+#     60 Hz. No peer.
 #   painter-burnin-path-1080p: the burn-in's painter on NV12 encoder frames
 #     for one two-line cue with outline, blurred shadow and border picture
 #     (its layer rendered and turned into premultiplied Y, U and V at its
@@ -44,6 +58,15 @@ font="$BUILD/bin/font/zh-hans.ttf"
 family=$(fc-scan --format '%{family[0]}\n' "$font" 2>/dev/null | head -n 1)
 [ -n "$family" ] || { echo "painter.sh: cannot read the font's family" >&2; exit 1; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The slowest cue of a side: each cue's least time over the rounds (every
+# round is a fresh process, so each pays the same cold caches; a cue that
+# was only slow when the machine was busy elsewhere does not count), the
+# largest of those. Fails unless every round timed 500 cues.
+slowest() {
+    local files=("$work/$1".*) f
+    for f in "${files[@]}"; do [ "$(wc -l < "$f")" = 500 ] || return 1; done
+    paste "${files[@]}" | awk '{ m = $1; for (i = 2; i <= NF; ++i) if ($i < m) m = $i; if (m > w) w = m } END { printf "%.4f", w }'
+}
 
 # 500 different cues in the manner of dialogue: words drawn from a small
 # vocabulary on each side, "\n" between the languages.
@@ -74,6 +97,66 @@ PY
 count=$(wc -l < "$work/cues.txt")
 [ "$count" = 500 ] || { echo "painter.sh: made $count cues, not 500" >&2; exit 1; }
 
+# 500 cues of real text: Zipf's law over the level-1 characters of GB2312,
+# which come roughly from the most to the least common; prints how many
+# distinct characters the cues hold.
+distinct=$(python3 - "$work/real.txt" <<'PY'
+import bisect, random, sys
+han = [bytes([row, col]).decode("gb18030") for row in range(0xB0, 0xD8) for col in range(0xA1, 0xFF)
+       if not (row == 0xD7 and col > 0xF9)]
+assert len(han) == 3755
+rnd = random.Random(38)
+cum, total = [], 0.0
+for k in range(1, len(han) + 1):
+    total += 1.0 / k ** 0.9
+    cum.append(total)
+def char():
+    return han[min(bisect.bisect_left(cum, rnd.random() * total), len(han) - 1)]
+words = ("we you they today tomorrow time know think because but if already still now this that what how why "
+         "together nothing can should need friend home work school city movie music story world problem place "
+         "life night morning weather rain believe remember hope afraid happy really soon finally goodbye thanks "
+         "sorry hurry phone message secret plan chance future history country river train plane road window "
+         "room door key book news").split()
+def latin():
+    out = []
+    for _ in range(rnd.randint(4, 8)):
+        r = rnd.random()
+        if r < 0.15:
+            out.append(str(rnd.randint(1, 2025)))
+        elif r < 0.2:
+            out.append("%d:%02d" % (rnd.randint(0, 23), rnd.randint(0, 59)))
+        else:
+            out.append(rnd.choice(words))
+    s = " ".join(out)
+    return s[0].upper() + s[1:] + rnd.choice(".?!")
+cues, seen = [], set()
+while len(cues) < 500:
+    n = rnd.randint(8, 16)
+    zh = "".join(char() for _ in range(n))
+    if n > 10 and rnd.random() < 0.5:
+        cut = rnd.randint(4, n - 4)
+        zh = zh[:cut] + "\uff0c" + zh[cut:]
+    t = zh + "\\n" + latin()
+    if t not in seen:
+        seen.add(t)
+        cues.append(t)
+common = set(han)
+print(len({c for t in cues for c in t if c in common}))
+open(sys.argv[1], "w", encoding="utf-8").write("\n".join(cues) + "\n")
+PY
+) || { echo "painter.sh: the real-text cues could not be made" >&2; exit 1; }
+count=$(wc -l < "$work/real.txt")
+[ "$count" = 500 ] || { echo "painter.sh: made $count real-text cues, not 500" >&2; exit 1; }
+[ "$distinct" -ge 1500 ] || { echo "painter.sh: the real-text cues hold $distinct distinct characters, not 1,500" >&2; exit 1; }
+echo "real-text cues: $distinct distinct common characters"
+
+# The X runs: the display there is, else Xvfb.
+xrun=()
+if [ -z "${DISPLAY:-}" ]; then
+    command -v xvfb-run >/dev/null || { echo "painter.sh: no display and no xvfb-run" >&2; exit 1; }
+    xrun=(xvfb-run -a -s "-screen 0 1920x1080x24")
+fi
+
 # Text size: "HHHH" as tall in both.
 ours_cap=$("$ours" caps 40 2>/dev/null) || { echo "painter.sh: no text in our text-size picture" >&2; exit 1; }
 trial=$("$peer" caps "$font" "$family" 40 2>/dev/null) || { echo "painter.sh: no text in libass's text-size picture" >&2; exit 1; }
@@ -86,11 +169,28 @@ if ! awk -v o="$ours_cap" -v p="$peer_cap" 'BEGIN { d = (p - o) / o; exit !(d <=
 fi
 
 cue_ours=(); cue_peer=(); ratios=(); first_ours=(); first_peer=(); memory=(); burnin=(); reason=""
+real_ours=(); real_peer=(); real_ratios=(); real_first_ours=(); real_first_peer=()
+x_mean=(); x_first=(); x_slow=(); real_reason=""; x_reason=""
 for round in 1 2 3 4 5 6 7 8 9; do
-    read -r o of bytes oshown < <("$ours" cues "$work/cues.txt" 40 2>/dev/null) ||
+    read -r o of _ bytes oshown < <("$ours" cues "$work/cues.txt" 40 2>/dev/null) ||
         { echo "painter.sh: bench_painter cues failed" >&2; exit 1; }
-    read -r p pf pshown < <("$peer" cues "$font" "$family" "$work/cues.txt" "$size" 2>/dev/null) ||
+    read -r p pf _ pshown < <("$peer" cues "$font" "$family" "$work/cues.txt" "$size" 2>/dev/null) ||
         { echo "painter.sh: peer_libass_render failed" >&2; exit 1; }
+    read -r ro rof ros _ roshown < <("$ours" cues "$work/real.txt" 40 "$work/ours.$round" 2>/dev/null) ||
+        { echo "painter.sh: bench_painter cues (real text) failed" >&2; exit 1; }
+    read -r rp rpf rps rpshown < <("$peer" cues "$font" "$family" "$work/real.txt" "$size" "$work/peer.$round" 2>/dev/null) ||
+        { echo "painter.sh: peer_libass_render (real text) failed" >&2; exit 1; }
+    read -r xm xf xs xshown < <(QT_QPA_PLATFORM=xcb "${xrun[@]}" "$ours" xcues "$work/real.txt" 40 "$work/x.$round" 2>/dev/null) ||
+        { echo "painter.sh: bench_painter xcues failed" >&2; exit 1; }
+    echo "round $round: real text ours ${ro}ms (first ${rof}ms, slowest ${ros}ms, ${roshown} of 500 shown)," \
+         "libass ${rp}ms (first ${rpf}ms, slowest ${rps}ms, ${rpshown} of 500 shown);" \
+         "on X ${xm}ms (first ${xf}ms, slowest ${xs}ms, ${xshown} of 500 on the screen)"
+    [ "$roshown" = 500 ] || real_reason="$real_reason ours-showed-$roshown-of-500"
+    [ "$rpshown" = 500 ] || real_reason="$real_reason libass-showed-$rpshown-of-500"
+    [ "$xshown" = 500 ] || x_reason="$x_reason $xshown-of-500-on-the-screen"
+    real_ours+=("$ro"); real_peer+=("$rp"); real_ratios+=("$(awk -v a="$ro" -v b="$rp" 'BEGIN { printf "%.4f", a / b }')")
+    real_first_ours+=("$rof"); real_first_peer+=("$rpf")
+    x_mean+=("$xm"); x_first+=("$xf"); x_slow+=("$xs")
     if ! b=$("$ours" burnin 2>"$work/burnin.err"); then
         cat "$work/burnin.err" >&2
         echo "painter.sh: bench_painter burnin failed" >&2
@@ -108,9 +208,30 @@ fo=$(median "${first_ours[@]}"); fp=$(median "${first_peer[@]}")
 mem=$(median "${memory[@]}")
 b=$(median "${burnin[@]}")
 echo "first cue (cold caches): ours ${fo}ms, libass ${fp}ms; our glyph cache after 500 cues: $(awk -v m="$mem" 'BEGIN { printf "%.2f", m / 1048576 }') MiB"
+results=()
 ratio=$(awk -v r="$(median "${ratios[@]}")" 'BEGIN { printf "%.2f", r }')
 verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.0) ? "ok" : "short" }')
 [ -z "$reason" ] || verdict="short (not measured as claimed:$reason)"
-echo "RESULT cue-render-1080p ours=${o}ms peer=${p}ms ratio=$ratio target=1.00 $verdict"
+results+=("RESULT cue-render-1080p ours=${o}ms peer=${p}ms ratio=$ratio target=1.00 $verdict")
+
+ro=$(median "${real_ours[@]}"); rp=$(median "${real_peer[@]}")
+so=$(slowest ours) || { echo "painter.sh: our cue times are missing" >&2; exit 1; }
+sp=$(slowest peer) || { echo "painter.sh: libass's cue times are missing" >&2; exit 1; }
+echo "real text: first cue ours $(median "${real_first_ours[@]}")ms, libass $(median "${real_first_peer[@]}")ms;" \
+     "slowest cue ours ${so}ms, libass ${sp}ms (each cue's least time over the rounds)"
+ratio=$(awk -v r="$(median "${real_ratios[@]}")" 'BEGIN { printf "%.2f", r }')
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.0) ? "ok" : "short" }')
+[ -z "$real_reason" ] || verdict="short (not measured as claimed:$real_reason)"
+results+=("RESULT cue-render-realtext-1080p ours=${ro}ms peer=${rp}ms ratio=$ratio target=1.00 $verdict")
+
+xs=$(slowest x) || { echo "painter.sh: the cue times on X are missing" >&2; exit 1; }
+echo "on X per cue: mean $(median "${x_mean[@]}")ms, first $(median "${x_first[@]}")ms (medians over the rounds);" \
+     "slowest ${xs}ms (each cue's least time over the rounds; the rounds' own slowest $(median "${x_slow[@]}")ms median," \
+     "$(printf '%s\n' "${x_slow[@]}" | sort -g | tail -n 1)ms worst)"
+verdict=$(awk -v v="$xs" 'BEGIN { print (v < 16) ? "ok" : "short" }')
+[ -z "$x_reason" ] || verdict="short (not measured as claimed:$x_reason)"
+results+=("RESULT cue-change-x-1080p ours=${xs}ms peer=- ratio=- target=16ms $verdict")
+
 verdict=$(awk -v v="$b" 'BEGIN { print (v < 0.3) ? "ok" : "short" }')
-echo "RESULT painter-burnin-path-1080p ours=${b}ms peer=- ratio=- target=0.30ms $verdict"
+results+=("RESULT painter-burnin-path-1080p ours=${b}ms peer=- ratio=- target=0.30ms $verdict")
+printf '%s\n' "${results[@]}"

@@ -1,14 +1,15 @@
 // The peer of bench_painter's cue figure: libass rendering the same cues
 // into an RGBA picture of the same size.
 //
-//   peer_libass_render cues <font file> <family> <cue file> <size>
+//   peer_libass_render cues <font file> <family> <cue file> <size> [times]
 //     One renderer set up once (not timed) with the font file as its only
 //     font (no system font look-up); each cue of the file is an event of its
 //     own second and is rendered by one ass_render_frame call at that time,
 //     its glyph images blended into a 1920 x 1080 premultiplied RGBA picture
 //     whose previous cue was cleared first. Outline 3 px, shadow 3 px down
-//     and right, no blur. Prints "<mean ms per cue> <first cue ms> <cues
-//     whose picture has the text's pixels>".
+//     and right, no blur. Prints "<mean ms per cue> <first cue ms> <slowest
+//     cue ms> <cues whose picture has the text's pixels>"; with <times>, also
+//     each cue's time, one a line, to that file.
 //
 //   peer_libass_render burnin <font file> <family> <event file> <size> <frames> <count> <fps> <total>
 //     The peer of burnin.sh's in-process subtitle figure: the events of the
@@ -160,7 +161,7 @@ struct Peer {
     }
 };
 
-int cues(const std::string &font, const std::string &family, const char *cueFile, int size)
+int cues(const std::string &font, const std::string &family, const char *cueFile, int size, const char *timesFile)
 {
     std::ifstream in(cueFile);
     if (!in) {
@@ -186,12 +187,16 @@ int cues(const std::string &font, const std::string &family, const char *cueFile
     }
     double total = 0;
     double first = 0;
+    double slowest = 0;
     int shown = 0;
+    std::vector<double> times;
     for (size_t i = 0; i < texts.size(); ++i) {
         const auto start = std::chrono::steady_clock::now();
         peer.render((long long)(i) * 1000 + 500);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         total += ms;
+        times.push_back(ms);
+        slowest = std::max(slowest, ms);
         if (i == 0)
             first = ms;
         int opaque = 0;
@@ -200,7 +205,16 @@ int cues(const std::string &font, const std::string &family, const char *cueFile
                 opaque += peer.picture[(size_t(y) * kWidth + x) * 4 + 3] > 200;
         shown += opaque > 20 * size;
     }
-    std::printf("%.4f %.4f %d\n", total / double(texts.size()), first, shown);
+    std::printf("%.4f %.4f %.4f %d\n", total / double(texts.size()), first, slowest, shown);
+    if (timesFile) {
+        std::ofstream out(timesFile);
+        for (double ms : times)
+            out << ms << '\n';
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", timesFile);
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -367,7 +381,7 @@ int caps(const std::string &font, const std::string &family, int size)
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: peer_libass_render cues <font> <family> <cue file> <size> | caps <font> <family> <size>"
+        std::fprintf(stderr, "usage: peer_libass_render cues <font> <family> <cue file> <size> [times] | caps <font> <family> <size>"
                              " | burnin <font> <family> <event file> <size> <frames> <count> <fps> <total>\n");
         return 2;
     }
@@ -377,8 +391,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::string mode = argv[1];
-    if (mode == "cues" && argc == 6)
-        return cues(font, argv[3], argv[4], std::atoi(argv[5]));
+    if (mode == "cues" && (argc == 6 || argc == 7))
+        return cues(font, argv[3], argv[4], std::atoi(argv[5]), argc == 7 ? argv[6] : nullptr);
     if (mode == "burnin" && argc == 10)
         return burnin(font, argv[3], argv[4], std::atoi(argv[5]), argv[6], std::atoi(argv[7]), std::atof(argv[8]),
                       std::atoi(argv[9]));

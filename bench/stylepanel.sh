@@ -2,8 +2,9 @@
 # Style panel figures, each beside a plain QPainter drawing the same text at
 # the same sizes (path text, 6 px pen stroke, fill) on a cleared 1920 x 1080
 # ARGB32 image, timed the same way in the same process:
-#   style-drag-1080p: per value of a font-size drag from 40 to 96 px, until
-#     the overlay picture is rebuilt and the track has painted;
+#   style-drag-1080p: per value of the first font-size drag from 40 to 96 px
+#     (every size new to the glyph cache), until the overlay picture is
+#     rebuilt and the track has painted;
 #   style-trackswitch-1080p: per selector click between two tracks that
 #     differ in every switch, size and colour, until both are redrawn.
 #   template-render-clamped: a two-language render on the 1080p overlay after

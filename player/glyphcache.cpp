@@ -2,9 +2,11 @@
 
 #include <QMutexLocker>
 #include <QSet>
-#include <QPainter>
 #include <QPainterPath>
-#include <QPen>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +40,235 @@ int wholeOf(double v)
     return int(std::floor(v)) + (int(std::lround((v - std::floor(v)) * kPhaseSteps)) == kPhaseSteps ? 1 : 0);
 }
 
+// Glyph outlines rasterised by FreeType, which draws a cold glyph many
+// times faster than a QPainter fill and stroke, with the same coverage
+// rules (non-zero winding, exact area coverage). FreeType's objects are not
+// shared between threads: each thread has its own.
+class Rasteriser
+{
+public:
+    static Rasteriser &forThisThread()
+    {
+        static thread_local Rasteriser raster;
+        return raster;
+    }
+
+    Rasteriser(const Rasteriser &) = delete;
+    Rasteriser &operator=(const Rasteriser &) = delete;
+
+    ~Rasteriser()
+    {
+        if (m_library)
+            FT_Done_FreeType(m_library);
+    }
+
+    // Antialiased coverage of the outline moved by phase, on area.
+    QImage fill(const QPainterPath &path, QPointF phase, const QRect &area)
+    {
+        start(phase, area);
+        addPath(path);
+        return render(area);
+    }
+
+    // Antialiased coverage of a pen of the given width (a cosmetic pixel
+    // when 0) with bevel joints along the outline.
+    QImage stroke(const QPainterPath &path, QPointF phase, const QRect &area, int penWidth)
+    {
+        const double half = std::max(penWidth, 1) / 2.0;
+        // Flatter curves when the bands would not fit one outline.
+        for (double tolerance = 0.05; tolerance < 64; tolerance *= 4) {
+            start(phase, area);
+            flatten(path, tolerance);
+            if (addStroke(half))
+                return render(area);
+        }
+        return QImage();
+    }
+
+private:
+    Rasteriser()
+    {
+        if (FT_Init_FreeType(&m_library) != 0)
+            m_library = nullptr;
+    }
+
+    // FreeType's outline holds at most this many points.
+    static constexpr size_t kMaxPoints = 32767;
+
+    void start(QPointF phase, const QRect &area)
+    {
+        m_points.clear();
+        m_tags.clear();
+        m_contours.clear();
+        m_dx = phase.x() - area.left();
+        m_dy = area.top() + area.height() - phase.y();
+    }
+
+    // In FreeType's 26.6 units with the y axis turned up, area's top-left
+    // at the bitmap's top-left.
+    FT_Vector point(const QPointF &p) const
+    {
+        return FT_Vector{FT_Pos(std::lround((p.x() + m_dx) * 64)), FT_Pos(std::lround((m_dy - p.y()) * 64))};
+    }
+
+    void closeContour(size_t first)
+    {
+        // The closing line back to the start is implicit.
+        if (m_points.size() > first + 1 && m_tags.back() == FT_CURVE_TAG_ON
+            && m_points.back().x == m_points[first].x && m_points.back().y == m_points[first].y) {
+            m_points.pop_back();
+            m_tags.pop_back();
+        }
+        if (m_points.size() > first)
+            m_contours.push_back(short(m_points.size() - 1));
+    }
+
+    void addPath(const QPainterPath &path)
+    {
+        size_t first = 0;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            char tag = FT_CURVE_TAG_ON;
+            if (e.type == QPainterPath::MoveToElement) {
+                closeContour(first);
+                first = m_points.size();
+            } else if (e.type == QPainterPath::CurveToElement
+                       || (e.type == QPainterPath::CurveToDataElement
+                           && path.elementAt(i - 1).type == QPainterPath::CurveToElement)) {
+                tag = FT_CURVE_TAG_CUBIC;
+            }
+            m_points.push_back(point(e));
+            m_tags.push_back(tag);
+        }
+        closeContour(first);
+    }
+
+    // The outline as closed polygons whose points stray at most about
+    // tolerance pixels from the curves.
+    void flatten(const QPainterPath &path, double tolerance)
+    {
+        m_polygons.clear();
+        m_ends.clear();
+        auto close = [&] {
+            if (!m_polygons.empty() && (m_ends.empty() || m_ends.back() < m_polygons.size()))
+                m_ends.push_back(m_polygons.size());
+        };
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.type == QPainterPath::MoveToElement) {
+                close();
+                m_polygons.push_back(e);
+            } else if (e.type == QPainterPath::LineToElement) {
+                m_polygons.push_back(e);
+            } else if (e.type == QPainterPath::CurveToElement && i + 2 < path.elementCount()) {
+                const QPointF p0 = m_polygons.empty() ? QPointF(e) : m_polygons.back();
+                const QPointF c1 = e;
+                const QPointF c2 = path.elementAt(i + 1);
+                const QPointF p3 = path.elementAt(i + 2);
+                i += 2;
+                // A cubic cut into n pieces strays by at most 3/4 of its
+                // largest second difference over n squared.
+                const QPointF d1 = p0 - 2 * c1 + c2;
+                const QPointF d2 = c1 - 2 * c2 + p3;
+                const double bend = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
+                const int n = std::clamp(int(std::ceil(std::sqrt(0.75 * bend / tolerance))), 1, 64);
+                for (int k = 1; k <= n; ++k) {
+                    const double t = double(k) / n;
+                    const double u = 1 - t;
+                    m_polygons.push_back(u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3);
+                }
+            }
+        }
+        close();
+    }
+
+    // Both borders of the pen along every polygon: each edge moved by half
+    // the pen to one side, its ends joined straight (a bevel where the
+    // outline turns away from that side). The second border runs backwards,
+    // so the band between them, and every loop where a border crosses
+    // itself inside the pen's reach, has a winding number other than zero.
+    bool addStroke(double half)
+    {
+        size_t begin = 0;
+        for (const size_t end : m_ends) {
+            // Points equal to the one before add nothing; the last may
+            // repeat the first.
+            m_corners.clear();
+            for (size_t k = begin; k < end; ++k)
+                if (m_corners.empty() || m_polygons[k] != m_corners.back())
+                    m_corners.push_back(m_polygons[k]);
+            while (m_corners.size() > 1 && m_corners.back() == m_corners.front())
+                m_corners.pop_back();
+            begin = end;
+            const size_t n = m_corners.size();
+            if (n < 2)
+                continue;
+            if (m_points.size() + n * 4 > kMaxPoints)
+                return false;
+            m_normals.resize(n);
+            for (size_t k = 0; k < n; ++k) {
+                const QPointF d = m_corners[(k + 1) % n] - m_corners[k];
+                const double length = std::sqrt(QPointF::dotProduct(d, d));
+                m_normals[k] = QPointF(-d.y(), d.x()) * (half / length);
+            }
+            for (const int side : {1, -1}) {
+                for (size_t i = 0; i < n; ++i) {
+                    const size_t k = side > 0 ? i : n - 1 - i;
+                    const QPointF &a = m_corners[k];
+                    const QPointF &b = m_corners[(k + 1) % n];
+                    const QPointF offset = m_normals[k] * side;
+                    m_points.push_back(point((side > 0 ? a : b) + offset));
+                    m_points.push_back(point((side > 0 ? b : a) + offset));
+                    m_tags.push_back(FT_CURVE_TAG_ON);
+                    m_tags.push_back(FT_CURVE_TAG_ON);
+                }
+                m_contours.push_back(short(m_points.size() - 1));
+            }
+        }
+        return !m_contours.empty() && m_contours.size() < kMaxPoints;
+    }
+
+    QImage render(const QRect &area)
+    {
+        if (!m_library || m_contours.empty() || m_points.size() > kMaxPoints || m_contours.size() > kMaxPoints)
+            return QImage();
+        QImage image(area.size(), QImage::Format_Alpha8);
+        if (image.isNull())
+            return image;
+        image.fill(0);
+        FT_Outline outline{};
+        outline.n_points = short(m_points.size());
+        outline.n_contours = short(m_contours.size());
+        outline.points = m_points.data();
+        outline.tags = m_tags.data();
+        outline.contours = m_contours.data();
+        FT_Bitmap target{};
+        target.rows = uint(area.height());
+        target.width = uint(area.width());
+        FT_Raster_Params params{};
+        params.target = &target;
+        target.pitch = image.bytesPerLine();
+        target.buffer = image.bits();
+        target.pixel_mode = FT_PIXEL_MODE_GRAY;
+        target.num_grays = 256;
+        params.flags = FT_RASTER_FLAG_AA;
+        if (FT_Outline_Render(m_library, &outline, &params) != 0)
+            return QImage();
+        return image;
+    }
+
+    FT_Library m_library = nullptr;
+    double m_dx = 0;
+    double m_dy = 0;
+    std::vector<FT_Vector> m_points;
+    std::vector<char> m_tags;
+    std::vector<short> m_contours;
+    std::vector<QPointF> m_polygons;
+    std::vector<size_t> m_ends;
+    std::vector<QPointF> m_corners;
+    std::vector<QPointF> m_normals;
+};
+
 } // namespace
 
 uint qHash(const GlyphCache::Key &key, uint seed)
@@ -55,55 +286,59 @@ GlyphCache &GlyphCache::shared()
 GlyphCache::Mask GlyphCache::rasterise(const QPainterPath &outline, QPointF phase, Kind kind, int penWidth)
 {
     Mask mask;
-    QPainterPath path = outline;
-    if (path.isEmpty())
+    if (outline.isEmpty())
         return mask;
-    path.setFillRule(Qt::WindingFill);
-    path.translate(phase);
-    // A square cap or bevel joint reaches at most half the pen's diagonal.
+    // A bevel joint reaches at most half the pen's diagonal.
     const int pad = kind == Stroke ? int(std::ceil(std::max(penWidth, 1) * 0.75)) + 2 : 2;
-    const QRect area = path.controlPointRect().toAlignedRect().adjusted(-pad, -pad, pad, pad);
-    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.translate(-area.topLeft());
-        painter.setRenderHint(QPainter::Antialiasing, kind != AliasedFill);
-        if (kind == Stroke) {
-            QPen pen(Qt::white);
-            pen.setStyle(Qt::SolidLine);
-            pen.setWidth(penWidth);
-            painter.strokePath(path, pen);
-        } else {
-            painter.fillPath(path, Qt::white);
-        }
-    }
-    // Only the alpha is kept, trimmed to the rows and columns that have any.
-    int top = area.height();
+    const QRect area =
+        outline.controlPointRect().translated(phase).toAlignedRect().adjusted(-pad, -pad, pad, pad);
+    Rasteriser &raster = Rasteriser::forThisThread();
+    const QImage image =
+        kind == Stroke ? raster.stroke(outline, phase, area, penWidth) : raster.fill(outline, phase, area);
+    if (image.isNull())
+        return mask;
+    // Trimmed to the rows and columns that have any coverage.
+    int top = image.height();
     int bottom = -1;
-    int left = area.width();
+    int left = image.width();
     int right = -1;
     for (int y = 0; y < image.height(); ++y) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(row[x])) {
-                top = std::min(top, y);
-                bottom = y;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-        }
+        const uchar *row = image.constScanLine(y);
+        int x = 0;
+        while (x < image.width() && !row[x])
+            ++x;
+        if (x == image.width())
+            continue;
+        int last = image.width() - 1;
+        while (!row[last])
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, last);
     }
     if (bottom < 0)
         return mask;
-    mask.coverage = QImage(right - left + 1, bottom - top + 1, QImage::Format_Alpha8);
-    for (int y = top; y <= bottom; ++y) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        uchar *out = mask.coverage.scanLine(y - top);
-        for (int x = left; x <= right; ++x)
-            out[x - left] = uchar(qAlpha(row[x]));
-    }
+    mask.coverage = image.copy(left, top, right - left + 1, bottom - top + 1);
     mask.offset = area.topLeft() + QPoint(left, top);
+    return mask;
+}
+
+GlyphCache::Mask GlyphCache::aliased(const Mask &fill)
+{
+    // The pixels the antialiased fill covers at least half, which are
+    // those whose centre the outline covers but along the finest features:
+    // the text's own rasterisation serves its shadow.
+    Mask mask = fill;
+    if (fill.coverage.isNull())
+        return mask;
+    mask.coverage = QImage(fill.coverage.size(), QImage::Format_Alpha8);
+    for (int y = 0; y < fill.coverage.height(); ++y) {
+        const uchar *in = fill.coverage.constScanLine(y);
+        uchar *out = mask.coverage.scanLine(y);
+        for (int x = 0; x < fill.coverage.width(); ++x)
+            out[x] = in[x] >= 128 ? 255 : 0;
+    }
     return mask;
 }
 
@@ -151,9 +386,9 @@ GlyphCache::Mask GlyphCache::glyph(quint32 faceId, const QRawFont &face, quint32
         }
     }
     // Rasterised outside the lock: other threads keep drawing meanwhile.
-    const Mask made = rasterise(outline(faceId, face, index),
-                                QPointF(double(key.phaseX) / kPhaseSteps, double(key.phaseY) / kPhaseSteps), kind,
-                                penWidth);
+    const QPointF phase(double(key.phaseX) / kPhaseSteps, double(key.phaseY) / kPhaseSteps);
+    const Mask made = kind == AliasedFill ? aliased(glyph(faceId, face, index, phase, Fill))
+                                          : rasterise(outline(faceId, face, index), phase, kind, penWidth);
     {
         QMutexLocker lock(&m_mutex);
         if (!m_entries.contains(key)) {

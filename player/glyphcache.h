@@ -19,8 +19,9 @@
 class GlyphCache
 {
 public:
-    // How a glyph is drawn: its outline filled (antialiased or not), or
-    // stroked with an antialiased pen of the given width.
+    // How a glyph is drawn: its outline filled (antialiased, or without
+    // antialiasing: the pixels it covers at least half), or stroked with an
+    // antialiased pen of the given width.
     enum Kind { Fill, AliasedFill, Stroke };
 
     struct Mask {
@@ -73,6 +74,7 @@ private:
     // The glyph's outline at the origin, read from the face once.
     QPainterPath outline(quint32 faceId, const QRawFont &face, quint32 index);
     static Mask rasterise(const QPainterPath &outline, QPointF phase, Kind kind, int penWidth);
+    static Mask aliased(const Mask &fill);
     void shrinkLocked(qint64 target);
 
     mutable QMutex m_mutex;

@@ -18,6 +18,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -423,12 +424,24 @@ QVector<PlacedGlyph> shapedGlyphs(const QFont &font, const QString &text, ShapeM
         if (s.text == text && s.font == fontKey)
             return s.glyphs;
     QVector<PlacedGlyph> out;
-    QTextLayout layout(text, font);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (line.isValid()) {
+    // A text path draws no glyph for a tab and moves back one pixel, where a
+    // laid-out line would move on to the next tab stop: the pieces between
+    // tabs are shaped apart and set as the path sets them.
+    double x = 0;
+    const QStringList pieces = text.split(QLatin1Char('\t'));
+    for (int p = 0; p < pieces.size(); ++p) {
+        if (p > 0)
+            x -= 1;
+        const QString &piece = pieces[p];
+        if (piece.isEmpty())
+            continue;
+        QTextLayout layout(piece, font);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid())
+            continue;
         const double ascent = line.ascent();
         for (const QGlyphRun &glyphs : layout.glyphRuns()) {
             const QRawFont face = glyphs.rawFont();
@@ -436,8 +449,9 @@ QVector<PlacedGlyph> shapedGlyphs(const QFont &font, const QString &text, ShapeM
             const QVector<quint32> indexes = glyphs.glyphIndexes();
             const QVector<QPointF> positions = glyphs.positions();
             for (int i = 0; i < indexes.size() && i < positions.size(); ++i)
-                out.append({face, faceId, indexes[i], QPointF(positions[i].x(), positions[i].y() - ascent)});
+                out.append({face, faceId, indexes[i], QPointF(x + positions[i].x(), positions[i].y() - ascent)});
         }
+        x += line.horizontalAdvance();
     }
     memo.append({fontKey, text, out});
     return out;
@@ -573,8 +587,18 @@ public:
 
     // Source over with a premultiplied pixel that is neither transparent
     // nor opaque (callers store those themselves).
-    void blend(QRgb &d, QRgb s) const
+    void blend(QRgb &d, QRgb s)
     {
+        // Few colours meet over few backgrounds (the edges of the text and
+        // its outline, a shadow over the blank picture): sums already made
+        // are kept, which spares most of them their divisions.
+        Sum &sum = m_sums[((d * 0x9e3779b1u) ^ (s * 0x85ebca77u)) >> (32 - kSumBits)];
+        if (sum.under == d && sum.over == s) {
+            d = sum.sum;
+            return;
+        }
+        sum.under = d;
+        sum.over = s;
         const uint a = qAlpha(s);
         const uint k = 255 - a;
         if (m_format == QImage::Format_ARGB32) {
@@ -586,6 +610,7 @@ public:
                       int(qBlue(s) + div255(qBlue(d) * k)),
                       m_format == QImage::Format_RGB32 ? 255 : int(a + div255(qAlpha(d) * k)));
         }
+        sum.sum = d;
     }
 
 private:
@@ -596,6 +621,15 @@ private:
     QPoint m_origin;
     QRect m_clipped;
     QImage::Format m_format = QImage::Format_Invalid;
+    // A transparent pixel over a transparent one stays transparent, so
+    // empty slots hold a true sum.
+    struct Sum {
+        QRgb under = 0;
+        QRgb over = 0;
+        QRgb sum = 0;
+    };
+    static constexpr int kSumBits = 9;
+    std::array<Sum, 1 << kSumBits> m_sums{};
 };
 
 // True when none of the eight bytes at p is set.

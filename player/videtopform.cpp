@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
+#include <QWindow>
 #include <QVector>
 
 #include <dlfcn.h>
@@ -90,6 +92,9 @@ private:
     XcbReply *(*m_getOwnerReply)(void *, XcbCookie, void **) = nullptr;
 };
 
+// The picture round the cue: all but transparent.
+constexpr QRgb kBlank = 0x012b2b2eu;
+
 // Pixels at least this opaque stay visible under a mask.
 constexpr int kMaskAlpha = 32;
 
@@ -144,6 +149,16 @@ videtopform::videtopform(QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("阴影"));
     instance = this;
+    // The first cue should cost what any other does: the fonts, the shaper
+    // and the glyph rasteriser of this thread are set up once the event
+    // loop runs, on a small picture nobody sees.
+    QTimer::singleShot(0, this, [this] {
+        QImage picture(64, 64, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        SubtitleRenderer::renderSubtitleImage(picture, QStringLiteral("字幕 Ag\n字幕 Ag"),
+                                              SubtitleRenderContext::fromGlobal(displayScale, width()));
+        prepareSpare();
+    });
 }
 
 videtopform::~videtopform()
@@ -165,11 +180,16 @@ void videtopform::setText(const QString &text)
 {
     m_text = text;
     ++m_renderCount;
-    const QRgb blank = qRgba(43, 43, 46, 1);
+    const QRgb blank = kBlank;
     QRect changed;
     if (!m_blankBeside || m_image.size() != size() || m_image.format() != QImage::Format_ARGB32) {
-        m_image = QImage(size(), QImage::Format_ARGB32);
-        m_image.fill(blank);
+        if (m_spare.size() == size()) {
+            m_image = m_spare;
+            m_spare = QImage();
+        } else {
+            m_image = QImage(size(), QImage::Format_ARGB32);
+            m_image.fill(blank);
+        }
         changed = m_image.rect();
     } else {
         // Only the previous cue's pixels differ from the blank picture.
@@ -187,6 +207,22 @@ void videtopform::setText(const QString &text)
     m_blankBeside = true;
     updateMask(changed);
     update(changed);
+}
+
+void videtopform::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, &videtopform::prepareSpare);
+}
+
+void videtopform::prepareSpare()
+{
+    // The next cue's blank picture is made while the loop is idle, so that
+    // the first cue after a resize costs what the others do.
+    if (m_spare.size() == size() || (m_blankBeside && m_image.size() == size()))
+        return;
+    m_spare = QImage(size(), QImage::Format_ARGB32);
+    m_spare.fill(kBlank);
 }
 
 void videtopform::setPreviewImage(const QImage &image)
@@ -218,16 +254,22 @@ bool videtopform::textExceedsBorder(const QString &text) const
 void videtopform::updateMask(const QRect &changed)
 {
     if (compositorRunning()) {
-        if (!mask().isEmpty())
-            clearMask();
+        if (!m_shape.isEmpty())
+            setShape(QRegion());
         return;
     }
     QRegion region;
     const QRect whole = m_image.rect();
-    if (m_masked && !changed.contains(whole)) {
+    if (m_image.isNull()) {
+        // No picture: nothing of the window may show, whatever was cut before.
+    } else if (m_masked && !changed.contains(whole)) {
         // Outside the changed pixels the mask stays as it was.
         const QRect part = changed & whole;
-        region = mask().subtracted(QRegion(part)).united(opaqueRegion(m_image.copy(part)).translated(part.topLeft()));
+        region = m_shape.subtracted(QRegion(part)).united(opaqueRegion(m_image.copy(part)).translated(part.topLeft()));
+    } else if (m_blankBeside) {
+        // A new blank picture: only the cue's pixels can be visible.
+        if (!m_drawn.isEmpty())
+            region = opaqueRegion(m_image.copy(m_drawn)).translated(m_drawn.topLeft());
     } else {
         region = opaqueRegion(m_image);
     }
@@ -235,8 +277,26 @@ void videtopform::updateMask(const QRect &changed)
     if (region.intersected(rect()).isEmpty())
         region = QRegion(-1, -1, 1, 1);
     m_masked = !m_image.isNull();
-    if (region != mask())
+    if (region != m_shape)
+        setShape(region);
+}
+
+QRegion videtopform::shape() const
+{
+    return m_shape;
+}
+
+void videtopform::setShape(const QRegion &region)
+{
+    m_shape = region;
+    // A window is cut by the window system alone: a widget mask would also
+    // clip every paint and flush to the mask's hundreds of rectangles.
+    if (isWindow()) {
+        winId();
+        windowHandle()->setMask(region);
+    } else {
         setMask(region);
+    }
 }
 
 void videtopform::paintEvent(QPaintEvent *event)

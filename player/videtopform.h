@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -37,6 +38,8 @@ public:
     // several.
     int renderCount() const { return m_renderCount; }
     QString text() const { return m_text; }
+    // The window's visible part when no compositor runs (empty: all of it).
+    QRegion shape() const;
 
     // True when windows on this display are composited, so translucent
     // pixels show what lies below.
@@ -50,17 +53,22 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Without a compositor a translucent window shows black where it is
     // transparent: keep only the picture's visible pixels. Only the changed
     // rectangle is looked at again.
     void updateMask(const QRect &changed);
+    void setShape(const QRegion &region);
+    void prepareSpare();
 
     QPoint pressPos;
     bool dragging = false;
     Ui::videtopform *ui;
     QImage m_image;
+    // A blank picture of the window's size made ahead for the next cue.
+    QImage m_spare;
     QString m_text;
     float pressPercent = 0.0f;
     float displayScale = 1.0f;
@@ -70,6 +78,7 @@ private:
     QRect m_drawn;
     // The window's mask was cut from the current picture.
     bool m_masked = false;
+    QRegion m_shape;
 };
 
 #endif // VIDETOPFORM_H

@@ -22,6 +22,7 @@ packages=(
   python3 curl
   # Benchmarks: libass beside our cue render
   libass-dev
+  libfreetype-dev # the subtitle painter's glyph rasteriser and stroker
 )
 
 missing=()

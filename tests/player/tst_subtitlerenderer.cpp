@@ -883,6 +883,9 @@ private slots:
         QTest::newRow("italic") << true << cjkLatin << "italic" << 1.0f << over;
         QTest::newRow("bold") << false << twoLines << "bold" << 1.0f << layer;
         QTest::newRow("big text") << true << QStringLiteral("大字 Big") << "big" << 1.0f << over;
+        QTest::newRow("tabs") << true << QStringLiteral("制表\t符 Tab\tstop\t") << "shadow" << 1.0f << over;
+        QTest::newRow("tabs, two languages")
+            << false << QStringLiteral("\t双语\t制表符\nTabs\tin the\tsecond line") << "shadow" << 1.0f << layer;
     }
 
     void cachedGlyphsLookLikePaths()

@@ -1,7 +1,23 @@
 #include "tests/support/testsupport.h"
 
+#include <QWindow>
+
 #include "core/global.h"
 #include "player/videtopform.h"
+
+namespace {
+
+// The overlay as the player shows it: a frameless translucent window.
+bool shown(videtopform &overlay)
+{
+    overlay.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    overlay.setAttribute(Qt::WA_TranslucentBackground);
+    overlay.setFixedSize(640, 360);
+    overlay.show();
+    return QTest::qWaitForWindowExposed(&overlay);
+}
+
+} // namespace
 
 // Xvfb runs no compositing manager: the overlay cuts its window to the
 // subtitle's pixels.
@@ -18,14 +34,10 @@ private slots:
         Global::m_config_StyleParam = StyleParam();
         Global::Isonelanguagesub = true;
         videtopform overlay;
-        overlay.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        overlay.setAttribute(Qt::WA_TranslucentBackground);
-        overlay.setFixedSize(640, 360);
-        overlay.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QVERIFY(shown(overlay));
 
         overlay.setText(QStringLiteral("字幕测试"));
-        const QRegion mask = overlay.mask();
+        const QRegion mask = overlay.windowHandle()->mask();
         QVERIFY(!mask.isEmpty());
         QVERIFY(!mask.contains(QPoint(2, 2)));
         const QRect box = mask.boundingRect();
@@ -34,13 +46,13 @@ private slots:
 
         // Nothing to show: no pixel of the window stays visible.
         overlay.setText(QString());
-        QVERIFY(!overlay.mask().isEmpty());
-        QVERIFY(overlay.mask().intersected(overlay.rect()).isEmpty());
+        QVERIFY(!overlay.windowHandle()->mask().isEmpty());
+        QVERIFY(overlay.windowHandle()->mask().intersected(overlay.rect()).isEmpty());
 
         QImage frame(640, 360, QImage::Format_RGB32);
         frame.fill(Qt::darkGreen);
         overlay.setPreviewImage(frame);
-        QCOMPARE(overlay.mask(), QRegion(0, 0, 640, 360));
+        QCOMPARE(overlay.windowHandle()->mask(), QRegion(0, 0, 640, 360));
     }
 
     // The mask is cut again only where the picture changed: after cues of
@@ -52,11 +64,7 @@ private slots:
         Global::m_config_StyleParam = StyleParam();
         Global::Isonelanguagesub = true;
         videtopform overlay;
-        overlay.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        overlay.setAttribute(Qt::WA_TranslucentBackground);
-        overlay.setFixedSize(640, 360);
-        overlay.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QVERIFY(shown(overlay));
         const QVector<QPair<QString, float>> cues = {{QStringLiteral("一条很长很长的字幕，几乎占满一整行"), 10.0f},
                                                      {QStringLiteral("短"), 10.0f},
                                                      {QStringLiteral("拖到上面\n两行"), 60.0f},
@@ -82,9 +90,47 @@ private slots:
             QVERIFY(!runs.isEmpty());
             QRegion expected;
             expected.setRects(runs.constData(), runs.size());
-            QVERIFY(overlay.mask().xored(expected).isEmpty());
+            QVERIFY(overlay.windowHandle()->mask().xored(expected).isEmpty());
         }
         Global::m_config_StyleParam = StyleParam();
+    }
+
+    // Clearing right after a cue or a preview leaves no pixel of the
+    // window visible: the old cue's mask would show black boxes.
+    void clearingClearsTheMask_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("after a cue") << false;
+        QTest::newRow("after a preview") << true;
+    }
+
+    void clearingClearsTheMask()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display");
+        QFETCH(bool, preview);
+        Global::m_config_StyleParam = StyleParam();
+        Global::Isonelanguagesub = true;
+        videtopform overlay;
+        QVERIFY(shown(overlay));
+        if (preview) {
+            QImage frame(640, 360, QImage::Format_RGB32);
+            frame.fill(Qt::darkGreen);
+            overlay.setPreviewImage(frame);
+        } else {
+            overlay.setText(QStringLiteral("清除前的字幕"));
+        }
+        QVERIFY(!overlay.windowHandle()->mask().intersected(overlay.rect()).isEmpty());
+
+        overlay.clearImage();
+        QVERIFY(!overlay.windowHandle()->mask().isEmpty());
+        QVERIFY2(overlay.windowHandle()->mask().intersected(overlay.rect()).isEmpty(),
+                 qPrintable(QStringLiteral("mask still covers %1 rectangles").arg(overlay.windowHandle()->mask().rectCount())));
+
+        // The next cue is cut afresh.
+        overlay.setText(QStringLiteral("下一条"));
+        QVERIFY(!overlay.windowHandle()->mask().intersected(overlay.rect()).isEmpty());
+        QVERIFY(!overlay.windowHandle()->mask().contains(QPoint(2, 2)));
     }
 };
 
