@@ -12,6 +12,21 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+namespace {
+
+// How a decode after a seek ended.
+enum class Landing {
+    Found,     // the frame at the target, or the first frame when the target is before it
+    Late,      // the first frame decoded is later than the target: seek further back
+    Failed,    // nothing to decode, or cancelled
+};
+
+// A late landing seeks again this far before the target, then twice as far
+// each time.
+constexpr int kFirstStepBackMs = 500;
+
+} // namespace
+
 struct ExactFrameDecoder::State
 {
     AVFormatContext *format = nullptr;
@@ -24,6 +39,7 @@ struct ExactFrameDecoder::State
     AVRational timeBase{1, 1000};
     int64_t start = 0;
     double frameMs = 40.0;
+    int64_t frameTicks = 0; // one frame in the stream's time base, 0 when unknown
 
     ~State()
     {
@@ -39,6 +55,19 @@ struct ExactFrameDecoder::State
     {
         return int(av_rescale_q(pts - start, timeBase, AVRational{1, 1000}));
     }
+
+    // Stream containers (MPEG-TS, MPEG-PS) find a timestamp by bisection,
+    // which may land past the first frame: their start is their first byte.
+    bool seekToStart()
+    {
+        if ((format->iformat->flags & AVFMT_TS_DISCONT)
+            && av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+            return true;
+        return av_seek_frame(format, stream, start, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+
+    Landing decodeAfterSeek(int64_t target, bool fromStart, const std::function<bool()> &cancelled,
+                            int64_t *bestPts, int64_t *nextPts);
 };
 
 ExactFrameDecoder::ExactFrameDecoder() = default;
@@ -89,11 +118,111 @@ bool ExactFrameDecoder::open(const QString &path)
     state->timeBase = stream->time_base;
     state->start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     const AVRational rate = av_guess_frame_rate(state->format, stream, nullptr);
-    if (rate.num > 0 && rate.den > 0)
+    if (rate.num > 0 && rate.den > 0) {
         state->frameMs = 1000.0 * rate.den / rate.num;
+        state->frameTicks = av_rescale_q(1, av_inv_q(rate), state->timeBase);
+    }
     m_state = std::move(state);
     m_path = path;
     return true;
+}
+
+// Decodes from the seek on and keeps in `best` the last frame at or before
+// the target. Output counts only from a key frame on: a seek by timestamp
+// (MPEG-TS, MPEG-PS) may land on any packet, and the frames a key frame's
+// leading pictures need lie before it.
+Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart,
+                                                  const std::function<bool()> &cancelled,
+                                                  int64_t *bestPts, int64_t *nextPts)
+{
+    State &s = *this;
+    avcodec_flush_buffers(s.codec);
+    av_frame_unref(s.best);
+    bool keyed = false;
+    int64_t keyPts = AV_NOPTS_VALUE;
+    bool have = false;
+    bool draining = false;
+    int64_t lastPts = AV_NOPTS_VALUE;
+    for (;;) {
+        if (cancelled && cancelled())
+            return Landing::Failed;
+        if (!draining) {
+            const int read = av_read_frame(s.format, s.packet);
+            if (read < 0) {
+                if (!keyed)
+                    return fromStart ? Landing::Failed : Landing::Late;
+                draining = true;
+                avcodec_send_packet(s.codec, nullptr);
+            } else {
+                if (s.packet->stream_index != s.stream
+                    || (!keyed && !(s.packet->flags & AV_PKT_FLAG_KEY))) {
+                    av_packet_unref(s.packet);
+                    continue;
+                }
+                if (!keyed) {
+                    keyed = true;
+                    keyPts = s.packet->pts != AV_NOPTS_VALUE ? s.packet->pts : s.packet->dts;
+                }
+                // A frame is decoded no later than it is shown: once a packet
+                // decoded after the target is in, every frame at or before it
+                // is too, and draining gives them without waiting for the
+                // frame threads to fill up.
+                const bool past = s.packet->dts != AV_NOPTS_VALUE && s.packet->dts > target;
+                const int sent = avcodec_send_packet(s.codec, s.packet);
+                av_packet_unref(s.packet);
+                if (sent < 0 && sent != AVERROR(EAGAIN))
+                    continue;
+                if (past) {
+                    draining = true;
+                    avcodec_send_packet(s.codec, nullptr);
+                }
+            }
+        }
+        for (;;) {
+            const int got = avcodec_receive_frame(s.codec, s.decoded);
+            if (got == AVERROR_EOF)
+                return have ? Landing::Found : (fromStart ? Landing::Failed : Landing::Late);
+            if (got < 0) {
+                // Drained with an error: nothing more comes.
+                if (draining)
+                    return have ? Landing::Found : (fromStart ? Landing::Failed : Landing::Late);
+                break;
+            }
+            int64_t pts = s.decoded->best_effort_timestamp;
+            // MPEG-PS stamps a frame only now and then: the unstamped ones
+            // follow the last one shown, a frame apart.
+            if (pts == AV_NOPTS_VALUE && lastPts != AV_NOPTS_VALUE) {
+                const int64_t duration = s.decoded->pkt_duration > 0 ? s.decoded->pkt_duration
+                                                                     : s.frameTicks;
+                if (duration > 0)
+                    pts = lastPts + duration;
+            }
+            if (pts != AV_NOPTS_VALUE)
+                lastPts = pts;
+            // Leading pictures of an open group, decoded without what they need.
+            if (pts == AV_NOPTS_VALUE || (keyPts != AV_NOPTS_VALUE && pts < keyPts)) {
+                av_frame_unref(s.decoded);
+                continue;
+            }
+            if (have && pts > target) {
+                *nextPts = pts;
+                av_frame_unref(s.decoded);
+                return Landing::Found;
+            }
+            if (!have && pts > target && !fromStart) {
+                av_frame_unref(s.decoded);
+                return Landing::Late;
+            }
+            av_frame_unref(s.best);
+            av_frame_move_ref(s.best, s.decoded);
+            *bestPts = pts;
+            // Before the first frame: the first frame is on screen.
+            const bool first = !have && pts > target;
+            have = true;
+            if (first)
+                return Landing::Found;
+        }
+    }
 }
 
 ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cancelled)
@@ -103,72 +232,32 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
         return result;
     State &s = *m_state;
     const int64_t target = s.start + av_rescale_q(qMax(0, ms), AVRational{1, 1000}, s.timeBase);
-    if (av_seek_frame(s.format, s.stream, target, AVSEEK_FLAG_BACKWARD) < 0
-        && av_seek_frame(s.format, s.stream, s.start, AVSEEK_FLAG_BACKWARD) < 0)
-        return result;
-    avcodec_flush_buffers(s.codec);
-    av_frame_unref(s.best);
 
-    // Frames leave the decoder in display order: the answer is the last one
-    // at or before the target, known once the next one starts after it.
-    bool have = false;
-    bool done = false;
-    bool draining = false;
+    // A seek lands on a key frame at or before the target only in indexed
+    // containers; elsewhere it may land after it. Each late landing seeks
+    // again twice as far back, down to the file's start.
+    const int64_t firstStep = av_rescale_q(kFirstStepBackMs, AVRational{1, 1000}, s.timeBase);
+    int64_t back = 0;
     int64_t bestPts = 0;
     int64_t nextPts = AV_NOPTS_VALUE;
-    while (!done) {
-        if (cancelled && cancelled())
+    for (;;) {
+        const bool fromStart = target - back <= s.start;
+        const bool seeked = fromStart ? s.seekToStart()
+                                      : av_seek_frame(s.format, s.stream, target - back,
+                                                      AVSEEK_FLAG_BACKWARD) >= 0;
+        if (seeked) {
+            nextPts = AV_NOPTS_VALUE;
+            const Landing landing = s.decodeAfterSeek(target, fromStart, cancelled, &bestPts,
+                                                      &nextPts);
+            if (landing == Landing::Found)
+                break;
+            if (landing == Landing::Failed)
+                return result;
+        }
+        if (fromStart)
             return result;
-        if (!draining) {
-            const int read = av_read_frame(s.format, s.packet);
-            if (read < 0) {
-                draining = true;
-                avcodec_send_packet(s.codec, nullptr);
-            } else {
-                const bool ours = s.packet->stream_index == s.stream;
-                if (ours && avcodec_send_packet(s.codec, s.packet) < 0) {
-                    av_packet_unref(s.packet);
-                    continue;
-                }
-                av_packet_unref(s.packet);
-                if (!ours)
-                    continue;
-            }
-        }
-        for (;;) {
-            const int got = avcodec_receive_frame(s.codec, s.decoded);
-            if (got == AVERROR_EOF) {
-                done = true;
-                break;
-            }
-            if (got < 0) {
-                // Drained with an error: nothing more comes.
-                done = draining;
-                break;
-            }
-            const int64_t pts = s.decoded->best_effort_timestamp;
-            if (pts == AV_NOPTS_VALUE) {
-                av_frame_unref(s.decoded);
-                continue;
-            }
-            if (have && pts > target) {
-                nextPts = pts;
-                av_frame_unref(s.decoded);
-                done = true;
-                break;
-            }
-            av_frame_unref(s.best);
-            av_frame_move_ref(s.best, s.decoded);
-            bestPts = pts;
-            // Before the first frame: the first frame is on screen.
-            done = !have && pts > target;
-            have = true;
-            if (done)
-                break;
-        }
+        back = back == 0 ? firstStep : back * 2;
     }
-    if (!have)
-        return result;
 
     const int width = s.best->width;
     const int height = s.best->height;
