@@ -24,6 +24,8 @@ enum class Landing {
 // A late landing seeks again this far before the target, then twice as far
 // each time.
 constexpr int kFirstStepBackMs = 500;
+// Frames this far before the target are decoded only when others refer to them.
+constexpr int kSkipMarginMs = 1000;
 
 } // namespace
 
@@ -40,6 +42,7 @@ struct ExactFrameDecoder::State
     int64_t start = 0;
     double frameMs = 40.0;
     int64_t frameTicks = 0; // one frame in the stream's time base, 0 when unknown
+    int64_t skipMargin = 0;
 
     ~State()
     {
@@ -105,8 +108,13 @@ bool ExactFrameDecoder::open(const QString &path)
             return false;
     }
     state->codec = avcodec_alloc_context3(decoder);
-    if (!state->codec || avcodec_parameters_to_context(state->codec, stream->codecpar) < 0
-        || avcodec_open2(state->codec, decoder, nullptr) < 0)
+    if (!state->codec || avcodec_parameters_to_context(state->codec, stream->codecpar) < 0)
+        return false;
+    // A paused seek far into a long group of pictures decodes every frame
+    // from its key frame: on all cores, as many as FFmpeg chooses.
+    state->codec->thread_count = 0;
+    state->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (avcodec_open2(state->codec, decoder, nullptr) < 0)
         return false;
     if (state->codec->width <= 0 || state->codec->height <= 0)
         return false;
@@ -116,6 +124,7 @@ bool ExactFrameDecoder::open(const QString &path)
     if (!state->packet || !state->decoded || !state->best)
         return false;
     state->timeBase = stream->time_base;
+    state->skipMargin = av_rescale_q(kSkipMarginMs, AVRational{1, 1000}, state->timeBase);
     state->start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     const AVRational rate = av_guess_frame_rate(state->format, stream, nullptr);
     if (rate.num > 0 && rate.den > 0) {
@@ -168,6 +177,13 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
                 // is too, and draining gives them without waiting for the
                 // frame threads to fill up.
                 const bool past = s.packet->dts != AV_NOPTS_VALUE && s.packet->dts > target;
+                // Pictures no other picture refers to are needed only near the
+                // target; the margin covers a frame shown for long (a still
+                // stretch of a variable-rate video).
+                s.codec->skip_frame = s.packet->pts != AV_NOPTS_VALUE
+                                              && s.packet->pts < target - s.skipMargin
+                                          ? AVDISCARD_NONREF
+                                          : AVDISCARD_DEFAULT;
                 const int sent = avcodec_send_packet(s.codec, s.packet);
                 av_packet_unref(s.packet);
                 if (sent < 0 && sent != AVERROR(EAGAIN))
