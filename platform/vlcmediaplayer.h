@@ -109,6 +109,9 @@ private:
     void emitTime(int ms);
     void tick();
     void timeStopped();
+    // Paused: our frame at ms is to replace libVLC's picture. False for a
+    // media we do not decode ourselves.
+    bool requestExactFrame(int ms);
     void exactFrameReady(int request, const ExactFrame &frame);
     // libVLC's pictures are shown again; an exact frame on its way is dropped.
     void dropExactFrame();
