@@ -137,9 +137,8 @@ bool ExactFrameDecoder::open(const QString &path)
 }
 
 // Decodes from the seek on and keeps in `best` the last frame at or before
-// the target. Output counts only from a key frame on: a seek by timestamp
-// (MPEG-TS, MPEG-PS) may land on any packet, and the frames a key frame's
-// leading pictures need lie before it.
+// the target. Decoding starts at a key frame: a seek by timestamp (MPEG-TS,
+// MPEG-PS) may land on any packet.
 Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart,
                                                   const std::function<bool()> &cancelled,
                                                   int64_t *bestPts, int64_t *nextPts)
@@ -148,7 +147,6 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
     avcodec_flush_buffers(s.codec);
     av_frame_unref(s.best);
     bool keyed = false;
-    int64_t keyPts = AV_NOPTS_VALUE;
     bool have = false;
     bool draining = false;
     int64_t lastPts = AV_NOPTS_VALUE;
@@ -168,10 +166,7 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
                     av_packet_unref(s.packet);
                     continue;
                 }
-                if (!keyed) {
-                    keyed = true;
-                    keyPts = s.packet->pts != AV_NOPTS_VALUE ? s.packet->pts : s.packet->dts;
-                }
+                keyed = true;
                 // A frame is decoded no later than it is shown: once a packet
                 // decoded after the target is in, every frame at or before it
                 // is too, and draining gives them without waiting for the
@@ -215,8 +210,7 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
             }
             if (pts != AV_NOPTS_VALUE)
                 lastPts = pts;
-            // Leading pictures of an open group, decoded without what they need.
-            if (pts == AV_NOPTS_VALUE || (keyPts != AV_NOPTS_VALUE && pts < keyPts)) {
+            if (pts == AV_NOPTS_VALUE) {
                 av_frame_unref(s.decoded);
                 continue;
             }

@@ -25,8 +25,10 @@ QStringList greyStepArguments()
 }
 
 // The containers a paused seek meets: indexed ones, and the broadcast and
-// camera ones where a seek lands by timestamp and may overshoot.
-const char *const kContainers[] = {"mp4", "mkv", "ts", "m2ts", "mpg"};
+// camera ones where a seek lands by timestamp and may overshoot. "vob" is
+// MPEG-PS with MPEG-2 video, as on a DVD; "open.ts" has open groups of
+// pictures, whose first frames need the group before, as broadcasts do.
+const char *const kContainers[] = {"mp4", "mkv", "ts", "m2ts", "mpg", "vob", "open.ts"};
 
 // The frame number a picture of the clip shows.
 int frameOf(const QImage &picture)
@@ -69,6 +71,18 @@ private slots:
             const QString name = QStringLiteral("copy.") + QLatin1String(container);
             QStringList copy{QStringLiteral("-i"), m_clip, QStringLiteral("-c"),
                              QStringLiteral("copy")};
+            if (qstrcmp(container, "vob") == 0)
+                copy = QStringList{QStringLiteral("-i"), m_clip, QStringLiteral("-c:v"),
+                                   QStringLiteral("mpeg2video"), QStringLiteral("-q:v"),
+                                   QStringLiteral("2"), QStringLiteral("-g"), QStringLiteral("10"),
+                                   QStringLiteral("-bf"), QStringLiteral("2"),
+                                   QStringLiteral("-f"), QStringLiteral("mpeg")};
+            if (qstrcmp(container, "open.ts") == 0)
+                copy = QStringList{QStringLiteral("-i"), m_clip, QStringLiteral("-c:v"),
+                                   QStringLiteral("libx264"), QStringLiteral("-x264-params"),
+                                   QStringLiteral("open-gop=1:keyint=11:min-keyint=11:scenecut=0:"
+                                                  "b-adapt=0"),
+                                   QStringLiteral("-bf"), QStringLiteral("2")};
             // MPEG-PS takes H.264 only in its stream form, which its muxer
             // does not make by itself from MP4's.
             if (qstrcmp(container, "mpg") == 0)
