@@ -13,27 +13,10 @@
 
 #include <cstdio>
 
+#include "bench/framenumber.h"
 #include "platform/exactframe.h"
 
 namespace {
-
-// The frame number the picture's top strip shows; -1 when it cannot be read.
-int frameNumber(const QImage &picture, int bits)
-{
-    if (picture.isNull() || bits <= 0)
-        return -1;
-    int number = 0;
-    const int y = picture.height() / 36;
-    for (int bit = 0; bit < bits; ++bit) {
-        const int x = int((bit + 0.5) * picture.width() / bits);
-        const int level = qGray(picture.pixel(x, y));
-        if (level > 96 && level < 160)
-            return -1;
-        if (level >= 160)
-            number |= 1 << bit;
-    }
-    return number;
-}
 
 // The answer to one request, or a not-ok frame after a minute.
 ExactFrame fetch(ExactFrameFetcher &fetcher, const QString &clip, int ms)
@@ -82,6 +65,6 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("ms %lld frame %d time %d\n", static_cast<long long>(elapsed),
-                frameNumber(frame.picture, bits), frame.timeMs);
+                frameNumber(frame.picture, bits, frame.picture.height() / 36), frame.timeMs);
     return 0;
 }

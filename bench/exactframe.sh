@@ -20,7 +20,7 @@ set -u
 cd "$(dirname "$0")/.."
 source bench/common.sh
 build=${BUILD_DIR:-build}
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-7}
 bits=9
 seek_ms=9900
 expected=247

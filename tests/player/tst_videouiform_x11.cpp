@@ -198,6 +198,22 @@ int numberShown(MyWidgetVideo *surface)
     return number;
 }
 
+// A player panel in a window, shown as the editor shows it.
+struct ShownPlayer
+{
+    QWidget editor;
+    VideouiForm *player;
+
+    explicit ShownPlayer(QSize window, QSize panel = QSize())
+        : player(new VideouiForm(&editor))
+    {
+        editor.resize(window);
+        player->setGeometry(QRect(QPoint(0, 0), panel.isValid() ? panel : window));
+        editor.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&editor); }
+};
+
 } // namespace
 
 // The picture libVLC decodes, as the video surface shows it on an X display.
@@ -221,12 +237,9 @@ private slots:
         const QString clip = twoColourClip(m_media.folder());
         QVERIFY(!clip.isEmpty());
 
-        QWidget editor;
-        editor.resize(900, 500);
-        auto *player = new VideouiForm(&editor);
-        player->setGeometry(0, 0, 900, 500);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        ShownPlayer shown(QSize(900, 500));
+        QVERIFY(shown.exposed());
+        VideouiForm *player = shown.player;
         MyWidgetVideo *surface = player->videoSurface();
         VlcMediaPlayer *vlc = player->mediaPlayer();
 
@@ -321,12 +334,9 @@ private slots:
         const QString clip = greyStepClip(m_media, container);
         QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
 
-        QWidget editor;
-        editor.resize(640, 480);
-        auto *player = new VideouiForm(&editor);
-        player->setGeometry(0, 0, 640, 480);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        ShownPlayer shown(QSize(640, 480));
+        QVERIFY(shown.exposed());
+        VideouiForm *player = shown.player;
         MyWidgetVideo *surface = player->videoSurface();
         VlcMediaPlayer *vlc = player->mediaPlayer();
         player->slot_openFile2(clip);
@@ -386,12 +396,9 @@ private slots:
         } restore{Global::p_videolist, &cues};
         Global::p_videolist = &cues;
 
-        QWidget editor;
-        editor.resize(640, 480);
-        auto *player = new VideouiForm(&editor);
-        player->setGeometry(0, 0, 640, 480);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        ShownPlayer shown(QSize(640, 480));
+        QVERIFY(shown.exposed());
+        VideouiForm *player = shown.player;
         MyWidgetVideo *surface = player->videoSurface();
         VlcMediaPlayer *vlc = player->mediaPlayer();
         QSignalSpy times(player, &VideouiForm::frameChanged);
@@ -405,15 +412,15 @@ private slots:
         QVERIFY(waitUntilSettled(vlc));
         QTest::qWait(300);
 
-        const int shown = numberShown(surface);
-        QVERIFY(shown > 0);
+        const int number = numberShown(surface);
+        QVERIFY(number > 0);
         const int ms = vlc->time();
-        QVERIFY2(ms / 40 == shown, qPrintable(QStringLiteral("frame %1 on screen at %2 ms")
-                                                  .arg(shown).arg(ms)));
+        QVERIFY2(ms / 40 == number, qPrintable(QStringLiteral("frame %1 on screen at %2 ms")
+                                                   .arg(number).arg(ms)));
         QCOMPARE(player->bottomBar()->currentTime(), ms);
         QVERIFY(!times.isEmpty());
         QCOMPARE(times.last().at(0).toInt(), ms);
-        QCOMPARE(surface->currentOverlayText(), QString::number(shown));
+        QCOMPARE(surface->currentOverlayText(), QString::number(number));
 
         player->slot_stop();
     }
@@ -452,12 +459,9 @@ private slots:
         const QString clip = m_media.video(QStringLiteral("clip.mp4"), 4.0, 320, 240, 25, true);
         QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
 
-        QWidget editor;
-        editor.resize(800, 600);
-        auto *player = new VideouiForm(&editor);
-        player->setGeometry(0, 0, 700, 500);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        ShownPlayer shown(QSize(800, 600), QSize(700, 500));
+        QVERIFY(shown.exposed());
+        VideouiForm *player = shown.player;
         MyWidgetVideo *surface = player->videoSurface();
         VlcMediaPlayer *vlc = player->mediaPlayer();
 
@@ -515,12 +519,9 @@ private slots:
                     close(saved);
                 }
             } redirect(captured.handle());
-            QWidget editor;
-            editor.resize(640, 480);
-            auto *player = new VideouiForm(&editor);
-            player->setGeometry(0, 0, 640, 480);
-            editor.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            ShownPlayer shown(QSize(640, 480));
+            QVERIFY(shown.exposed());
+            VideouiForm *player = shown.player;
             VlcMediaPlayer *vlc = player->mediaPlayer();
             player->slot_openFile2(clip);
             // Several starts, a seek and a run to the end.
