@@ -150,6 +150,11 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
     bool have = false;
     bool draining = false;
     int64_t lastPts = AV_NOPTS_VALUE;
+    // Nothing more comes: nothing at or before the target means a landing
+    // after it, except from the start.
+    const auto ended = [&] {
+        return have ? Landing::Found : (fromStart ? Landing::Failed : Landing::Late);
+    };
     for (;;) {
         if (cancelled && cancelled())
             return Landing::Failed;
@@ -157,7 +162,7 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
             const int read = av_read_frame(s.format, s.packet);
             if (read < 0) {
                 if (!keyed)
-                    return fromStart ? Landing::Failed : Landing::Late;
+                    return ended();
                 draining = true;
                 avcodec_send_packet(s.codec, nullptr);
             } else {
@@ -179,9 +184,12 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
                                               && s.packet->pts < target - s.skipMargin
                                           ? AVDISCARD_NONREF
                                           : AVDISCARD_DEFAULT;
+                // Every frame ready is taken before the next packet goes in,
+                // so the decoder never refuses one for being full: a refused
+                // packet is a broken one, and is left out.
                 const int sent = avcodec_send_packet(s.codec, s.packet);
                 av_packet_unref(s.packet);
-                if (sent < 0 && sent != AVERROR(EAGAIN))
+                if (sent < 0)
                     continue;
                 if (past) {
                     draining = true;
@@ -192,11 +200,11 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
         for (;;) {
             const int got = avcodec_receive_frame(s.codec, s.decoded);
             if (got == AVERROR_EOF)
-                return have ? Landing::Found : (fromStart ? Landing::Failed : Landing::Late);
+                return ended();
             if (got < 0) {
                 // Drained with an error: nothing more comes.
                 if (draining)
-                    return have ? Landing::Found : (fromStart ? Landing::Failed : Landing::Late);
+                    return ended();
                 break;
             }
             int64_t pts = s.decoded->best_effort_timestamp;
@@ -208,12 +216,11 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
                 if (duration > 0)
                     pts = lastPts + duration;
             }
-            if (pts != AV_NOPTS_VALUE)
-                lastPts = pts;
             if (pts == AV_NOPTS_VALUE) {
                 av_frame_unref(s.decoded);
                 continue;
             }
+            lastPts = pts;
             if (have && pts > target) {
                 *nextPts = pts;
                 av_frame_unref(s.decoded);
