@@ -12,20 +12,19 @@
 #     seek on the input lands there without a key frame and decodes a broken
 #     picture; the peer is then the same command seeking on its output (`-i
 #     clip -ss 9.9`), which decodes from the start as the seek must.
+#   exact-frame-seek-1080p-1s, exact-frame-seek-1080p-ts-1s: the same seeks to
+#     0.99 s, a tenth of the way (the cost grows with the distance from the
+#     key frame).
 # The clip's frames carry their number in a strip of black and white blocks
 # at the top; a figure is printed short unless each side decoded its frame:
-# ours the one on screen at 9.9 s (247, 9.88 s to 9.92 s), FFmpeg's the first
-# starting at or after 9.9 s (248).
+# ours the one on screen at the time (247 at 9.9 s, 9.88 s to 9.92 s),
+# FFmpeg's the first starting at or after it (248).
 set -u
 cd "$(dirname "$0")/.."
 source bench/common.sh
 build=${BUILD_DIR:-build}
 rounds=${ROUNDS:-7}
 bits=9
-seek_ms=9900
-expected=247
-peer_expected=248
-seconds=$(awk -v m="$seek_ms" 'BEGIN {print m / 1000}')
 
 if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_exactframe -j4 >/dev/null; }; then
   echo "bench_exactframe could not be built" >&2
@@ -62,10 +61,10 @@ peer_ms() {
   "$ffmpeg" -nostdin -v error "${args[@]}" -frames:v 1 -f null - || return 1
   echo $((($(now) - start) / 1000000))
 }
-# peer_frame input|output FILE: the frame number FFmpeg's seek decodes.
+# peer_frame input|output FILE SECONDS: the frame number FFmpeg's seek decodes.
 peer_frame() {
-  local args=(-ss "$seconds" -i "$2")
-  [ "$1" = output ] && args=(-i "$2" -ss "$seconds")
+  local args=(-ss "$3" -i "$2")
+  [ "$1" = output ] && args=(-i "$2" -ss "$3")
   "$ffmpeg" -nostdin -v error "${args[@]}" -frames:v 1 -f rawvideo -pix_fmt gray - | python3 -c '
 import sys
 data, bits = sys.stdin.buffer.read(), int(sys.argv[1])
@@ -83,35 +82,42 @@ print(n)' "$bits"
 }
 
 results=()
-for kind in mp4 ts; do
-  file="$work/gop10s.$kind"
-  short=""
-  mode=input
-  got=$(peer_frame input "$file")
-  if [ "$got" != "$peer_expected" ] && [ "$kind" = ts ]; then
-    echo "ts: FFmpeg's seek on the input decodes frame $got; the peer seeks on its output"
-    mode=output
-    got=$(peer_frame output "$file")
-  fi
-  [ "$got" = "$peer_expected" ] || short="$short peer decoded frame $got, not $peer_expected;"
-  ours=(); peer=(); start=()
-  for ((r = 0; r < rounds; r++)); do
-    read -r _ o _ frame _ t < <("$bench" "$file" "$seek_ms" "$bits") || { echo "bench_exactframe failed on $kind" >&2; exit 1; }
-    [ "$frame" = "$expected" ] && [ "$t" = "$seek_ms" ] || short="$short ours decoded frame $frame at $t ms;"
-    ours+=("$o")
-    p=$(peer_ms "$mode" "$file" "$seconds") || { echo "ffmpeg failed on $kind" >&2; exit 1; }
-    s=$(peer_ms "$mode" "$file" 0) || { echo "ffmpeg failed on $kind" >&2; exit 1; }
-    peer+=("$p"); start+=("$s")
+for seek_ms in 9900 990; do
+  seconds=$(awk -v m="$seek_ms" 'BEGIN {print m / 1000}')
+  # At 25 fps: the frame on screen, and the first one starting at or after.
+  expected=$((seek_ms / 40))
+  peer_expected=$(((seek_ms + 39) / 40))
+  for kind in mp4 ts; do
+    file="$work/gop10s.$kind"
+    short=""
+    mode=input
+    got=$(peer_frame input "$file" "$seconds")
+    if [ "$got" != "$peer_expected" ] && [ "$kind" = ts ]; then
+      echo "ts at $seconds s: FFmpeg's seek on the input decodes frame $got; the peer seeks on its output"
+      mode=output
+      got=$(peer_frame output "$file" "$seconds")
+    fi
+    [ "$got" = "$peer_expected" ] || short="$short peer decoded frame $got, not $peer_expected;"
+    ours=(); peer=(); start=()
+    for ((r = 0; r < rounds; r++)); do
+      read -r _ o _ frame _ t < <("$bench" "$file" "$seek_ms" "$bits") || { echo "bench_exactframe failed on $kind" >&2; exit 1; }
+      [ "$frame" = "$expected" ] && [ "$t" = "$seek_ms" ] || short="$short ours decoded frame $frame at $t ms;"
+      ours+=("$o")
+      p=$(peer_ms "$mode" "$file" "$seconds") || { echo "ffmpeg failed on $kind" >&2; exit 1; }
+      s=$(peer_ms "$mode" "$file" 0) || { echo "ffmpeg failed on $kind" >&2; exit 1; }
+      peer+=("$p"); start+=("$s")
+    done
+    o=$(printf '%s\n' "${ours[@]}" | median)
+    p=$(printf '%s\n' "${peer[@]}" | median)
+    s=$(printf '%s\n' "${start[@]}" | median)
+    p=$((p - s))
+    echo "$kind at $seconds s: ours ${ours[*]} ms; ffmpeg ${peer[*]} ms less its start at 0 s ${start[*]} ms"
+    name=exact-frame-seek-1080p
+    [ "$kind" = ts ] && name=$name-ts
+    [ "$seek_ms" = 990 ] && name=$name-1s
+    if [ "$p" -gt 0 ]; then q=$(ratio "$o" "$p"); v=$(verdict "$q" 1.0); else q=-; v=short; fi
+    [ -n "$short" ] && v="short ($short)"
+    results+=("$(printf 'RESULT %s ours=%dms peer=%dms ratio=%s target=1.00 %s' "$name" "$o" "$p" "$q" "$v")")
   done
-  o=$(printf '%s\n' "${ours[@]}" | median)
-  p=$(printf '%s\n' "${peer[@]}" | median)
-  s=$(printf '%s\n' "${start[@]}" | median)
-  p=$((p - s))
-  echo "$kind: ours ${ours[*]} ms; ffmpeg ${peer[*]} ms less its start at 0 s ${start[*]} ms"
-  name=exact-frame-seek-1080p
-  [ "$kind" = ts ] && name=exact-frame-seek-1080p-ts
-  if [ "$p" -gt 0 ]; then q=$(ratio "$o" "$p"); v=$(verdict "$q" 1.0); else q=-; v=short; fi
-  [ -n "$short" ] && v="short ($short)"
-  results+=("$(printf 'RESULT %s ours=%dms peer=%dms ratio=%s target=1.00 %s' "$name" "$o" "$p" "$q" "$v")")
 done
 printf '%s\n' "${results[@]}"

@@ -166,9 +166,16 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
                 draining = true;
                 avcodec_send_packet(s.codec, nullptr);
             } else {
-                if (s.packet->stream_index != s.stream
-                    || (!keyed && !(s.packet->flags & AV_PKT_FLAG_KEY))) {
+                if (s.packet->stream_index != s.stream) {
                     av_packet_unref(s.packet);
+                    continue;
+                }
+                if (!keyed && !(s.packet->flags & AV_PKT_FLAG_KEY)) {
+                    // Decoded after the target: so is every key frame to come.
+                    const bool late = s.packet->dts != AV_NOPTS_VALUE && s.packet->dts > target;
+                    av_packet_unref(s.packet);
+                    if (late && !fromStart)
+                        return Landing::Late;
                     continue;
                 }
                 keyed = true;
