@@ -201,9 +201,10 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
             self->m_pendingPause = false;
             self->m_ticker->stop();
             const int ms = self->time();
-            // The picture libVLC leaves on screen is ahead of the time it
-            // reports: the frame at that time takes its place, so picture,
-            // time and cue agree. A seek made since has its own frame.
+            // The picture libVLC leaves on screen is not the one at the time
+            // it reports (a few hundred milliseconds ahead, or behind): the
+            // frame at that time takes its place, so picture, time and cue
+            // agree. A seek made since has its own frame.
             if (self->m_exactRequest == 0 && self->m_exactTime < 0 && ms >= 0
                 && self->requestExactFrame(ms))
                 self->m_exactTime = ms;

@@ -61,7 +61,8 @@ public:
     // Pauses an opening or playing media. While the media is still opening
     // libVLC cannot pause (asking it would stop the media), so the pause is
     // made once playback starts. From the call on state() answers Paused;
-    // resume() cancels a pause not made yet.
+    // resume() cancels a pause not made yet. Once paused, the picture is the
+    // exact frame at the time libVLC reports (see setTime).
     void pause();
     void resume();
     void stop();
