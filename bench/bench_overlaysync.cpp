@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/framenumber.h"
 #include "core/global.h"
 #include "core/subtitleentry.h"
 #include "platform/vlccommon.h"
@@ -37,24 +38,6 @@ constexpr int kBits = 11;
 constexpr int kCues = 50;
 
 int cueFrame(int k) { return 50 + k * 28; }
-
-// The frame number the picture shows; -1 when it cannot be read.
-int frameNumber(const QImage &picture)
-{
-    if (picture.isNull())
-        return -1;
-    int number = 0;
-    const int y = picture.height() / 8;
-    for (int bit = 0; bit < kBits; ++bit) {
-        const int x = int((bit + 0.5) * picture.width() / kBits);
-        const int level = qGray(picture.pixel(x, y));
-        if (level > 96 && level < 160)
-            return -1;
-        if (level >= 160)
-            number |= 1 << bit;
-    }
-    return number;
-}
 
 class Watcher : public QObject
 {
@@ -118,7 +101,8 @@ int main(int argc, char *argv[])
     std::vector<int> behind;
     QObject::connect(vlc, &VlcMediaPlayer::timeChanged, &watcher, [&](int ms) { handedOn = ms; });
     QObject::connect(surface, &VlcWidgetVideo::picturePainted, &watcher, [&] {
-        const int frame = frameNumber(vlc->frames()->current());
+        const QImage picture = vlc->frames()->current();
+        const int frame = frameNumber(picture, kBits, picture.height() / 8);
         if (frame >= 0 && (watcher.pictures.empty() || watcher.pictures.back().first != frame)) {
             watcher.pictures.emplace_back(frame, watcher.clock.nsecsElapsed() / 1000);
             if (handedOn >= 0)

@@ -12,6 +12,23 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+namespace {
+
+// How a decode after a seek ended.
+enum class Landing {
+    Found,     // the frame at the target, or the first frame when the target is before it
+    Late,      // the first frame decoded is later than the target: seek further back
+    Failed,    // nothing to decode, or cancelled
+};
+
+// A late landing seeks again this far before the target, then twice as far
+// each time.
+constexpr int kFirstStepBackMs = 500;
+// Frames this far before the target are decoded only when others refer to them.
+constexpr int kSkipMarginMs = 1000;
+
+} // namespace
+
 struct ExactFrameDecoder::State
 {
     AVFormatContext *format = nullptr;
@@ -24,6 +41,8 @@ struct ExactFrameDecoder::State
     AVRational timeBase{1, 1000};
     int64_t start = 0;
     double frameMs = 40.0;
+    int64_t frameTicks = 0; // one frame in the stream's time base, 0 when unknown
+    int64_t skipMargin = 0;
 
     ~State()
     {
@@ -39,6 +58,19 @@ struct ExactFrameDecoder::State
     {
         return int(av_rescale_q(pts - start, timeBase, AVRational{1, 1000}));
     }
+
+    // Stream containers (MPEG-TS, MPEG-PS) find a timestamp by bisection,
+    // which may land past the first frame: their start is their first byte.
+    bool seekToStart()
+    {
+        if ((format->iformat->flags & AVFMT_TS_DISCONT)
+            && av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+            return true;
+        return av_seek_frame(format, stream, start, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+
+    Landing decodeAfterSeek(int64_t target, bool fromStart, const std::function<bool()> &cancelled,
+                            int64_t *bestPts, int64_t *nextPts);
 };
 
 ExactFrameDecoder::ExactFrameDecoder() = default;
@@ -76,8 +108,13 @@ bool ExactFrameDecoder::open(const QString &path)
             return false;
     }
     state->codec = avcodec_alloc_context3(decoder);
-    if (!state->codec || avcodec_parameters_to_context(state->codec, stream->codecpar) < 0
-        || avcodec_open2(state->codec, decoder, nullptr) < 0)
+    if (!state->codec || avcodec_parameters_to_context(state->codec, stream->codecpar) < 0)
+        return false;
+    // A paused seek far into a long group of pictures decodes every frame
+    // from its key frame: on all cores, as many as FFmpeg chooses.
+    state->codec->thread_count = 0;
+    state->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (avcodec_open2(state->codec, decoder, nullptr) < 0)
         return false;
     if (state->codec->width <= 0 || state->codec->height <= 0)
         return false;
@@ -87,13 +124,129 @@ bool ExactFrameDecoder::open(const QString &path)
     if (!state->packet || !state->decoded || !state->best)
         return false;
     state->timeBase = stream->time_base;
+    state->skipMargin = av_rescale_q(kSkipMarginMs, AVRational{1, 1000}, state->timeBase);
     state->start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     const AVRational rate = av_guess_frame_rate(state->format, stream, nullptr);
-    if (rate.num > 0 && rate.den > 0)
+    if (rate.num > 0 && rate.den > 0) {
         state->frameMs = 1000.0 * rate.den / rate.num;
+        state->frameTicks = av_rescale_q(1, av_inv_q(rate), state->timeBase);
+    }
     m_state = std::move(state);
     m_path = path;
     return true;
+}
+
+// Decodes from the seek on and keeps in `best` the last frame at or before
+// the target. Decoding starts at a key frame: a seek by timestamp (MPEG-TS,
+// MPEG-PS) may land on any packet.
+Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart,
+                                                  const std::function<bool()> &cancelled,
+                                                  int64_t *bestPts, int64_t *nextPts)
+{
+    State &s = *this;
+    avcodec_flush_buffers(s.codec);
+    av_frame_unref(s.best);
+    bool keyed = false;
+    bool have = false;
+    bool draining = false;
+    int64_t lastPts = AV_NOPTS_VALUE;
+    // Nothing more comes: nothing at or before the target means a landing
+    // after it, except from the start.
+    const auto ended = [&] {
+        return have ? Landing::Found : (fromStart ? Landing::Failed : Landing::Late);
+    };
+    for (;;) {
+        if (cancelled && cancelled())
+            return Landing::Failed;
+        if (!draining) {
+            const int read = av_read_frame(s.format, s.packet);
+            if (read < 0) {
+                if (!keyed)
+                    return ended();
+                draining = true;
+                avcodec_send_packet(s.codec, nullptr);
+            } else {
+                if (s.packet->stream_index != s.stream) {
+                    av_packet_unref(s.packet);
+                    continue;
+                }
+                if (!keyed && !(s.packet->flags & AV_PKT_FLAG_KEY)) {
+                    // Decoded after the target: so is every key frame to come.
+                    const bool late = s.packet->dts != AV_NOPTS_VALUE && s.packet->dts > target;
+                    av_packet_unref(s.packet);
+                    if (late && !fromStart)
+                        return Landing::Late;
+                    continue;
+                }
+                keyed = true;
+                // A frame is decoded no later than it is shown: once a packet
+                // decoded after the target is in, every frame at or before it
+                // is too, and draining gives them without waiting for the
+                // frame threads to fill up.
+                const bool past = s.packet->dts != AV_NOPTS_VALUE && s.packet->dts > target;
+                // Pictures no other picture refers to are needed only near the
+                // target; the margin covers a frame shown for long (a still
+                // stretch of a variable-rate video).
+                s.codec->skip_frame = s.packet->pts != AV_NOPTS_VALUE
+                                              && s.packet->pts < target - s.skipMargin
+                                          ? AVDISCARD_NONREF
+                                          : AVDISCARD_DEFAULT;
+                // Every frame ready is taken before the next packet goes in,
+                // so the decoder never refuses one for being full: a refused
+                // packet is a broken one, and is left out.
+                const int sent = avcodec_send_packet(s.codec, s.packet);
+                av_packet_unref(s.packet);
+                if (sent < 0)
+                    continue;
+                if (past) {
+                    draining = true;
+                    avcodec_send_packet(s.codec, nullptr);
+                }
+            }
+        }
+        for (;;) {
+            const int got = avcodec_receive_frame(s.codec, s.decoded);
+            if (got == AVERROR_EOF)
+                return ended();
+            if (got < 0) {
+                // Drained with an error: nothing more comes.
+                if (draining)
+                    return ended();
+                break;
+            }
+            int64_t pts = s.decoded->best_effort_timestamp;
+            // MPEG-PS stamps a frame only now and then: the unstamped ones
+            // follow the last one shown, a frame apart.
+            if (pts == AV_NOPTS_VALUE && lastPts != AV_NOPTS_VALUE) {
+                const int64_t duration = s.decoded->pkt_duration > 0 ? s.decoded->pkt_duration
+                                                                     : s.frameTicks;
+                if (duration > 0)
+                    pts = lastPts + duration;
+            }
+            if (pts == AV_NOPTS_VALUE) {
+                av_frame_unref(s.decoded);
+                continue;
+            }
+            lastPts = pts;
+            if (have && pts > target) {
+                *nextPts = pts;
+                av_frame_unref(s.decoded);
+                return Landing::Found;
+            }
+            if (!have && pts > target && !fromStart) {
+                av_frame_unref(s.decoded);
+                return Landing::Late;
+            }
+            av_frame_unref(s.best);
+            av_frame_move_ref(s.best, s.decoded);
+            *bestPts = pts;
+            // Before the first frame: the first frame is on screen.
+            const bool first = !have && pts > target;
+            have = true;
+            if (first)
+                return Landing::Found;
+        }
+    }
 }
 
 ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cancelled)
@@ -103,72 +256,32 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
         return result;
     State &s = *m_state;
     const int64_t target = s.start + av_rescale_q(qMax(0, ms), AVRational{1, 1000}, s.timeBase);
-    if (av_seek_frame(s.format, s.stream, target, AVSEEK_FLAG_BACKWARD) < 0
-        && av_seek_frame(s.format, s.stream, s.start, AVSEEK_FLAG_BACKWARD) < 0)
-        return result;
-    avcodec_flush_buffers(s.codec);
-    av_frame_unref(s.best);
 
-    // Frames leave the decoder in display order: the answer is the last one
-    // at or before the target, known once the next one starts after it.
-    bool have = false;
-    bool done = false;
-    bool draining = false;
+    // A seek lands on a key frame at or before the target only in indexed
+    // containers; elsewhere it may land after it. Each late landing seeks
+    // again twice as far back, down to the file's start.
+    const int64_t firstStep = av_rescale_q(kFirstStepBackMs, AVRational{1, 1000}, s.timeBase);
+    int64_t back = 0;
     int64_t bestPts = 0;
     int64_t nextPts = AV_NOPTS_VALUE;
-    while (!done) {
-        if (cancelled && cancelled())
+    for (;;) {
+        const bool fromStart = target - back <= s.start;
+        const bool seeked = fromStart ? s.seekToStart()
+                                      : av_seek_frame(s.format, s.stream, target - back,
+                                                      AVSEEK_FLAG_BACKWARD) >= 0;
+        if (seeked) {
+            nextPts = AV_NOPTS_VALUE;
+            const Landing landing = s.decodeAfterSeek(target, fromStart, cancelled, &bestPts,
+                                                      &nextPts);
+            if (landing == Landing::Found)
+                break;
+            if (landing == Landing::Failed)
+                return result;
+        }
+        if (fromStart)
             return result;
-        if (!draining) {
-            const int read = av_read_frame(s.format, s.packet);
-            if (read < 0) {
-                draining = true;
-                avcodec_send_packet(s.codec, nullptr);
-            } else {
-                const bool ours = s.packet->stream_index == s.stream;
-                if (ours && avcodec_send_packet(s.codec, s.packet) < 0) {
-                    av_packet_unref(s.packet);
-                    continue;
-                }
-                av_packet_unref(s.packet);
-                if (!ours)
-                    continue;
-            }
-        }
-        for (;;) {
-            const int got = avcodec_receive_frame(s.codec, s.decoded);
-            if (got == AVERROR_EOF) {
-                done = true;
-                break;
-            }
-            if (got < 0) {
-                // Drained with an error: nothing more comes.
-                done = draining;
-                break;
-            }
-            const int64_t pts = s.decoded->best_effort_timestamp;
-            if (pts == AV_NOPTS_VALUE) {
-                av_frame_unref(s.decoded);
-                continue;
-            }
-            if (have && pts > target) {
-                nextPts = pts;
-                av_frame_unref(s.decoded);
-                done = true;
-                break;
-            }
-            av_frame_unref(s.best);
-            av_frame_move_ref(s.best, s.decoded);
-            bestPts = pts;
-            // Before the first frame: the first frame is on screen.
-            done = !have && pts > target;
-            have = true;
-            if (done)
-                break;
-        }
+        back = back == 0 ? firstStep : back * 2;
     }
-    if (!have)
-        return result;
 
     const int width = s.best->width;
     const int height = s.best->height;

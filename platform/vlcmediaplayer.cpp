@@ -187,6 +187,8 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
             if (self->m_pendingPause && self->m_core) {
                 libvlc_media_player_set_pause(self->m_core, 1);
             } else {
+                // A pause undone before its report came: libVLC's pictures again.
+                self->dropExactFrame();
                 self->m_time.started();
                 self->m_ticker->start();
             }
@@ -198,8 +200,16 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         post([self] {
             self->m_pendingPause = false;
             self->m_ticker->stop();
+            const int ms = self->time();
+            // The picture libVLC leaves on screen is not the one at the time
+            // it reports (a few hundred milliseconds ahead, or behind): the
+            // frame at that time takes its place, so picture, time and cue
+            // agree. A seek made since has its own frame.
+            if (self->m_exactRequest == 0 && self->m_exactTime < 0 && ms >= 0
+                && self->requestExactFrame(ms))
+                self->m_exactTime = ms;
             if (self->m_interpolate)
-                self->emitTime(self->m_time.paused(self->time()));
+                self->emitTime(self->m_time.paused(ms));
             emit self->paused();
             emit self->stateChanged();
         });
@@ -384,14 +394,8 @@ void VlcMediaPlayer::setTime(int ms)
         return;
     libvlc_media_player_set_time(m_core, libvlc_time_t(ms));
     m_exactTime = -1;
-    if (m_media && m_media->isLocalFile() && state() == Vlc::Paused) {
-        // What is shown now stays until the exact frame comes.
-        m_frames.hold();
-        m_exactTarget = ms;
-        m_exactRequest = m_exact->request(m_media->currentLocation(), m_mediaSerial.load(), ms);
-    } else {
+    if (state() != Vlc::Paused || !requestExactFrame(ms))
         dropExactFrame();
-    }
     if (!m_interpolate || !m_media)
         return;
     // Reported from the event loop, as libVLC's own reports are: the caller
@@ -403,6 +407,17 @@ void VlcMediaPlayer::setTime(int ms)
         if (m_time.lastHandedOn() == handed)
             emit timeChanged(handed);
     }, Qt::QueuedConnection);
+}
+
+bool VlcMediaPlayer::requestExactFrame(int ms)
+{
+    if (!m_media || !m_media->isLocalFile())
+        return false;
+    // What is shown now stays until the exact frame comes.
+    m_frames.hold();
+    m_exactTarget = ms;
+    m_exactRequest = m_exact->request(m_media->currentLocation(), m_mediaSerial.load(), ms);
+    return true;
 }
 
 void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)

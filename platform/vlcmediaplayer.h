@@ -61,7 +61,8 @@ public:
     // Pauses an opening or playing media. While the media is still opening
     // libVLC cannot pause (asking it would stop the media), so the pause is
     // made once playback starts. From the call on state() answers Paused;
-    // resume() cancels a pause not made yet.
+    // resume() cancels a pause not made yet. Once paused, the picture is the
+    // exact frame at the time libVLC reports (see setTime).
     void pause();
     void resume();
     void stop();
@@ -109,6 +110,9 @@ private:
     void emitTime(int ms);
     void tick();
     void timeStopped();
+    // Paused: our frame at ms is to replace libVLC's picture. False for a
+    // media we do not decode ourselves.
+    bool requestExactFrame(int ms);
     void exactFrameReady(int request, const ExactFrame &frame);
     // libVLC's pictures are shown again; an exact frame on its way is dropped.
     void dropExactFrame();

@@ -1,5 +1,9 @@
 #include <QFile>
+#include <QHash>
 #include <QSignalSpy>
+
+#include <map>
+#include <memory>
 
 #include "platform/exactframe.h"
 #include "tests/support/mediafixture.h"
@@ -7,17 +11,24 @@
 
 namespace {
 
-// Frame n of the clip is grey level 16 + 4n (video range); one key frame at
-// the start and B-frames, so most frames are reached only by decoding on.
+// Frame n of the clip is grey level 16 + 4n (video range); a key frame every
+// 10 frames and B-frames, so most frames are reached only by decoding on
+// from a key frame, and a seek may have to cross one.
 QStringList greyStepArguments()
 {
     return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                        QStringLiteral("color=c=black:s=320x240:r=25:d=2,"
                                       "geq=lum='16+4*N':cb=128:cr=128"),
                        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
-                       QStringLiteral("250"), QStringLiteral("-bf"), QStringLiteral("2"),
+                       QStringLiteral("10"), QStringLiteral("-bf"), QStringLiteral("2"),
                        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
 }
+
+// The containers a paused seek meets: indexed ones, and the broadcast and
+// camera ones where a seek lands by timestamp and may overshoot. "vob" is
+// MPEG-PS with MPEG-2 video, as on a DVD; "open.ts" has open groups of
+// pictures, whose first frames need the group before, as broadcasts do.
+const char *const kContainers[] = {"mp4", "mkv", "ts", "m2ts", "mpg", "vob", "open.ts"};
 
 // The frame number a picture of the clip shows.
 int frameOf(const QImage &picture)
@@ -36,45 +47,122 @@ class TestExactFrame : public QObject
 private:
     MediaFixture m_media;
     QString m_clip;
+    QHash<QString, QString> m_clips;
+    // One decoder per container, kept from row to row.
+    std::map<QString, std::unique_ptr<ExactFrameDecoder>> m_decoders;
+
+    ExactFrameDecoder *decoderFor(const QString &container)
+    {
+        std::unique_ptr<ExactFrameDecoder> &decoder = m_decoders[container];
+        if (!decoder) {
+            decoder = std::make_unique<ExactFrameDecoder>();
+            if (!decoder->open(m_clips.value(container)))
+                return nullptr;
+        }
+        return decoder.get();
+    }
 
 private slots:
     void initTestCase()
     {
         m_clip = m_media.make(QStringLiteral("steps.mp4"), greyStepArguments());
         QVERIFY2(!m_clip.isEmpty(), qPrintable(m_media.lastError()));
+        for (const char *container : kContainers) {
+            const QString name = QStringLiteral("copy.") + QLatin1String(container);
+            QStringList copy{QStringLiteral("-i"), m_clip, QStringLiteral("-c"),
+                             QStringLiteral("copy")};
+            if (qstrcmp(container, "vob") == 0)
+                copy = QStringList{QStringLiteral("-i"), m_clip, QStringLiteral("-c:v"),
+                                   QStringLiteral("mpeg2video"), QStringLiteral("-q:v"),
+                                   QStringLiteral("2"), QStringLiteral("-g"), QStringLiteral("10"),
+                                   QStringLiteral("-bf"), QStringLiteral("2"),
+                                   QStringLiteral("-f"), QStringLiteral("mpeg")};
+            if (qstrcmp(container, "open.ts") == 0)
+                copy = QStringList{QStringLiteral("-i"), m_clip, QStringLiteral("-c:v"),
+                                   QStringLiteral("libx264"), QStringLiteral("-x264-params"),
+                                   QStringLiteral("open-gop=1:keyint=11:min-keyint=11:scenecut=0:"
+                                                  "b-adapt=0"),
+                                   QStringLiteral("-bf"), QStringLiteral("2")};
+            // MPEG-PS takes H.264 only in its stream form, which its muxer
+            // does not make by itself from MP4's.
+            if (qstrcmp(container, "mpg") == 0)
+                copy << QStringLiteral("-bsf:v") << QStringLiteral("h264_mp4toannexb");
+            const QString path = m_media.make(name, copy);
+            QVERIFY2(!path.isEmpty(), qPrintable(m_media.lastError()));
+            m_clips.insert(QLatin1String(container), path);
+        }
     }
 
-    // One decoder answers the requests in this order: forwards, backwards,
-    // and outside the file's frames.
+    // One decoder per container answers the requests in this order:
+    // forwards, backwards, across key frames and outside the file's frames.
     void frameAtTime_data()
     {
+        QTest::addColumn<QString>("container");
         QTest::addColumn<int>("ms");
         QTest::addColumn<int>("frame");
         QTest::addColumn<int>("timeMs");
-        QTest::newRow("first frame") << 0 << 0 << 0;
-        QTest::newRow("between key frames") << 1000 << 25 << 1000;
-        QTest::newRow("last moment of a frame") << 1039 << 25 << 1039;
-        QTest::newRow("backwards, inside a frame") << 521 << 13 << 521;
-        QTest::newRow("just after the key frame") << 40 << 1 << 40;
-        QTest::newRow("last frame") << 1999 << 49 << 1999;
-        QTest::newRow("past the end: the last frame and its time") << 5000 << 49 << 1999;
-        QTest::newRow("before the start: the first frame") << -300 << 0 << 0;
+        for (const char *container : kContainers) {
+            auto row = [container](const char *name) -> QTestData & {
+                return QTest::addRow("%s: %s", container, name) << QString::fromLatin1(container);
+            };
+            row("first frame") << 0 << 0 << 0;
+            row("between key frames") << 1000 << 25 << 1000;
+            row("last moment of a frame") << 1039 << 25 << 1039;
+            row("backwards, inside a frame") << 521 << 13 << 521;
+            row("just after the key frame") << 40 << 1 << 40;
+            row("on a key frame") << 800 << 20 << 800;
+            row("just before a key frame") << 799 << 19 << 799;
+            row("backwards, just before a key frame") << 399 << 9 << 399;
+            row("last frame") << 1999 << 49 << 1999;
+            row("past the end: the last frame and its time") << 5000 << 49 << 1999;
+            row("before the start: the first frame") << -300 << 0 << 0;
+            row("forwards again, mid-way") << 1460 << 36 << 1460;
+        }
     }
 
     void frameAtTime()
     {
+        QFETCH(QString, container);
         QFETCH(int, ms);
         QFETCH(int, frame);
         QFETCH(int, timeMs);
-        static ExactFrameDecoder decoder;
-        if (decoder.path() != m_clip)
-            QVERIFY(decoder.open(m_clip));
-        const ExactFrame exact = decoder.frameAt(ms);
+        ExactFrameDecoder *decoder = decoderFor(container);
+        QVERIFY(decoder);
+        const ExactFrame exact = decoder->frameAt(ms);
         QVERIFY(exact.ok);
         QCOMPARE(exact.picture.size(), QSize(320, 240));
         QCOMPARE(exact.picture.format(), QImage::Format_RGB32);
         QCOMPARE(frameOf(exact.picture), frame);
         QCOMPARE(exact.timeMs, timeMs);
+    }
+
+    // Every frame of the clip, asked in a scrambled order (a step of 17
+    // frames goes back and forth across key frames): each answer is the
+    // frame at the time asked and carries that time.
+    void everyFrameInAScrambledOrder_data()
+    {
+        QTest::addColumn<QString>("container");
+        for (const char *container : kContainers)
+            QTest::newRow(container) << QString::fromLatin1(container);
+    }
+
+    void everyFrameInAScrambledOrder()
+    {
+        QFETCH(QString, container);
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(m_clips.value(container)));
+        QStringList wrong;
+        for (int i = 0; i < 50; ++i) {
+            const int frame = (i * 17) % 50;
+            const int ms = frame * 40 + (i % 4) * 13;
+            const ExactFrame exact = decoder.frameAt(ms);
+            if (!exact.ok)
+                wrong << QStringLiteral("%1 ms: none").arg(ms);
+            else if (frameOf(exact.picture) != frame || exact.timeMs != ms)
+                wrong << QStringLiteral("%1 ms: frame %2 at %3 ms")
+                             .arg(ms).arg(frameOf(exact.picture)).arg(exact.timeMs);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
     // Files we do not decode the way libVLC shows them are left to libVLC.

@@ -9,6 +9,8 @@
 #include <QToolTip>
 
 #include "core/global.h"
+#include "core/subtitleentry.h"
+#include "player/playerbottomform.h"
 #include "editor/editorform.h"
 #include "editor/form.h"
 #include "editor/timelineform.h"
@@ -126,17 +128,34 @@ bool waitUntilSettled(VlcMediaPlayer *vlc)
     return false;
 }
 
-// A clip whose frame n is grey level 16 + 4n (video range), with one key
-// frame at the start and B-frames: a seek lands between key frames.
-QString greyStepClip(MediaFixture &media)
+// A clip whose frame n is grey level 16 + 4n (video range) up to frame 54,
+// then 2 s more at that level, so playing on has frames to show even on a
+// loaded machine;
+// a key frame every 10 frames and B-frames: a seek lands between key frames.
+// Other containers hold a copy of the same stream.
+QString greyStepClip(MediaFixture &media, const QString &container)
 {
-    return media.make(QStringLiteral("steps.mp4"),
+    const QString mp4 = media.folder() + QStringLiteral("/steps.mp4");
+    if (!QFile::exists(mp4)
+        && media.make(QStringLiteral("steps.mp4"),
                       {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                       QStringLiteral("color=c=black:s=320x240:r=25:d=2,"
-                                      "geq=lum='16+4*N':cb=128:cr=128"),
+                       QStringLiteral("color=c=black:s=320x240:r=25:d=4,"
+                                      "geq=lum='16+4*min(N\\,54)':cb=128:cr=128"),
                        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
-                       QStringLiteral("250"), QStringLiteral("-bf"), QStringLiteral("2"),
-                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+                       QStringLiteral("10"), QStringLiteral("-bf"), QStringLiteral("2"),
+                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")})
+               .isEmpty())
+        return QString();
+    if (container == QLatin1String("mp4"))
+        return mp4;
+    const QString path = media.folder() + QStringLiteral("/steps.") + container;
+    if (QFile::exists(path))
+        return path;
+    QStringList copy{QStringLiteral("-i"), mp4, QStringLiteral("-c"), QStringLiteral("copy")};
+    // MPEG-PS takes H.264 only in its stream form.
+    if (container == QLatin1String("mpg"))
+        copy << QStringLiteral("-bsf:v") << QStringLiteral("h264_mp4toannexb");
+    return media.make(QStringLiteral("steps.") + container, copy);
 }
 
 // The frame number the surface shows in its middle, read back from the grey.
@@ -147,6 +166,56 @@ int frameShown(MyWidgetVideo *surface)
     return qRound((grey * 219.0 / 255.0) / 4.0);
 }
 
+// A 6 s clip whose frame number shows as 11 black and white blocks across
+// its top half, bit 0 on the left; the bottom half is grey.
+QString numberedClip(MediaFixture &media)
+{
+    return media.make(QStringLiteral("numbered.mp4"),
+                      {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("color=c=gray:s=320x240:r=25:d=6,format=gray,"
+                                      "geq=lum='if(lt(Y\\,H/2)\\,255*mod(floor(N/pow(2\\,"
+                                      "floor(X*11/W)))\\,2)\\,128)'"),
+                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+                       QStringLiteral("25"), QStringLiteral("-bf"), QStringLiteral("2"),
+                       QStringLiteral("-crf"), QStringLiteral("12"),
+                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+}
+
+// The number of the numbered clip's frame on the surface; -1 when unclear.
+int numberShown(MyWidgetVideo *surface)
+{
+    const QImage shown = screenOf(surface);
+    const QRect picture = surface->pictureRect(QSize(320, 240));
+    if (picture.isEmpty())
+        return -1;
+    int number = 0;
+    for (int bit = 0; bit < 11; ++bit) {
+        const int x = picture.left() + int((bit + 0.5) * picture.width() / 11);
+        const int level = qGray(shown.pixel(x, picture.top() + picture.height() / 4));
+        if (level > 64 && level < 192)
+            return -1;
+        if (level >= 192)
+            number |= 1 << bit;
+    }
+    return number;
+}
+
+// A player panel in a window, shown as the editor shows it.
+struct ShownPlayer
+{
+    QWidget editor;
+    VideouiForm *player;
+
+    explicit ShownPlayer(QSize window, QSize panel = QSize())
+        : player(new VideouiForm(&editor))
+    {
+        editor.resize(window);
+        player->setGeometry(QRect(QPoint(0, 0), panel.isValid() ? panel : window));
+        editor.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&editor); }
+};
+
 } // namespace
 
 // The picture libVLC decodes, as the video surface shows it on an X display.
@@ -156,7 +225,7 @@ class TestVideouiFormX11 : public QObject
 
 private:
     MediaFixture m_media;
-    QString m_steps;
+    QString m_numbered;
 
 private slots:
     void initTestCase()
@@ -170,12 +239,9 @@ private slots:
         const QString clip = twoColourClip(m_media.folder());
         QVERIFY(!clip.isEmpty());
 
-        QWidget editor;
-        editor.resize(900, 500);
-        auto *player = new VideouiForm(&editor);
-        player->setGeometry(0, 0, 900, 500);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        ShownPlayer shown(QSize(900, 500));
+        QVERIFY(shown.exposed());
+        VideouiForm *player = shown.player;
         MyWidgetVideo *surface = player->videoSurface();
         VlcMediaPlayer *vlc = player->mediaPlayer();
 
@@ -241,38 +307,45 @@ private slots:
 
 
     // A seek while paused shows the frame the play head is on, also between
-    // key frames, and reports the time of that frame.
+    // and across key frames, in indexed containers and in stream ones (where
+    // a seek lands by timestamp), and reports the time of that frame.
     void pausedSeekShowsThePlayheadFrame_data()
     {
+        QTest::addColumn<QString>("container");
         QTest::addColumn<int>("ms");
         QTest::addColumn<int>("frame");
-        QTest::newRow("between key frames") << 1000 << 25;
-        QTest::newRow("inside a frame") << 1519 << 37;
-        QTest::newRow("backwards") << 500 << 12;
-        QTest::newRow("last frame") << 1990 << 49;
-        QTest::newRow("key frame") << 0 << 0;
-        QTest::newRow("just after the key frame") << 41 << 1;
+        QTest::newRow("between key frames") << "mp4" << 1000 << 25;
+        QTest::newRow("inside a frame") << "mp4" << 1519 << 37;
+        QTest::newRow("backwards") << "mp4" << 500 << 12;
+        QTest::newRow("last frame of the first 2 s") << "mp4" << 1990 << 49;
+        QTest::newRow("key frame") << "mp4" << 0 << 0;
+        QTest::newRow("just after the key frame") << "mp4" << 41 << 1;
+        for (const char *container : {"mkv", "ts", "m2ts", "mpg"}) {
+            QTest::addRow("%s: between key frames", container) << container << 1000 << 25;
+            QTest::addRow("%s: just before a key frame", container) << container << 1190 << 29;
+            QTest::addRow("%s: backwards", container) << container << 500 << 12;
+            QTest::addRow("%s: last frame of the first 2 s", container) << container << 1990 << 49;
+        }
     }
 
     void pausedSeekShowsThePlayheadFrame()
     {
+        QFETCH(QString, container);
         QFETCH(int, ms);
         QFETCH(int, frame);
-        if (m_steps.isEmpty())
-            m_steps = greyStepClip(m_media);
-        QVERIFY2(!m_steps.isEmpty(), qPrintable(m_media.lastError()));
+        const QString clip = greyStepClip(m_media, container);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
 
-        QWidget editor;
-        editor.resize(640, 480);
-        auto *player = new VideouiForm(&editor);
-        player->setGeometry(0, 0, 640, 480);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        ShownPlayer shown(QSize(640, 480));
+        QVERIFY(shown.exposed());
+        VideouiForm *player = shown.player;
         MyWidgetVideo *surface = player->videoSurface();
         VlcMediaPlayer *vlc = player->mediaPlayer();
-        player->slot_openFile2(m_steps);
+        player->slot_openFile2(clip);
         player->setOverlayText(QString());
+        // Opened: the first frame at time 0.
         QTRY_COMPARE_WITH_TIMEOUT(frameShown(surface), 0, 5000);
+        QCOMPARE(vlc->time(), 0);
 
         // Seeks from afar first, as a drag ends: only the last one counts.
         for (int away : {1800, 300, 1200})
@@ -281,13 +354,79 @@ private slots:
         QCOMPARE(vlc->state(), Vlc::Paused);
         QTRY_COMPARE_WITH_TIMEOUT(frameShown(surface), frame, 3000);
         QCOMPARE(vlc->time(), ms);
-        // It stays: nothing older paints over it.
+        // It stays: nothing older paints over it, and the play head stays.
         QTest::qWait(300);
         QCOMPARE(frameShown(surface), frame);
+        QCOMPARE(vlc->time(), ms);
+        QCOMPARE(player->bottomBar()->currentTime(), ms);
 
-        // Playing again shows libVLC's pictures, going on from there.
+        // Playing again shows libVLC's pictures, going on from there. (In
+        // MPEG-PS libVLC's own seek may fail and end the playback: what is
+        // ours there is the paused picture.)
         player->slot_play();
-        QTRY_VERIFY_WITH_TIMEOUT(frameShown(surface) > frame || frame == 49, 3000);
+        if (container != QLatin1String("mpg"))
+            QTRY_VERIFY_WITH_TIMEOUT(frameShown(surface) > frame || frame == 49, 3000);
+        player->slot_stop();
+    }
+
+    // Play, then pause: the picture on screen, the play head, the readout
+    // and the cue shown all stand for the same frame.
+    void pauseKeepsPictureAndTimeTogether_data()
+    {
+        QTest::addColumn<int>("playMs");
+        QTest::newRow("after a second") << 1000;
+        QTest::newRow("after two seconds") << 2000;
+        QTest::newRow("after three seconds") << 3000;
+    }
+
+    void pauseKeepsPictureAndTimeTogether()
+    {
+        QFETCH(int, playMs);
+        if (m_numbered.isEmpty())
+            m_numbered = numberedClip(m_media);
+        QVERIFY2(!m_numbered.isEmpty(), qPrintable(m_media.lastError()));
+        // One cue per frame, named by its frame.
+        QList<SubtitleEntry *> cues;
+        for (int n = 0; n < 150; ++n)
+            cues << TestSupport::cue(n * 40, n * 40 + 39, QString::number(n));
+        struct Restore
+        {
+            QList<SubtitleEntry *> *saved = Global::p_videolist;
+            QList<SubtitleEntry *> *cues;
+            ~Restore()
+            {
+                Global::p_videolist = saved;
+                qDeleteAll(*cues);
+            }
+        } restore{Global::p_videolist, &cues};
+        Global::p_videolist = &cues;
+
+        ShownPlayer shown(QSize(640, 480));
+        QVERIFY(shown.exposed());
+        VideouiForm *player = shown.player;
+        MyWidgetVideo *surface = player->videoSurface();
+        VlcMediaPlayer *vlc = player->mediaPlayer();
+        QSignalSpy times(player, &VideouiForm::frameChanged);
+        player->slot_openFile2(m_numbered);
+        QTRY_COMPARE_WITH_TIMEOUT(numberShown(surface), 0, 5000);
+
+        player->slot_play();
+        QTRY_VERIFY_WITH_TIMEOUT(vlc->state() == Vlc::Playing && vlc->time() >= playMs, 8000);
+        player->slot_play();
+        QCOMPARE(vlc->state(), Vlc::Paused);
+        QVERIFY(waitUntilSettled(vlc));
+        QTest::qWait(300);
+
+        const int number = numberShown(surface);
+        QVERIFY(number > 0);
+        const int ms = vlc->time();
+        QVERIFY2(ms / 40 == number, qPrintable(QStringLiteral("frame %1 on screen at %2 ms")
+                                                   .arg(number).arg(ms)));
+        QCOMPARE(player->bottomBar()->currentTime(), ms);
+        QVERIFY(!times.isEmpty());
+        QCOMPARE(times.last().at(0).toInt(), ms);
+        QCOMPARE(surface->currentOverlayText(), QString::number(number));
+
         player->slot_stop();
     }
 
@@ -325,12 +464,9 @@ private slots:
         const QString clip = m_media.video(QStringLiteral("clip.mp4"), 4.0, 320, 240, 25, true);
         QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
 
-        QWidget editor;
-        editor.resize(800, 600);
-        auto *player = new VideouiForm(&editor);
-        player->setGeometry(0, 0, 700, 500);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        ShownPlayer shown(QSize(800, 600), QSize(700, 500));
+        QVERIFY(shown.exposed());
+        VideouiForm *player = shown.player;
         MyWidgetVideo *surface = player->videoSurface();
         VlcMediaPlayer *vlc = player->mediaPlayer();
 
@@ -388,12 +524,9 @@ private slots:
                     close(saved);
                 }
             } redirect(captured.handle());
-            QWidget editor;
-            editor.resize(640, 480);
-            auto *player = new VideouiForm(&editor);
-            player->setGeometry(0, 0, 640, 480);
-            editor.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            ShownPlayer shown(QSize(640, 480));
+            QVERIFY(shown.exposed());
+            VideouiForm *player = shown.player;
             VlcMediaPlayer *vlc = player->mediaPlayer();
             player->slot_openFile2(clip);
             // Several starts, a seek and a run to the end.
