@@ -39,6 +39,8 @@
 #include "style/mobanitem.h"
 #include "style/stylerules.h"
 
+#include <vector>
+
 namespace {
 
 void trace(int step)
@@ -506,6 +508,20 @@ void FirstForm::deleteRecords(const QList<historyrecord *> &records)
     QStringList names;
     for (const historyrecord *record : records)
         names << record->filename;
+    // A draft open in another copy stays: that copy would go on saving it
+    // under a name no row lists. The locks are held until the files are gone
+    // and their own files go with them. With the editor put away this copy
+    // edits no draft, so its own lock goes first.
+    if (!m_EditorForm->isVisible())
+        m_draftLock.reset();
+    std::vector<std::unique_ptr<QLockFile>> locks;
+    for (const QString &name : qAsConst(names)) {
+        locks.push_back(DraftRules::lockDraft(Global::appDataPath, name));
+        if (locks.back()->error() == QLockFile::LockFailedError) {
+            Prompts::information(this, QStringLiteral("提示"), QStringLiteral("该草稿已在另一个窗口中打开"));
+            return;
+        }
+    }
     // The table first, the files after: a refused removal or a kill in
     // between never leaves a listed draft without its files. A refused
     // removal deletes nothing, so the list and the table stay in line. Only

@@ -620,6 +620,35 @@ private Q_SLOTS:
         QCOMPARE(third.exitCode(), 0);
     }
 
+    // A draft another copy has open is not deleted here (that copy would go
+    // on saving it under a name no row lists); once that copy is gone the
+    // draft goes, its lock file with it.
+    void draftOpenElsewhereIsNotDeleted()
+    {
+        FirstForm home;
+        home.show();
+        const QStringList names = makeDrafts(home, 2);
+        const QString srt = Global::appDataPath + names.at(0) + QStringLiteral(".srt");
+        const QString lockFile = Global::appDataPath + names.at(0) + QStringLiteral(".lock");
+        TestSupport::writeBytes(srt, "1\r\n00:00:01,000 --> 00:00:02,000\r\nkept\r\n\r\n");
+        QProcess other;
+        QCOMPARE(startCopy(other, names.at(0)), QByteArray("locked"));
+        m_prompts->asked.clear();
+        menuEntry(tile(0), QStringLiteral(" 删除"))->trigger();
+        QCOMPARE(m_prompts->messages(), QStringList({QStringLiteral("该草稿已在另一个窗口中打开")}));
+        QCOMPARE(drafts().size(), 2);
+        QCOMPARE(storedRows().size(), 2);
+        QVERIFY(QFile::exists(srt));
+
+        other.kill();
+        QVERIFY(other.waitForFinished(30000));
+        menuEntry(tile(0), QStringLiteral(" 删除"))->trigger();
+        QCOMPARE(drafts().size(), 1);
+        QCOMPARE(storedRows().size(), 1);
+        QVERIFY(!QFile::exists(srt));
+        QVERIFY(!QFile::exists(lockFile));
+    }
+
     // Another copy of the program added a draft after this one read the
     // table: deleting drafts here, and rewriting the table, keep its row.
     void otherCopysRowsSurvive()
