@@ -273,8 +273,12 @@ private:
 
 uint qHash(const GlyphCache::Key &key, uint seed)
 {
-    return ::qHash(key.face, seed) ^ ::qHash(key.index * 8u + uint(key.phaseX), seed)
-           ^ ::qHash((key.phaseX << 16) ^ (key.phaseY << 8) ^ key.kind, seed) ^ ::qHash(key.penWidth, seed);
+    // Every field mixed in turn: the glyphs of one face differ in index,
+    // position and kind only, and those must not land in the same buckets.
+    quint64 h = (quint64(key.face) << 32 | key.index) * 0x9e3779b97f4a7c15ull;
+    h ^= quint64(uint(key.phaseX) | uint(key.phaseY) << 4 | uint(key.kind) << 8 | uint(key.penWidth) << 12) + seed;
+    h *= 0xff51afd7ed558ccdull;
+    return uint(h ^ (h >> 32));
 }
 
 GlyphCache &GlyphCache::shared()
