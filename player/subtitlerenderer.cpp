@@ -414,7 +414,7 @@ struct PlacedGlyph {
 // Shaped lines of one render: a cue's shadow, outline and bounds shape
 // the same lines.
 struct Shaped {
-    QString font;
+    QFont font;
     QString text;
     QVector<PlacedGlyph> glyphs;
 };
@@ -424,10 +424,10 @@ using ShapeMemo = QVector<Shaped>;
 // same way, placed from the baseline's start.
 QVector<PlacedGlyph> shapedGlyphs(const QFont &font, const QString &text, ShapeMemo &memo)
 {
-    const QString fontKey = font.key();
     for (const Shaped &s : qAsConst(memo))
-        if (s.text == text && s.font == fontKey)
+        if (s.text == text && s.font == font)
             return s.glyphs;
+    const QString fontKey = font.key();
     QVector<PlacedGlyph> out;
     // A text path draws no glyph for a tab and moves back one pixel, where a
     // laid-out line would move on to the next tab stop: the pieces between
@@ -458,7 +458,7 @@ QVector<PlacedGlyph> shapedGlyphs(const QFont &font, const QString &text, ShapeM
         }
         x += line.horizontalAdvance();
     }
-    memo.append({fontKey, text, out});
+    memo.append({font, text, out});
     return out;
 }
 
