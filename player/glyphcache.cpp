@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -62,8 +63,10 @@ public:
             FT_Done_FreeType(m_library);
     }
 
-    // Antialiased coverage of the outline moved by phase, on area.
-    QImage fill(const QPainterPath &path, QPointF phase, const QRect &area)
+    // Antialiased coverage of the outline moved by phase, on area: rows of
+    // area.width() bytes, valid until the next call on this thread; null
+    // when nothing could be drawn.
+    const uchar *fill(const QPainterPath &path, QPointF phase, const QRect &area)
     {
         start(phase, area);
         addPath(path);
@@ -71,8 +74,8 @@ public:
     }
 
     // Antialiased coverage of a pen of the given width (a cosmetic pixel
-    // when 0) with bevel joints along the outline.
-    QImage stroke(const QPainterPath &path, QPointF phase, const QRect &area, int penWidth)
+    // when 0) with bevel joints along the outline, as fill() gives it.
+    const uchar *stroke(const QPainterPath &path, QPointF phase, const QRect &area, int penWidth)
     {
         const double half = std::max(penWidth, 1) / 2.0;
         // Flatter curves when the bands would not fit one outline.
@@ -82,7 +85,7 @@ public:
             if (addStroke(half))
                 return render(area);
         }
-        return QImage();
+        return nullptr;
     }
 
 private:
@@ -228,14 +231,14 @@ private:
         return !m_contours.empty() && m_contours.size() < kMaxPoints;
     }
 
-    QImage render(const QRect &area)
+    // Into a buffer kept for the thread, so a cold glyph costs no
+    // allocation of its own for the whole area.
+    const uchar *render(const QRect &area)
     {
-        if (!m_library || m_contours.empty() || m_points.size() > kMaxPoints || m_contours.size() > kMaxPoints)
-            return QImage();
-        QImage image(area.size(), QImage::Format_Alpha8);
-        if (image.isNull())
-            return image;
-        image.fill(0);
+        if (!m_library || m_contours.empty() || m_points.size() > kMaxPoints || m_contours.size() > kMaxPoints
+            || area.isEmpty())
+            return nullptr;
+        m_bitmap.assign(size_t(area.width()) * size_t(area.height()), 0);
         FT_Outline outline{};
         outline.n_points = short(m_points.size());
         outline.n_contours = short(m_contours.size());
@@ -247,14 +250,14 @@ private:
         target.width = uint(area.width());
         FT_Raster_Params params{};
         params.target = &target;
-        target.pitch = image.bytesPerLine();
-        target.buffer = image.bits();
+        target.pitch = area.width();
+        target.buffer = m_bitmap.data();
         target.pixel_mode = FT_PIXEL_MODE_GRAY;
         target.num_grays = 256;
         params.flags = FT_RASTER_FLAG_AA;
         if (FT_Outline_Render(m_library, &outline, &params) != 0)
-            return QImage();
-        return image;
+            return nullptr;
+        return m_bitmap.data();
     }
 
     FT_Library m_library = nullptr;
@@ -267,14 +270,19 @@ private:
     std::vector<size_t> m_ends;
     std::vector<QPointF> m_corners;
     std::vector<QPointF> m_normals;
+    std::vector<uchar> m_bitmap;
 };
 
 } // namespace
 
 uint qHash(const GlyphCache::Key &key, uint seed)
 {
-    return ::qHash(key.face, seed) ^ ::qHash(key.index * 8u + uint(key.phaseX), seed)
-           ^ ::qHash((key.phaseX << 16) ^ (key.phaseY << 8) ^ key.kind, seed) ^ ::qHash(key.penWidth, seed);
+    // Every field mixed in turn: the glyphs of one face differ in index,
+    // position and kind only, and those must not land in the same buckets.
+    quint64 h = (quint64(key.face) << 32 | key.index) * 0x9e3779b97f4a7c15ull;
+    h ^= quint64(uint(key.phaseX) | uint(key.phaseY) << 4 | uint(key.kind) << 8 | uint(key.penWidth) << 12) + seed;
+    h *= 0xff51afd7ed558ccdull;
+    return uint(h ^ (h >> 32));
 }
 
 GlyphCache &GlyphCache::shared()
@@ -293,23 +301,24 @@ GlyphCache::Mask GlyphCache::rasterise(const QPainterPath &outline, QPointF phas
     const QRect area =
         outline.controlPointRect().translated(phase).toAlignedRect().adjusted(-pad, -pad, pad, pad);
     Rasteriser &raster = Rasteriser::forThisThread();
-    const QImage image =
+    const uchar *image =
         kind == Stroke ? raster.stroke(outline, phase, area, penWidth) : raster.fill(outline, phase, area);
-    if (image.isNull())
+    if (!image)
         return mask;
     // Trimmed to the rows and columns that have any coverage.
-    int top = image.height();
+    const int width = area.width();
+    int top = area.height();
     int bottom = -1;
-    int left = image.width();
+    int left = width;
     int right = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar *row = image.constScanLine(y);
+    for (int y = 0; y < area.height(); ++y) {
+        const uchar *row = image + y * width;
         int x = 0;
-        while (x < image.width() && !row[x])
+        while (x < width && !row[x])
             ++x;
-        if (x == image.width())
+        if (x == width)
             continue;
-        int last = image.width() - 1;
+        int last = width - 1;
         while (!row[last])
             --last;
         top = std::min(top, y);
@@ -319,7 +328,11 @@ GlyphCache::Mask GlyphCache::rasterise(const QPainterPath &outline, QPointF phas
     }
     if (bottom < 0)
         return mask;
-    mask.coverage = image.copy(left, top, right - left + 1, bottom - top + 1);
+    mask.coverage = QImage(right - left + 1, bottom - top + 1, QImage::Format_Alpha8);
+    if (mask.coverage.isNull())
+        return Mask();
+    for (int y = top; y <= bottom; ++y)
+        std::memcpy(mask.coverage.scanLine(y - top), image + y * width + left, size_t(right - left + 1));
     mask.offset = area.topLeft() + QPoint(left, top);
     return mask;
 }

@@ -22,6 +22,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/displaytext.h"
 #include "core/global.h"
@@ -409,7 +414,7 @@ struct PlacedGlyph {
 // Shaped lines of one render: a cue's shadow, outline and bounds shape
 // the same lines.
 struct Shaped {
-    QString font;
+    QFont font;
     QString text;
     QVector<PlacedGlyph> glyphs;
 };
@@ -419,10 +424,10 @@ using ShapeMemo = QVector<Shaped>;
 // same way, placed from the baseline's start.
 QVector<PlacedGlyph> shapedGlyphs(const QFont &font, const QString &text, ShapeMemo &memo)
 {
-    const QString fontKey = font.key();
     for (const Shaped &s : qAsConst(memo))
-        if (s.text == text && s.font == fontKey)
+        if (s.text == text && s.font == font)
             return s.glyphs;
+    const QString fontKey = font.key();
     QVector<PlacedGlyph> out;
     // A text path draws no glyph for a tab and moves back one pixel, where a
     // laid-out line would move on to the next tab stop: the pieces between
@@ -453,7 +458,7 @@ QVector<PlacedGlyph> shapedGlyphs(const QFont &font, const QString &text, ShapeM
         }
         x += line.horizontalAdvance();
     }
-    memo.append({fontKey, text, out});
+    memo.append({font, text, out});
     return out;
 }
 
@@ -466,22 +471,70 @@ QVector<PlacedGlyph> placeGlyphs(const QFont &font, const SubtitleTextRun &run, 
 }
 
 // Glyph masks of one run joined into one coverage plane: the union of the
-// glyphs, as the run's single path would cover it.
-struct Coverage {
-    QRect rect;
-    QVector<uchar> values;
+// glyphs, as the run's single path would cover it. Planes are taken from a
+// few kept per thread, so a cue does not allocate and fault in fresh pages
+// for each of them.
+class Coverage
+{
+public:
+    explicit Coverage(const QRect &rect)
+        : m_rect(rect)
+    {
+        std::vector<std::vector<uchar>> &spare = spares();
+        if (!spare.empty()) {
+            m_values.swap(spare.back());
+            spare.pop_back();
+        }
+        m_values.assign(size_t(rect.width()) * size_t(rect.height()), 0);
+    }
+
+    ~Coverage()
+    {
+        // Very large planes are not kept.
+        std::vector<std::vector<uchar>> &spare = spares();
+        if (spare.size() < 4 && m_values.capacity() <= kKeptBytes)
+            spare.push_back(std::move(m_values));
+    }
+
+    Coverage(const Coverage &) = delete;
+    Coverage &operator=(const Coverage &) = delete;
+
+    const QRect &rect() const { return m_rect; }
+    const uchar *values() const { return m_values.data(); }
 
     void add(const GlyphCache::Mask &mask, const QRect &clip)
     {
-        const QRect placed = QRect(mask.offset, mask.coverage.size()) & rect & clip;
+        const QRect placed = QRect(mask.offset, mask.coverage.size()) & m_rect & clip;
+        const int width = placed.width();
         for (int y = placed.top(); y <= placed.bottom(); ++y) {
             const uchar *__restrict in =
                 mask.coverage.constScanLine(y - mask.offset.y()) + (placed.left() - mask.offset.x());
-            uchar *__restrict out = values.data() + (y - rect.top()) * rect.width() + (placed.left() - rect.left());
-            for (int x = 0; x < placed.width(); ++x)
+            uchar *__restrict out =
+                m_values.data() + (y - m_rect.top()) * m_rect.width() + (placed.left() - m_rect.left());
+            int x = 0;
+#ifdef __SSE2__
+            for (; x + 16 <= width; x += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + x));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_max_epu8(a, b));
+            }
+#endif
+            for (; x < width; ++x)
                 out[x] = out[x] > in[x] ? out[x] : in[x];
         }
     }
+
+private:
+    static constexpr size_t kKeptBytes = 8 * 1024 * 1024;
+
+    static std::vector<std::vector<uchar>> &spares()
+    {
+        static thread_local std::vector<std::vector<uchar>> planes;
+        return planes;
+    }
+
+    QRect m_rect;
+    std::vector<uchar> m_values;
 };
 
 // The masks of the glyphs that can reach `visible`: glyphs far outside it
@@ -507,14 +560,10 @@ QVector<GlyphCache::Mask> masksOf(const QVector<PlacedGlyph> &glyphs, GlyphCache
     return masks;
 }
 
-Coverage joined(const QVector<GlyphCache::Mask> &masks, const QRect &rect)
+void join(Coverage &c, const QVector<GlyphCache::Mask> &masks)
 {
-    Coverage c;
-    c.rect = rect;
-    c.values.fill(0, rect.width() * rect.height());
     for (const GlyphCache::Mask &mask : masks)
-        c.add(mask, rect);
-    return c;
+        c.add(mask, c.rect());
 }
 
 // x / 255 rounded, for x up to 255 * 255.
@@ -632,6 +681,41 @@ private:
     std::array<Sum, 1 << kSumBits> m_sums{};
 };
 
+// Blends into a sink, keeping the sums over the first pixel it blends onto
+// (the canvas's blank, where most of the text's edges land) in the caller's
+// table slots, one per source pixel. A kept sum is never 0, since a source
+// that is not transparent leaves no pixel transparent.
+class OverBase
+{
+public:
+    explicit OverBase(Sink &sink)
+        : m_sink(sink)
+    {
+    }
+
+    void blend(QRgb &d, QRgb s, QRgb *kept)
+    {
+        if (!m_haveBase) {
+            m_base = d;
+            m_haveBase = true;
+        }
+        if (!kept || d != m_base) {
+            m_sink.blend(d, s);
+            return;
+        }
+        if (!*kept) {
+            *kept = m_base;
+            m_sink.blend(*kept, s);
+        }
+        d = *kept;
+    }
+
+private:
+    Sink &m_sink;
+    QRgb m_base = 0;
+    bool m_haveBase = false;
+};
+
 // True when none of the eight bytes at p is set.
 inline bool emptyEight(const uchar *p)
 {
@@ -657,55 +741,73 @@ void paintOutlinedRun(QPainter &painter, const SubtitlePaintStep &step, const Su
     // Planes padded to whole blocks of eight, so empty stretches are
     // skipped eight pixels at a time.
     const QRect padded(bounds.topLeft(), QSize((bounds.width() + 7) & ~7, bounds.height()));
-    const Coverage pen = joined(strokes, padded);
-    const Coverage fill = joined(fills, padded);
+    Coverage pen(padded);
+    join(pen, strokes);
+    Coverage fill(padded);
+    join(fill, fills);
     const QRgb outline = step.outlineColor.rgba();
     const QRgb text = step.color.rgba();
     const uint oa = qAlpha(outline);
     const uint ta = qAlpha(text);
-    // The outline alone at each coverage.
-    QRgb ring[256];
-    for (uint c = 0; c < 256; ++c) {
-        const uint po = div255(c * oa);
-        ring[c] = qRgba(int(div255(qRed(outline) * po)), int(div255(qGreen(outline) * po)),
-                        int(div255(qBlue(outline) * po)), int(po));
-    }
     // Where the text covers the pixel opaquely the outline under it is hidden.
     const bool opaqueText = twice(ta) == 255;
     const QRgb full = text | 0xff000000u;
+    // The pixel at pen coverage p and text coverage f: the opacities of the
+    // outline and the twice-filled text, the text over the outline, in
+    // premultiplied colour.
+    const auto mix = [&](uint p, uint f) -> QRgb {
+        if (f == 255 && opaqueText)
+            return full;
+        const uint po = div255(p * oa);
+        if (!f)
+            return qRgba(int(div255(qRed(outline) * po)), int(div255(qGreen(outline) * po)),
+                         int(div255(qBlue(outline) * po)), int(po));
+        const uint ft = twice(div255(f * ta));
+        const uint keep = div255(po * (255 - ft));
+        const uint alpha = ft + keep;
+        const uint r = div255(qRed(text) * ft) + div255(qRed(outline) * keep);
+        const uint g = div255(qGreen(text) * ft) + div255(qGreen(outline) * keep);
+        const uint b = div255(qBlue(text) * ft) + div255(qBlue(outline) * keep);
+        return qRgba(int(std::min(r, alpha)), int(std::min(g, alpha)), int(std::min(b, alpha)), int(alpha));
+    };
+    // Most pixels are the outline alone, or the text's edge inside the
+    // pen's full coverage: those are looked up.
+    QRgb ring[256];
+    QRgb edge[256];
+    for (uint c = 0; c < 256; ++c) {
+        ring[c] = mix(c, 0);
+        edge[c] = mix(255, c);
+    }
     Sink sink(painter, bounds);
+    OverBase over(sink);
+    QRgb ringOver[256] = {};
+    QRgb edgeOver[256] = {};
     const QRect area = sink.clipped();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         QRgb *out = sink.row(y) - area.left();
         const int offset = (y - padded.top()) * padded.width() - padded.left();
-        const uchar *p = pen.values.constData() + offset;
-        const uchar *f = fill.values.constData() + offset;
+        const uchar *p = pen.values() + offset;
+        const uchar *f = fill.values() + offset;
         for (int x = area.left(); x <= area.right(); ++x) {
             if (((x - padded.left()) & 7) == 0 && emptyEight(p + x) && emptyEight(f + x)) {
                 x += 7;
                 continue;
             }
             QRgb pixel;
-            if (f[x] == 255 && opaqueText) {
-                pixel = full;
-            } else if (!f[x]) {
+            QRgb *kept = nullptr;
+            if (!f[x]) {
                 pixel = ring[p[x]];
+                kept = ringOver + p[x];
+            } else if (p[x] == 255) {
+                pixel = edge[f[x]];
+                kept = edgeOver + f[x];
             } else {
-                // Opacities of the outline and the twice-filled text, the
-                // text over the outline, in premultiplied colour.
-                const uint po = div255(p[x] * oa);
-                const uint ft = twice(div255(f[x] * ta));
-                const uint keep = div255(po * (255 - ft));
-                const uint alpha = ft + keep;
-                const uint r = div255(qRed(text) * ft) + div255(qRed(outline) * keep);
-                const uint g = div255(qGreen(text) * ft) + div255(qGreen(outline) * keep);
-                const uint b = div255(qBlue(text) * ft) + div255(qBlue(outline) * keep);
-                pixel = qRgba(int(std::min(r, alpha)), int(std::min(g, alpha)), int(std::min(b, alpha)), int(alpha));
+                pixel = mix(p[x], f[x]);
             }
             if (qAlpha(pixel) == 255)
                 out[x] = pixel;
             else if (qAlpha(pixel))
-                sink.blend(out[x], pixel);
+                over.blend(out[x], pixel, kept);
         }
     }
 }
@@ -732,19 +834,22 @@ void paintCachedShadow(QPainter &painter, const SubtitlePaintStep &step, ShapeMe
         if (!qAlpha(pixel))
             return;
         Sink sink(painter, bounds.translated(step.rect.topLeft()));
+        OverBase over(sink);
+        QRgb kept = 0;
         const QRect area = sink.clipped().translated(-step.rect.topLeft());
         for (const QVector<GlyphCache::Mask> &masks : runs) {
-            const Coverage c = joined(masks, bounds);
+            Coverage c(bounds);
+            join(c, masks);
             for (int y = area.top(); y <= area.bottom(); ++y) {
                 QRgb *out = sink.row(y + step.rect.top()) - area.left();
-                const uchar *v = c.values.constData() + (y - bounds.top()) * bounds.width() - bounds.left();
+                const uchar *v = c.values() + (y - bounds.top()) * bounds.width() - bounds.left();
                 for (int x = area.left(); x <= area.right(); ++x) {
                     if (v[x] < 128)
                         continue;
                     if (qAlpha(pixel) == 255)
                         out[x] = pixel;
                     else
-                        sink.blend(out[x], pixel);
+                        over.blend(out[x], pixel, &kept);
                 }
             }
         }
@@ -762,10 +867,11 @@ void paintCachedShadow(QPainter &painter, const SubtitlePaintStep &step, ShapeMe
     // Every run is filled twice with the one colour; where the runs meet
     // the second goes over the first.
     for (const QVector<GlyphCache::Mask> &masks : runs) {
-        const Coverage c = joined(masks, bounds);
+        Coverage c(bounds);
+        join(c, masks);
         for (int y = 0; y < bounds.height(); ++y) {
             QRgb *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
-            const uchar *v = c.values.constData() + y * bounds.width();
+            const uchar *v = c.values() + y * bounds.width();
             for (int x = 0; x < bounds.width(); ++x) {
                 if (v[x] < 128)
                     continue;
