@@ -496,7 +496,6 @@ void EditorForm::windDown(bool forExit)
 {
     TimelineForm *timeline = ui->widget_subtitle;
     VideouiForm *player = ui->widget_player;
-    timeline->autosavesrtfile();
     if (forExit) {
         timeline->setstopflag(true);
         player->slot_stop();
@@ -519,6 +518,7 @@ void EditorForm::reportSaveFailure(const QString &cause)
 
 bool EditorForm::mayLeave()
 {
+    // The draft's last write before it is put away.
     Form *track = ui->widget_subtitle->track();
     track->autosavesrtfile();
     if (!track->saveFailed())

@@ -174,10 +174,11 @@ private:
     // Start folder of the open dialogs: the last one used, else the Desktop.
     static QString openStartFolder();
     void showPrompt(QWidget *prompt);
-    // Winds the editor down on both close roads: autosave, playback and
-    // waveform work stopped, cues and text box emptied.
+    // Winds the editor down on both close roads, after mayLeave's autosave:
+    // playback and waveform work stopped, cues and text box emptied.
     void windDown(bool forExit);
-    // False when the draft's last write failed and the user chose to stay.
+    // Writes the draft once more; false when that write failed and the user
+    // chose to stay.
     bool mayLeave();
     // The close button's road; false when the user stayed.
     bool leave();
