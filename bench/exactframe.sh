@@ -13,9 +13,10 @@
 #     picture; the peer is then the same command seeking on its output (`-i
 #     clip -ss 9.9`), which decodes from the start as the seek must.
 # The same seeks to 0.99 s, a tenth of the way (the cost grows with the
-# distance from the key frame), are printed for the trend: there the key
-# frame that ours decodes again and FFmpeg's subtracted start-up already
-# holds weighs a tenth of the figure.
+# distance from the key frame), are printed for the trend. In the MP4 ours
+# decodes on from the picture at 0 s, as the player does after opening; the
+# TS copy lists no key frames, so ours decodes on there only within a second
+# and otherwise seeks, and decodes from the start again.
 # The clip's frames carry their number in a strip of black and white blocks
 # at the top; a figure is printed short unless each side decoded its frame:
 # ours the one on screen at the time (247 at 9.9 s, 9.88 s to 9.92 s),

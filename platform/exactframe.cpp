@@ -9,6 +9,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -35,18 +36,43 @@ struct ExactFrameDecoder::State
     AVCodecContext *codec = nullptr;
     AVPacket *packet = nullptr;
     AVFrame *decoded = nullptr;
-    AVFrame *best = nullptr;
     SwsContext *scale = nullptr;
+    int scaleWidth = 0;
+    int scaleHeight = 0;
+    AVPixelFormat scaleFormat = AV_PIX_FMT_NONE;
     int stream = -1;
     AVRational timeBase{1, 1000};
     int64_t start = 0;
     double frameMs = 40.0;
     int64_t frameTicks = 0; // one frame in the stream's time base, 0 when unknown
     int64_t skipMargin = 0;
+    // The container lists every key frame from the start (MP4, Matroska):
+    // it tells whether a seek would land past where decoding has come.
+    bool fullIndex = false;
+
+    // The decoder runs on from one request to the next: a later time is
+    // reached by decoding on, not by seeking back to the key frame and
+    // decoding it all again. `live` while it was fed from a key frame on
+    // and not drained.
+    bool live = false;
+    // Decoded to the end of the file: `best` is its last frame.
+    bool atEnd = false;
+    int64_t sentDts = AV_NOPTS_VALUE; // the last packet fed
+    int64_t lastPts = AV_NOPTS_VALUE; // the last frame out
+    // The frames out so far: `best`, the last one at or before the last
+    // time asked, and `ahead`, the one after it once it is out.
+    AVFrame *best = nullptr;
+    AVFrame *ahead = nullptr;
+    int64_t bestPts = AV_NOPTS_VALUE;
+    int64_t aheadPts = AV_NOPTS_VALUE;
+    // The last picture answered, and the time of the frame it shows.
+    QImage picture;
+    int64_t picturePts = AV_NOPTS_VALUE;
 
     ~State()
     {
         sws_freeContext(scale);
+        av_frame_free(&ahead);
         av_frame_free(&best);
         av_frame_free(&decoded);
         av_packet_free(&packet);
@@ -59,6 +85,25 @@ struct ExactFrameDecoder::State
         return int(av_rescale_q(pts - start, timeBase, AVRational{1, 1000}));
     }
 
+    bool haveBest() const { return bestPts != AV_NOPTS_VALUE; }
+    bool haveAhead() const { return aheadPts != AV_NOPTS_VALUE; }
+
+    void dropFrames()
+    {
+        av_frame_unref(best);
+        av_frame_unref(ahead);
+        bestPts = aheadPts = AV_NOPTS_VALUE;
+    }
+
+    // The frame after the last time asked is on screen from now on.
+    void takeAhead()
+    {
+        av_frame_unref(best);
+        av_frame_move_ref(best, ahead);
+        bestPts = aheadPts;
+        aheadPts = AV_NOPTS_VALUE;
+    }
+
     // Stream containers (MPEG-TS, MPEG-PS) find a timestamp by bisection,
     // which may land past the first frame: their start is their first byte.
     bool seekToStart()
@@ -69,8 +114,10 @@ struct ExactFrameDecoder::State
         return av_seek_frame(format, stream, start, AVSEEK_FLAG_BACKWARD) >= 0;
     }
 
-    Landing decodeAfterSeek(int64_t target, bool fromStart, const std::function<bool()> &cancelled,
-                            int64_t *bestPts, int64_t *nextPts);
+    bool decodesOnTo(int64_t target) const;
+    Landing decodeAfterSeek(int64_t target, bool fromStart, const std::function<bool()> &cancelled);
+    Landing decodeOn(int64_t target, bool fromStart, const std::function<bool()> &cancelled);
+    QImage bestPicture();
 };
 
 ExactFrameDecoder::ExactFrameDecoder() = default;
@@ -121,7 +168,8 @@ bool ExactFrameDecoder::open(const QString &path)
     state->packet = av_packet_alloc();
     state->decoded = av_frame_alloc();
     state->best = av_frame_alloc();
-    if (!state->packet || !state->decoded || !state->best)
+    state->ahead = av_frame_alloc();
+    if (!state->packet || !state->decoded || !state->best || !state->ahead)
         return false;
     state->timeBase = stream->time_base;
     state->skipMargin = av_rescale_q(kSkipMarginMs, AVRational{1, 1000}, state->timeBase);
@@ -131,81 +179,106 @@ bool ExactFrameDecoder::open(const QString &path)
         state->frameMs = 1000.0 * rate.den / rate.num;
         state->frameTicks = av_rescale_q(1, av_inv_q(rate), state->timeBase);
     }
+    // Stream containers and those indexed while read know only the key
+    // frames already passed.
+    state->fullIndex = avformat_index_get_entries_count(stream) > 0
+                       && !(state->format->iformat->flags
+                            & (AVFMT_GENERIC_INDEX | AVFMT_TS_DISCONT));
     m_state = std::move(state);
     m_path = path;
     return true;
 }
 
-// Decodes from the seek on and keeps in `best` the last frame at or before
-// the target. Decoding starts at a key frame: a seek by timestamp (MPEG-TS,
-// MPEG-PS) may land on any packet.
-Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart,
-                                                  const std::function<bool()> &cancelled,
-                                                  int64_t *bestPts, int64_t *nextPts)
+// Whether decoding on reaches the target with no more work than a seek:
+// the key frame a seek would land on is already behind, or, where the
+// key frames ahead are unknown, the target is near.
+bool ExactFrameDecoder::State::decodesOnTo(int64_t target) const
 {
-    State &s = *this;
-    avcodec_flush_buffers(s.codec);
-    av_frame_unref(s.best);
-    bool keyed = false;
-    bool have = false;
+    const int64_t reached = haveAhead() ? aheadPts : bestPts;
+    if (!live || reached == AV_NOPTS_VALUE || target < reached)
+        return false;
+    if (fullIndex) {
+        AVStream *video = format->streams[stream];
+        const int key = av_index_search_timestamp(video, target, AVSEEK_FLAG_BACKWARD);
+        if (key < 0)
+            return true;
+        const AVIndexEntry *entry = avformat_index_get_entry(video, key);
+        return entry && sentDts != AV_NOPTS_VALUE && entry->timestamp <= sentDts;
+    }
+    return target - reached <= skipMargin;
+}
+
+// Decodes from a seek on: from its first key frame only, since a seek by
+// timestamp (MPEG-TS, MPEG-PS) may land on any packet.
+Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart,
+                                                  const std::function<bool()> &cancelled)
+{
+    avcodec_flush_buffers(codec);
+    dropFrames();
+    live = false;
+    atEnd = false;
+    sentDts = AV_NOPTS_VALUE;
+    lastPts = AV_NOPTS_VALUE;
+    return decodeOn(target, fromStart, cancelled);
+}
+
+// Decodes on until `best` is the last frame at or before the target and
+// `ahead` the one after it (none at the end of the file).
+Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
+                                           const std::function<bool()> &cancelled)
+{
     bool draining = false;
-    int64_t lastPts = AV_NOPTS_VALUE;
     // Nothing more comes: nothing at or before the target means a landing
     // after it, except from the start.
     const auto ended = [&] {
-        return have ? Landing::Found : (fromStart ? Landing::Failed : Landing::Late);
+        live = false;
+        atEnd = haveBest();
+        return haveBest() ? Landing::Found : (fromStart ? Landing::Failed : Landing::Late);
     };
     for (;;) {
         if (cancelled && cancelled())
             return Landing::Failed;
         if (!draining) {
-            const int read = av_read_frame(s.format, s.packet);
+            const int read = av_read_frame(format, packet);
             if (read < 0) {
-                if (!keyed)
+                if (!live)
                     return ended();
                 draining = true;
-                avcodec_send_packet(s.codec, nullptr);
+                avcodec_send_packet(codec, nullptr);
             } else {
-                if (s.packet->stream_index != s.stream) {
-                    av_packet_unref(s.packet);
+                if (packet->stream_index != stream) {
+                    av_packet_unref(packet);
                     continue;
                 }
-                if (!keyed && !(s.packet->flags & AV_PKT_FLAG_KEY)) {
+                if (!live && !(packet->flags & AV_PKT_FLAG_KEY)) {
                     // Decoded after the target: so is every key frame to come.
-                    const bool late = s.packet->dts != AV_NOPTS_VALUE && s.packet->dts > target;
-                    av_packet_unref(s.packet);
+                    const bool late = packet->dts != AV_NOPTS_VALUE && packet->dts > target;
+                    av_packet_unref(packet);
                     if (late && !fromStart)
                         return Landing::Late;
                     continue;
                 }
-                keyed = true;
-                // A frame is decoded no later than it is shown: once a packet
-                // decoded after the target is in, every frame at or before it
-                // is too, and draining gives them without waiting for the
-                // frame threads to fill up.
-                const bool past = s.packet->dts != AV_NOPTS_VALUE && s.packet->dts > target;
+                live = true;
+                if (packet->dts != AV_NOPTS_VALUE)
+                    sentDts = packet->dts;
                 // Pictures no other picture refers to are needed only near the
                 // target; the margin covers a frame shown for long (a still
                 // stretch of a variable-rate video).
-                s.codec->skip_frame = s.packet->pts != AV_NOPTS_VALUE
-                                              && s.packet->pts < target - s.skipMargin
-                                          ? AVDISCARD_NONREF
-                                          : AVDISCARD_DEFAULT;
+                codec->skip_frame = packet->pts != AV_NOPTS_VALUE
+                                            && packet->pts < target - skipMargin
+                                        ? AVDISCARD_NONREF
+                                        : AVDISCARD_DEFAULT;
                 // Every frame ready is taken before the next packet goes in,
                 // so the decoder never refuses one for being full: a refused
                 // packet is a broken one, and is left out.
-                const int sent = avcodec_send_packet(s.codec, s.packet);
-                av_packet_unref(s.packet);
+                const int sent = avcodec_send_packet(codec, packet);
+                av_packet_unref(packet);
                 if (sent < 0)
                     continue;
-                if (past) {
-                    draining = true;
-                    avcodec_send_packet(s.codec, nullptr);
-                }
             }
         }
         for (;;) {
-            const int got = avcodec_receive_frame(s.codec, s.decoded);
+            const int got = avcodec_receive_frame(codec, decoded);
             if (got == AVERROR_EOF)
                 return ended();
             if (got < 0) {
@@ -214,39 +287,106 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
                     return ended();
                 break;
             }
-            int64_t pts = s.decoded->best_effort_timestamp;
+            int64_t pts = decoded->best_effort_timestamp;
             // MPEG-PS stamps a frame only now and then: the unstamped ones
             // follow the last one shown, a frame apart.
             if (pts == AV_NOPTS_VALUE && lastPts != AV_NOPTS_VALUE) {
-                const int64_t duration = s.decoded->pkt_duration > 0 ? s.decoded->pkt_duration
-                                                                     : s.frameTicks;
+                const int64_t duration = decoded->pkt_duration > 0 ? decoded->pkt_duration
+                                                                   : frameTicks;
                 if (duration > 0)
                     pts = lastPts + duration;
             }
             if (pts == AV_NOPTS_VALUE) {
-                av_frame_unref(s.decoded);
+                av_frame_unref(decoded);
                 continue;
             }
             lastPts = pts;
-            if (have && pts > target) {
-                *nextPts = pts;
-                av_frame_unref(s.decoded);
+            if (pts > target && haveBest()) {
+                av_frame_unref(ahead);
+                av_frame_move_ref(ahead, decoded);
+                aheadPts = pts;
+                if (draining)
+                    live = false;
                 return Landing::Found;
             }
-            if (!have && pts > target && !fromStart) {
-                av_frame_unref(s.decoded);
+            if (pts > target && !fromStart) {
+                av_frame_unref(decoded);
                 return Landing::Late;
             }
-            av_frame_unref(s.best);
-            av_frame_move_ref(s.best, s.decoded);
-            *bestPts = pts;
+            av_frame_unref(best);
+            av_frame_move_ref(best, decoded);
+            bestPts = pts;
             // Before the first frame: the first frame is on screen.
-            const bool first = !have && pts > target;
-            have = true;
-            if (first)
+            if (pts > target) {
+                if (draining)
+                    live = false;
                 return Landing::Found;
+            }
         }
     }
+}
+
+// `best` in 32-bit RGB, converted on several threads straight into the
+// picture's memory.
+QImage ExactFrameDecoder::State::bestPicture()
+{
+    if (picturePts == bestPts && !picture.isNull())
+        return picture;
+    const int width = best->width;
+    const int height = best->height;
+    const auto pixelFormat = AVPixelFormat(best->format);
+    if (!scale || width != scaleWidth || height != scaleHeight || pixelFormat != scaleFormat) {
+        sws_freeContext(scale);
+        scale = sws_alloc_context();
+        if (!scale)
+            return QImage();
+        av_opt_set_int(scale, "srcw", width, 0);
+        av_opt_set_int(scale, "srch", height, 0);
+        av_opt_set_int(scale, "src_format", pixelFormat, 0);
+        av_opt_set_int(scale, "dstw", width, 0);
+        av_opt_set_int(scale, "dsth", height, 0);
+        av_opt_set_int(scale, "dst_format", AV_PIX_FMT_BGRA, 0);
+        av_opt_set_int(scale, "sws_flags", SWS_BILINEAR, 0);
+        av_opt_set_int(scale, "threads", 0, 0);
+        if (sws_init_context(scale, nullptr, nullptr) < 0) {
+            sws_freeContext(scale);
+            scale = nullptr;
+            return QImage();
+        }
+        scaleWidth = width;
+        scaleHeight = height;
+        scaleFormat = pixelFormat;
+    }
+    // The colour matrix and range the file gives; unmarked high-definition
+    // pictures take BT.709 as players do.
+    int space = best->colorspace;
+    if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED)
+        space = height > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    const int fullRange = best->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    const int *coefficients = sws_getCoefficients(space);
+    sws_setColorspaceDetails(scale, coefficients, fullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
+
+    // FFmpeg's own picture memory, padded for its vector code's writes past
+    // a row's end; the picture frees it.
+    AVFrame *out = av_frame_alloc();
+    if (!out)
+        return QImage();
+    out->width = width;
+    out->height = height;
+    out->format = AV_PIX_FMT_BGRA;
+    if (av_frame_get_buffer(out, 0) < 0 || sws_scale_frame(scale, out, best) < 0) {
+        av_frame_free(&out);
+        return QImage();
+    }
+    picture = QImage(
+        out->data[0], width, height, out->linesize[0], QImage::Format_RGB32,
+        [](void *frame) {
+            auto *owned = static_cast<AVFrame *>(frame);
+            av_frame_free(&owned);
+        },
+        out);
+    picturePts = bestPts;
+    return picture;
 }
 
 ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cancelled)
@@ -257,60 +397,41 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
     State &s = *m_state;
     const int64_t target = s.start + av_rescale_q(qMax(0, ms), AVRational{1, 1000}, s.timeBase);
 
-    // A seek lands on a key frame at or before the target only in indexed
-    // containers; elsewhere it may land after it. Each late landing seeks
-    // again twice as far back, down to the file's start.
-    const int64_t firstStep = av_rescale_q(kFirstStepBackMs, AVRational{1, 1000}, s.timeBase);
-    int64_t back = 0;
-    int64_t bestPts = 0;
-    int64_t nextPts = AV_NOPTS_VALUE;
-    for (;;) {
-        const bool fromStart = target - back <= s.start;
-        const bool seeked = fromStart ? s.seekToStart()
-                                      : av_seek_frame(s.format, s.stream, target - back,
-                                                      AVSEEK_FLAG_BACKWARD) >= 0;
-        if (seeked) {
-            nextPts = AV_NOPTS_VALUE;
-            const Landing landing = s.decodeAfterSeek(target, fromStart, cancelled, &bestPts,
-                                                      &nextPts);
-            if (landing == Landing::Found)
-                break;
-            if (landing == Landing::Failed)
-                return result;
+    const bool onScreen = s.haveBest() && target >= s.bestPts
+                          && (s.haveAhead() ? target < s.aheadPts : s.atEnd);
+    if (!onScreen) {
+        Landing landing = Landing::Late;
+        if (s.decodesOnTo(target)) {
+            if (s.haveAhead())
+                s.takeAhead();
+            landing = s.decodeOn(target, false, cancelled);
         }
-        if (fromStart)
+        // A seek lands on a key frame at or before the target only in
+        // indexed containers; elsewhere it may land after it. Each late
+        // landing seeks again twice as far back, down to the file's start.
+        const int64_t firstStep = av_rescale_q(kFirstStepBackMs, AVRational{1, 1000}, s.timeBase);
+        int64_t back = 0;
+        while (landing == Landing::Late) {
+            const bool fromStart = target - back <= s.start;
+            s.live = false;
+            const bool seeked = fromStart ? s.seekToStart()
+                                          : av_seek_frame(s.format, s.stream, target - back,
+                                                          AVSEEK_FLAG_BACKWARD) >= 0;
+            if (seeked)
+                landing = s.decodeAfterSeek(target, fromStart, cancelled);
+            if (landing == Landing::Late && fromStart)
+                landing = Landing::Failed;
+            back = back == 0 ? firstStep : back * 2;
+        }
+        if (landing == Landing::Failed)
             return result;
-        back = back == 0 ? firstStep : back * 2;
     }
 
-    const int width = s.best->width;
-    const int height = s.best->height;
-    // swscale's vector code writes past the end of a row: room for it in
-    // a wider, taller picture, cut to size afterwards.
-    QImage scaled((width + 63) / 64 * 64, height + 2, QImage::Format_RGB32);
-    const auto pixelFormat = AVPixelFormat(s.best->format);
-    s.scale = sws_getCachedContext(s.scale, width, height, pixelFormat, width, height,
-                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (scaled.isNull() || !s.scale)
+    const QImage picture = s.bestPicture();
+    if (picture.isNull())
         return result;
-    // The colour matrix and range the file gives; unmarked high-definition
-    // pictures take BT.709 as players do.
-    int space = s.best->colorspace;
-    if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED)
-        space = height > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-    const int fullRange = s.best->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    const int *coefficients = sws_getCoefficients(space);
-    sws_setColorspaceDetails(s.scale, coefficients, fullRange, coefficients, 1, 0, 1 << 16,
-                             1 << 16);
-    uint8_t *planes[4] = {scaled.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(scaled.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(s.scale, s.best->data, s.best->linesize, 0, height, planes, strides) != height)
-        return result;
-    const QImage picture = scaled.copy(0, 0, width, height);
-    av_frame_unref(s.best);
-
-    const int from = s.toMs(bestPts);
-    const int until = nextPts != AV_NOPTS_VALUE ? s.toMs(nextPts) : from + qMax(1, int(s.frameMs));
+    const int from = s.toMs(s.bestPts);
+    const int until = s.haveAhead() ? s.toMs(s.aheadPts) : from + qMax(1, int(s.frameMs));
     result.ok = true;
     result.picture = picture;
     result.timeMs = qBound(from, ms, qMax(from, until - 1));

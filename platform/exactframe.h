@@ -26,7 +26,9 @@ struct ExactFrame
 };
 
 // Opens one file and decodes the frame on screen at a time: from the key
-// frame before it up to the frame whose display interval holds the time.
+// frame before it up to the frame whose display interval holds the time,
+// or on from the last answer when that is no more work (a later time in the
+// same group of pictures, a step to the next frame).
 // Not thread-safe: one thread uses it.
 class ExactFrameDecoder
 {

@@ -37,6 +37,18 @@ int frameOf(const QImage &picture)
     return qRound((grey * 219.0 / 255.0) / 4.0);
 }
 
+// Asks for the picture at `ms` and notes in `wrong` an answer that is not
+// `frame` at that time.
+void checkAnswer(ExactFrameDecoder &decoder, int ms, int frame, QStringList *wrong)
+{
+    const ExactFrame exact = decoder.frameAt(ms);
+    if (!exact.ok)
+        *wrong << QStringLiteral("%1 ms: none").arg(ms);
+    else if (frameOf(exact.picture) != frame || exact.timeMs != ms)
+        *wrong << QStringLiteral("%1 ms: frame %2 at %3 ms")
+                      .arg(ms).arg(frameOf(exact.picture)).arg(exact.timeMs);
+}
+
 } // namespace
 
 // The frame at a time, decoded by us for a paused seek.
@@ -155,14 +167,87 @@ private slots:
         for (int i = 0; i < 50; ++i) {
             const int frame = (i * 17) % 50;
             const int ms = frame * 40 + (i % 4) * 13;
-            const ExactFrame exact = decoder.frameAt(ms);
-            if (!exact.ok)
-                wrong << QStringLiteral("%1 ms: none").arg(ms);
-            else if (frameOf(exact.picture) != frame || exact.timeMs != ms)
-                wrong << QStringLiteral("%1 ms: frame %2 at %3 ms")
-                             .arg(ms).arg(frameOf(exact.picture)).arg(exact.timeMs);
+            checkAnswer(decoder, ms, frame, &wrong);
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // Stepping on frame by frame, and asking twice for the same frame, as
+    // a user stepping through a paused video does: the decoder runs on from
+    // one answer to the next, across key frames, and each answer is still
+    // the frame at the time asked. A request given up on the way leaves the
+    // decoder fit for the next, later or earlier.
+    void steppingOn_data() { everyFrameInAScrambledOrder_data(); }
+
+    void steppingOn()
+    {
+        QFETCH(QString, container);
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(m_clips.value(container)));
+        QStringList wrong;
+        auto check = [&](int ms, int frame) { checkAnswer(decoder, ms, frame, &wrong); };
+        // Before the start: the first frame, then on from it.
+        const ExactFrame first = decoder.frameAt(-300);
+        QVERIFY(first.ok);
+        QCOMPARE(frameOf(first.picture), 0);
+        check(100, 2);
+        for (int frame = 0; frame < 50; ++frame) {
+            check(frame * 40 + 5, frame);
+            check(frame * 40 + 39, frame);
+        }
+        // Given up once a few frames are in, then on and back.
+        int asked = 0;
+        QVERIFY(!decoder.frameAt(1500, [&] { return ++asked > 3; }).ok);
+        check(1500, 37);
+        asked = 0;
+        QVERIFY(!decoder.frameAt(200, [&] { return ++asked > 3; }).ok);
+        check(1700, 42);
+        check(260, 6);
+        check(300, 7);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // Pictures of any size, odd ones and 4:4:4 and 4:2:2 included, come
+    // whole and in their colour, up to the last row and column.
+    void pictureSizes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("pixelFormat");
+        QTest::newRow("321x241 4:4:4") << 321 << 241 << "yuv444p";
+        QTest::newRow("650x362 4:2:2") << 650 << 362 << "yuv422p";
+        QTest::newRow("1282x722 4:2:0") << 1282 << 722 << "yuv420p";
+    }
+
+    void pictureSizes()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, pixelFormat);
+        const QString clip = m_media.make(
+            QStringLiteral("size%1x%2.mkv").arg(width).arg(height),
+            QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("color=c=0x3366cc:s=%1x%2:r=25:d=0.4,format=rgb24")
+                            .arg(width)
+                            .arg(height),
+                        QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                        QStringLiteral("-pix_fmt"), pixelFormat});
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        for (int ms : {200, 0}) {
+            const ExactFrame exact = decoder.frameAt(ms);
+            QVERIFY(exact.ok);
+            QCOMPARE(exact.picture.size(), QSize(width, height));
+            for (const QPoint &at : {QPoint(width / 2, height / 2), QPoint(width - 1, height - 1),
+                                     QPoint(0, height - 1), QPoint(width - 1, 0)}) {
+                const QColor colour = exact.picture.pixelColor(at);
+                QVERIFY2(qAbs(colour.red() - 0x33) <= 8 && qAbs(colour.green() - 0x66) <= 8
+                             && qAbs(colour.blue() - 0xcc) <= 8,
+                         qPrintable(QStringLiteral("%1,%2: %3")
+                                        .arg(at.x()).arg(at.y()).arg(colour.name())));
+            }
+        }
     }
 
     // Files we do not decode the way libVLC shows them are left to libVLC.
