@@ -206,6 +206,10 @@ void videtopform::setText(const QString &text)
     }
     m_blankBeside = true;
     updateMask(changed);
+    // Cut by its mask, the window shows the cue's pixels alone: a new
+    // picture needs no more painted (the whole window is 8 MB to send).
+    if (changed == m_image.rect() && !compositorRunning())
+        changed = m_drawn;
     update(changed);
 }
 

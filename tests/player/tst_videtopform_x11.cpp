@@ -1,5 +1,6 @@
 #include "tests/support/testsupport.h"
 
+#include <QScreen>
 #include <QWindow>
 
 #include "core/global.h"
@@ -17,6 +18,13 @@ bool shown(videtopform &overlay)
     return QTest::qWaitForWindowExposed(&overlay);
 }
 
+// The screen where the overlay is, as the user sees it.
+QImage seen(videtopform &overlay)
+{
+    const QPoint at = overlay.mapToGlobal(QPoint(0, 0));
+    return overlay.screen()->grabWindow(0, at.x(), at.y(), overlay.width(), overlay.height()).toImage();
+}
+
 } // namespace
 
 // Xvfb runs no compositing manager: the overlay cuts its window to the
@@ -26,13 +34,17 @@ class TestVidetopformX11 : public QObject
     Q_OBJECT
 
 private slots:
-    void maskFollowsThePicture()
+    void init()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X display");
-        QVERIFY(!videtopform::compositorRunning());
         Global::m_config_StyleParam = StyleParam();
         Global::Isonelanguagesub = true;
+    }
+
+    void maskFollowsThePicture()
+    {
+        QVERIFY(!videtopform::compositorRunning());
         videtopform overlay;
         QVERIFY(shown(overlay));
 
@@ -59,10 +71,6 @@ private slots:
     // other sizes and places it is the mask of the whole picture.
     void maskFollowsEveryChange()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X display");
-        Global::m_config_StyleParam = StyleParam();
-        Global::Isonelanguagesub = true;
         videtopform overlay;
         QVERIFY(shown(overlay));
         const QVector<QPair<QString, float>> cues = {{QStringLiteral("一条很长很长的字幕，几乎占满一整行"), 10.0f},
@@ -95,6 +103,33 @@ private slots:
         Global::m_config_StyleParam = StyleParam();
     }
 
+    // What the screen shows: the cue's pixels alone, whatever the window
+    // showed before (a preview picture, nothing, another cue).
+    void screenShowsTheCueAlone()
+    {
+        videtopform overlay;
+        QVERIFY(shown(overlay));
+        QImage frame(640, 360, QImage::Format_RGB32);
+        frame.fill(QColor(0, 200, 0));
+        overlay.setPreviewImage(frame);
+        QTRY_VERIFY(seen(overlay).pixelColor(320, 40) == QColor(0, 200, 0));
+        for (const QString &cue : {QStringLiteral("预览之后的字幕"), QStringLiteral("第二条")}) {
+            overlay.setText(cue);
+            QTest::qWait(50);
+            const QImage screen = seen(overlay);
+            int green = 0;
+            int bright = 0;
+            for (int y = 0; y < screen.height(); ++y)
+                for (int x = 0; x < screen.width(); ++x) {
+                    const QColor colour = screen.pixelColor(x, y);
+                    green += colour.green() > 150 && colour.red() < 60;
+                    bright += qGray(colour.rgb()) > 200;
+                }
+            QVERIFY2(green == 0, qPrintable(QStringLiteral("%1: %2 pixels of the preview").arg(cue).arg(green)));
+            QVERIFY2(bright > 100, qPrintable(QStringLiteral("%1: %2 text pixels").arg(cue).arg(bright)));
+        }
+    }
+
     // Clearing right after a cue or a preview leaves no pixel of the
     // window visible: the old cue's mask would show black boxes.
     void clearingClearsTheMask_data()
@@ -106,11 +141,7 @@ private slots:
 
     void clearingClearsTheMask()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X display");
         QFETCH(bool, preview);
-        Global::m_config_StyleParam = StyleParam();
-        Global::Isonelanguagesub = true;
         videtopform overlay;
         QVERIFY(shown(overlay));
         if (preview) {
