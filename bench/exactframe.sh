@@ -15,8 +15,8 @@
 # The same seeks to 0.99 s, a tenth of the way (the cost grows with the
 # distance from the key frame), are printed for the trend. In the MP4 ours
 # decodes on from the picture at 0 s, as the player does after opening; the
-# TS copy lists no key frames, so ours decodes on there only within a second
-# and otherwise seeks, and decodes from the start again.
+# TS copy lists no key frames, so beyond a second ours first seeks back step
+# by step, finds none, and decodes on once back where its decoder is.
 # The clip's frames carry their number in a strip of black and white blocks
 # at the top; a figure is printed short unless each side decoded its frame:
 # ours the one on screen at the time (247 at 9.9 s, 9.88 s to 9.92 s),

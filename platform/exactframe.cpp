@@ -55,9 +55,17 @@ struct ExactFrameDecoder::State
     // decoding it all again. `live` while it was fed from a key frame on
     // and not drained.
     bool live = false;
+    // The reading was moved away from the decoder's place by a seek that
+    // found no key frame to decode from.
+    bool displaced = false;
     // Decoded to the end of the file: `best` is its last frame.
     bool atEnd = false;
     int64_t sentDts = AV_NOPTS_VALUE; // the last packet fed
+    int64_t sentPos = -1;             // its place in the file, -1 when unknown
+    // After going back to `sentPos`, the packets up to it come again.
+    int64_t skipThrough = -1;
+    // Stream containers can be read again from a byte.
+    bool byteSeekable = false;
     int64_t lastPts = AV_NOPTS_VALUE; // the last frame out
     // The frames out so far: `best`, the last one at or before the last
     // time asked, and `ahead`, the one after it once it is out.
@@ -115,8 +123,10 @@ struct ExactFrameDecoder::State
     }
 
     bool decodesOnTo(int64_t target) const;
+    bool resume();
     Landing decodeAfterSeek(int64_t target, bool fromStart, const std::function<bool()> &cancelled);
-    Landing decodeOn(int64_t target, bool fromStart, const std::function<bool()> &cancelled);
+    Landing decodeOn(int64_t target, bool fromStart, const std::function<bool()> &cancelled,
+                     bool keyInHand = false);
     QImage bestPicture();
 };
 
@@ -184,6 +194,7 @@ bool ExactFrameDecoder::open(const QString &path)
     state->fullIndex = avformat_index_get_entries_count(stream) > 0
                        && !(state->format->iformat->flags
                             & (AVFMT_GENERIC_INDEX | AVFMT_TS_DISCONT));
+    state->byteSeekable = state->format->iformat->flags & AVFMT_TS_DISCONT;
     m_state = std::move(state);
     m_path = path;
     return true;
@@ -195,7 +206,7 @@ bool ExactFrameDecoder::open(const QString &path)
 bool ExactFrameDecoder::State::decodesOnTo(int64_t target) const
 {
     const int64_t reached = haveAhead() ? aheadPts : bestPts;
-    if (!live || reached == AV_NOPTS_VALUE || target < reached)
+    if (!live || displaced || reached == AV_NOPTS_VALUE || target < reached)
         return false;
     if (fullIndex) {
         AVStream *video = format->streams[stream];
@@ -213,19 +224,55 @@ bool ExactFrameDecoder::State::decodesOnTo(int64_t target) const
 Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart,
                                                   const std::function<bool()> &cancelled)
 {
+    // The decoder is left as it is until a key frame is found: a landing
+    // without one may still be decoded on from where it was.
+    for (;;) {
+        if (cancelled && cancelled())
+            return Landing::Failed;
+        if (av_read_frame(format, packet) < 0)
+            return fromStart ? Landing::Failed : Landing::Late;
+        if (packet->stream_index != stream) {
+            av_packet_unref(packet);
+            continue;
+        }
+        if (packet->flags & AV_PKT_FLAG_KEY)
+            break;
+        // Decoded after the target: so is every key frame to come.
+        const bool late = packet->dts != AV_NOPTS_VALUE && packet->dts > target;
+        av_packet_unref(packet);
+        if (late && !fromStart)
+            return Landing::Late;
+    }
     avcodec_flush_buffers(codec);
     dropFrames();
     live = false;
+    displaced = false;
     atEnd = false;
     sentDts = AV_NOPTS_VALUE;
+    sentPos = -1;
+    skipThrough = -1;
     lastPts = AV_NOPTS_VALUE;
-    return decodeOn(target, fromStart, cancelled);
+    return decodeOn(target, fromStart, cancelled, true);
+}
+
+// Reads on from the packet after the last one fed, after seeks that found
+// no key frame between it and the target.
+bool ExactFrameDecoder::State::resume()
+{
+    if (!live || !byteSeekable || sentPos < 0
+        || av_seek_frame(format, -1, sentPos, AVSEEK_FLAG_BYTE) < 0)
+        return false;
+    displaced = false;
+    skipThrough = sentPos;
+    return true;
 }
 
 // Decodes on until `best` is the last frame at or before the target and
-// `ahead` the one after it (none at the end of the file).
+// `ahead` the one after it (none at the end of the file); `keyInHand`: the
+// key frame to start from is in `packet`.
 Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
-                                           const std::function<bool()> &cancelled)
+                                           const std::function<bool()> &cancelled,
+                                           bool keyInHand)
 {
     bool draining = false;
     // Nothing more comes: nothing at or before the target means a landing
@@ -239,7 +286,8 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
         if (cancelled && cancelled())
             return Landing::Failed;
         if (!draining) {
-            const int read = av_read_frame(format, packet);
+            const int read = keyInHand ? 0 : av_read_frame(format, packet);
+            keyInHand = false;
             if (read < 0) {
                 if (!live)
                     return ended();
@@ -250,17 +298,18 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
                     av_packet_unref(packet);
                     continue;
                 }
-                if (!live && !(packet->flags & AV_PKT_FLAG_KEY)) {
-                    // Decoded after the target: so is every key frame to come.
-                    const bool late = packet->dts != AV_NOPTS_VALUE && packet->dts > target;
-                    av_packet_unref(packet);
-                    if (late && !fromStart)
-                        return Landing::Late;
-                    continue;
+                if (skipThrough >= 0) {
+                    const bool again = packet->pos >= 0 && packet->pos <= skipThrough;
+                    if (again) {
+                        av_packet_unref(packet);
+                        continue;
+                    }
+                    skipThrough = -1;
                 }
                 live = true;
                 if (packet->dts != AV_NOPTS_VALUE)
                     sentDts = packet->dts;
+                sentPos = packet->pos;
                 // Pictures no other picture refers to are needed only near the
                 // target; the margin covers a frame shown for long (a still
                 // stretch of a variable-rate video).
@@ -408,12 +457,24 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
         }
         // A seek lands on a key frame at or before the target only in
         // indexed containers; elsewhere it may land after it. Each late
-        // landing seeks again twice as far back, down to the file's start.
+        // landing seeks again twice as far back, down to the file's start,
+        // or, once back where the decoder is with no key frame found on the
+        // way, decodes on from there.
         const int64_t firstStep = av_rescale_q(kFirstStepBackMs, AVRational{1, 1000}, s.timeBase);
         int64_t back = 0;
+        bool resumed = false;
         while (landing == Landing::Late) {
+            const int64_t reached = s.haveAhead() ? s.aheadPts : s.bestPts;
+            if (!resumed && s.displaced && s.haveBest() && reached <= target
+                && s.sentDts != AV_NOPTS_VALUE && target - back <= s.sentDts && s.resume()) {
+                resumed = true;
+                if (s.haveAhead())
+                    s.takeAhead();
+                landing = s.decodeOn(target, false, cancelled);
+                continue;
+            }
             const bool fromStart = target - back <= s.start;
-            s.live = false;
+            s.displaced = true;
             const bool seeked = fromStart ? s.seekToStart()
                                           : av_seek_frame(s.format, s.stream, target - back,
                                                           AVSEEK_FLAG_BACKWARD) >= 0;
@@ -423,6 +484,10 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
                 landing = Landing::Failed;
             back = back == 0 ? firstStep : back * 2;
         }
+        // Read elsewhere since: what the decoder holds can no longer be
+        // decoded on.
+        if (s.displaced)
+            s.live = false;
         if (landing == Landing::Failed)
             return result;
     }

@@ -207,6 +207,38 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
+    // One key frame in two seconds, in the containers that list no key
+    // frames: a seek far ahead lands past the target without one, again
+    // and again, until it is back where the decoder is, which then decodes
+    // on from there; the answers are the frames asked.
+    void oneKeyFrameInStreamContainers_data()
+    {
+        QTest::addColumn<QString>("container");
+        for (const char *container : {"ts", "m2ts", "mpg", "vob"})
+            QTest::newRow(container) << QString::fromLatin1(container);
+    }
+
+    void oneKeyFrameInStreamContainers()
+    {
+        QFETCH(QString, container);
+        QStringList encode = greyStepArguments();
+        encode[encode.indexOf(QStringLiteral("-g")) + 1] = QStringLiteral("250");
+        if (container == QLatin1String("vob"))
+            encode << QStringLiteral("-c:v") << QStringLiteral("mpeg2video") << QStringLiteral("-q:v")
+                   << QStringLiteral("2") << QStringLiteral("-g") << QStringLiteral("250")
+                   << QStringLiteral("-f") << QStringLiteral("mpeg");
+        if (container == QLatin1String("mpg"))
+            encode << QStringLiteral("-f") << QStringLiteral("mpeg");
+        const QString clip = m_media.make(QStringLiteral("onekey.") + container, encode);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        QStringList wrong;
+        for (int ms : {0, 1500, 1900, 600, 1999, 1210, 1260, 20})
+            checkAnswer(decoder, ms, ms / 40, &wrong);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
     // Pictures of any size, odd ones and 4:4:4 and 4:2:2 included, come
     // whole and in their colour, up to the last row and column.
     void pictureSizes_data()
