@@ -67,6 +67,10 @@ struct ExactFrameDecoder::State
     // Stream containers can be read again from a byte.
     bool byteSeekable = false;
     int64_t lastPts = AV_NOPTS_VALUE; // the last frame out
+    // The key frame decoding started from was stamped in decode order only
+    // (AVI), at `keyDts`.
+    bool decodeOrderStamps = false;
+    int64_t keyDts = AV_NOPTS_VALUE;
     // The frames out so far: `best`, the last one at or before the last
     // time asked, and `ahead`, the one after it once it is out.
     AVFrame *best = nullptr;
@@ -252,6 +256,8 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
     sentPos = -1;
     skipThrough = -1;
     lastPts = AV_NOPTS_VALUE;
+    decodeOrderStamps = packet->pts == AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE;
+    keyDts = packet->dts;
     return decodeOn(target, fromStart, cancelled, true);
 }
 
@@ -337,11 +343,20 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
                 break;
             }
             int64_t pts = decoded->best_effort_timestamp;
+            // Stamped in decode order only, a reordering decoder's frames
+            // would take the stamps of later packets: they are counted from
+            // the key frame instead, a frame apart.
+            // (Their packets' durations are not to be trusted either.)
+            const bool counted = decodeOrderStamps && decoded->pts == AV_NOPTS_VALUE
+                                 && codec->has_b_frames > 0;
+            if (counted)
+                pts = lastPts == AV_NOPTS_VALUE ? keyDts : AV_NOPTS_VALUE;
             // MPEG-PS stamps a frame only now and then: the unstamped ones
             // follow the last one shown, a frame apart.
             if (pts == AV_NOPTS_VALUE && lastPts != AV_NOPTS_VALUE) {
-                const int64_t duration = decoded->pkt_duration > 0 ? decoded->pkt_duration
-                                                                   : frameTicks;
+                const int64_t duration = (counted && frameTicks > 0) || decoded->pkt_duration <= 0
+                                             ? frameTicks
+                                             : decoded->pkt_duration;
                 if (duration > 0)
                     pts = lastPts + duration;
             }
@@ -444,7 +459,11 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
     if (!m_state)
         return result;
     State &s = *m_state;
-    const int64_t target = s.start + av_rescale_q(qMax(0, ms), AVRational{1, 1000}, s.timeBase);
+    // Rounded down: in a time base of whole frames (AVI, Ogg) the time just
+    // before a frame is still the frame before's.
+    const int64_t target = s.start
+                           + av_rescale_q_rnd(qMax(0, ms), AVRational{1, 1000}, s.timeBase,
+                                              AV_ROUND_DOWN);
 
     const bool onScreen = s.haveBest() && target >= s.bestPts
                           && (s.haveAhead() ? target < s.aheadPts : s.atEnd);

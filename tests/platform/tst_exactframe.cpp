@@ -27,8 +27,47 @@ QStringList greyStepArguments()
 // The containers a paused seek meets: indexed ones, and the broadcast and
 // camera ones where a seek lands by timestamp and may overshoot. "vob" is
 // MPEG-PS with MPEG-2 video, as on a DVD; "open.ts" has open groups of
-// pictures, whose first frames need the group before, as broadcasts do.
-const char *const kContainers[] = {"mp4", "mkv", "ts", "m2ts", "mpg", "vob", "open.ts"};
+// pictures, whose first frames need the group before, as broadcasts do;
+// AVI stamps packets in decode order only, Ogg in whole frames; "webm" is
+// VP9 with its hidden frames, "wmv" and "flv" older web and desktop video,
+// "hevc.mkv" H.265 with B-frames.
+const char *const kContainers[] = {"mp4", "mkv", "ts",  "m2ts", "mpg", "vob",     "open.ts",
+                                   "avi", "ogv", "webm", "wmv",  "flv", "hevc.mkv"};
+
+// How the copy of the clip in `container` is made: the clip's own stream
+// copied, or encoded anew where the container needs another codec.
+QStringList copyArguments(const QString &clip, const char *container)
+{
+    const QStringList input{QStringLiteral("-i"), clip};
+    auto encoded = [&](const char *codec, const QStringList &more) {
+        return input + QStringList{QStringLiteral("-c:v"), QLatin1String(codec)} + more;
+    };
+    const QString q = QStringLiteral("-q:v");
+    const QString g = QStringLiteral("-g");
+    const QString ten = QStringLiteral("10");
+    if (qstrcmp(container, "vob") == 0)
+        return encoded("mpeg2video", {q, QStringLiteral("2"), g, ten, QStringLiteral("-bf"),
+                                      QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("mpeg")});
+    if (qstrcmp(container, "open.ts") == 0)
+        return encoded("libx264", {QStringLiteral("-x264-params"),
+                                   QStringLiteral("open-gop=1:keyint=11:min-keyint=11:scenecut=0:b-adapt=0"),
+                                   QStringLiteral("-bf"), QStringLiteral("2")});
+    if (qstrcmp(container, "ogv") == 0)
+        return encoded("libtheora", {g, ten, q, QStringLiteral("8")});
+    if (qstrcmp(container, "webm") == 0)
+        return encoded("libvpx-vp9", {g, ten, QStringLiteral("-b:v"), QStringLiteral("1M")});
+    if (qstrcmp(container, "wmv") == 0)
+        return encoded("wmv2", {g, ten, q, QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("asf")});
+    if (qstrcmp(container, "hevc.mkv") == 0)
+        return encoded("libx265", {QStringLiteral("-x265-params"),
+                                   QStringLiteral("keyint=10:min-keyint=10:bframes=2:log-level=error")});
+    QStringList copy = input + QStringList{QStringLiteral("-c"), QStringLiteral("copy")};
+    // MPEG-PS takes H.264 only in its stream form, which its muxer does not
+    // make by itself from MP4's.
+    if (qstrcmp(container, "mpg") == 0)
+        copy << QStringLiteral("-bsf:v") << QStringLiteral("h264_mp4toannexb");
+    return copy;
+}
 
 // The frame number a picture of the clip shows.
 int frameOf(const QImage &picture)
@@ -81,24 +120,7 @@ private slots:
         QVERIFY2(!m_clip.isEmpty(), qPrintable(m_media.lastError()));
         for (const char *container : kContainers) {
             const QString name = QStringLiteral("copy.") + QLatin1String(container);
-            QStringList copy{QStringLiteral("-i"), m_clip, QStringLiteral("-c"),
-                             QStringLiteral("copy")};
-            if (qstrcmp(container, "vob") == 0)
-                copy = QStringList{QStringLiteral("-i"), m_clip, QStringLiteral("-c:v"),
-                                   QStringLiteral("mpeg2video"), QStringLiteral("-q:v"),
-                                   QStringLiteral("2"), QStringLiteral("-g"), QStringLiteral("10"),
-                                   QStringLiteral("-bf"), QStringLiteral("2"),
-                                   QStringLiteral("-f"), QStringLiteral("mpeg")};
-            if (qstrcmp(container, "open.ts") == 0)
-                copy = QStringList{QStringLiteral("-i"), m_clip, QStringLiteral("-c:v"),
-                                   QStringLiteral("libx264"), QStringLiteral("-x264-params"),
-                                   QStringLiteral("open-gop=1:keyint=11:min-keyint=11:scenecut=0:"
-                                                  "b-adapt=0"),
-                                   QStringLiteral("-bf"), QStringLiteral("2")};
-            // MPEG-PS takes H.264 only in its stream form, which its muxer
-            // does not make by itself from MP4's.
-            if (qstrcmp(container, "mpg") == 0)
-                copy << QStringLiteral("-bsf:v") << QStringLiteral("h264_mp4toannexb");
+            const QStringList copy = copyArguments(m_clip, container);
             const QString path = m_media.make(name, copy);
             QVERIFY2(!path.isEmpty(), qPrintable(m_media.lastError()));
             m_clips.insert(QLatin1String(container), path);

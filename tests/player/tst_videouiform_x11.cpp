@@ -155,6 +155,10 @@ QString greyStepClip(MediaFixture &media, const QString &container)
     // MPEG-PS takes H.264 only in its stream form.
     if (container == QLatin1String("mpg"))
         copy << QStringLiteral("-bsf:v") << QStringLiteral("h264_mp4toannexb");
+    // Ogg takes Theora.
+    if (container == QLatin1String("ogv"))
+        copy = QStringList{QStringLiteral("-i"), mp4, QStringLiteral("-c:v"), QStringLiteral("libtheora"),
+                           QStringLiteral("-g"), QStringLiteral("10"), QStringLiteral("-q:v"), QStringLiteral("8")};
     return media.make(QStringLiteral("steps.") + container, copy);
 }
 
@@ -308,7 +312,8 @@ private slots:
 
     // A seek while paused shows the frame the play head is on, also between
     // and across key frames, in indexed containers and in stream ones (where
-    // a seek lands by timestamp), and reports the time of that frame.
+    // a seek lands by timestamp), in AVI (stamped in decode order) and Ogg
+    // (stamped in whole frames), and reports the time of that frame.
     void pausedSeekShowsThePlayheadFrame_data()
     {
         QTest::addColumn<QString>("container");
@@ -320,7 +325,7 @@ private slots:
         QTest::newRow("last frame of the first 2 s") << "mp4" << 1990 << 49;
         QTest::newRow("key frame") << "mp4" << 0 << 0;
         QTest::newRow("just after the key frame") << "mp4" << 41 << 1;
-        for (const char *container : {"mkv", "ts", "m2ts", "mpg"}) {
+        for (const char *container : {"mkv", "ts", "m2ts", "mpg", "avi", "ogv"}) {
             QTest::addRow("%s: between key frames", container) << container << 1000 << 25;
             QTest::addRow("%s: just before a key frame", container) << container << 1190 << 29;
             QTest::addRow("%s: backwards", container) << container << 500 << 12;
