@@ -64,8 +64,6 @@ struct ExactFrameDecoder::State
     int64_t sentPos = -1;             // its place in the file, -1 when unknown
     // After going back to `sentPos`, the packets up to it come again.
     int64_t skipThrough = -1;
-    // Stream containers can be read again from a byte.
-    bool byteSeekable = false;
     int64_t lastPts = AV_NOPTS_VALUE; // the last frame out
     // The key frame decoding started from was stamped in decode order only
     // (AVI), at `keyDts`.
@@ -116,12 +114,14 @@ struct ExactFrameDecoder::State
         aheadPts = AV_NOPTS_VALUE;
     }
 
-    // Stream containers (MPEG-TS, MPEG-PS) find a timestamp by bisection,
-    // which may land past the first frame: their start is their first byte.
+    // Stream containers (MPEG-TS, MPEG-PS): no index, read again from a byte.
+    bool streamContainer() const { return format->iformat->flags & AVFMT_TS_DISCONT; }
+
+    // Stream containers find a timestamp by bisection, which may land past
+    // the first frame: their start is their first byte.
     bool seekToStart()
     {
-        if ((format->iformat->flags & AVFMT_TS_DISCONT)
-            && av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+        if (streamContainer() && av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
             return true;
         return av_seek_frame(format, stream, start, AVSEEK_FLAG_BACKWARD) >= 0;
     }
@@ -198,7 +198,6 @@ bool ExactFrameDecoder::open(const QString &path)
     state->fullIndex = avformat_index_get_entries_count(stream) > 0
                        && !(state->format->iformat->flags
                             & (AVFMT_GENERIC_INDEX | AVFMT_TS_DISCONT));
-    state->byteSeekable = state->format->iformat->flags & AVFMT_TS_DISCONT;
     m_state = std::move(state);
     m_path = path;
     return true;
@@ -265,7 +264,7 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
 // no key frame between it and the target.
 bool ExactFrameDecoder::State::resume()
 {
-    if (!live || !byteSeekable || sentPos < 0
+    if (!live || !streamContainer() || sentPos < 0
         || av_seek_frame(format, -1, sentPos, AVSEEK_FLAG_BYTE) < 0)
         return false;
     displaced = false;

@@ -115,18 +115,22 @@ private slots:
         QTRY_VERIFY(seen(overlay).pixelColor(320, 40) == QColor(0, 200, 0));
         for (const QString &cue : {QStringLiteral("预览之后的字幕"), QStringLiteral("第二条")}) {
             overlay.setText(cue);
-            QTest::qWait(50);
-            const QImage screen = seen(overlay);
             int green = 0;
             int bright = 0;
-            for (int y = 0; y < screen.height(); ++y)
-                for (int x = 0; x < screen.width(); ++x) {
-                    const QColor colour = screen.pixelColor(x, y);
-                    green += colour.green() > 150 && colour.red() < 60;
-                    bright += qGray(colour.rgb()) > 200;
-                }
-            QVERIFY2(green == 0, qPrintable(QStringLiteral("%1: %2 pixels of the preview").arg(cue).arg(green)));
-            QVERIFY2(bright > 100, qPrintable(QStringLiteral("%1: %2 text pixels").arg(cue).arg(bright)));
+            // Once the paint has reached the screen.
+            const auto settled = [&] {
+                const QImage screen = seen(overlay);
+                green = bright = 0;
+                for (int y = 0; y < screen.height(); ++y)
+                    for (int x = 0; x < screen.width(); ++x) {
+                        const QColor colour = screen.pixelColor(x, y);
+                        green += colour.green() > 150 && colour.red() < 60;
+                        bright += qGray(colour.rgb()) > 200;
+                    }
+                return green == 0 && bright > 100;
+            };
+            QTRY_VERIFY2(settled(), qPrintable(QStringLiteral("%1: %2 pixels of the preview, %3 text pixels")
+                                                   .arg(cue).arg(green).arg(bright)));
         }
     }
 
