@@ -90,7 +90,7 @@ void CombineDialog::on_pushButton_sub1_clicked()
         return;
     showFileChosen();
     file1Path = path;
-    ui->label_file1->setText(path);
+    ui->label_file1->setText(displayPath(path));
 }
 
 void CombineDialog::on_pushButton_sub2_clicked()
@@ -105,7 +105,7 @@ void CombineDialog::on_pushButton_sub2_clicked()
         return;
     showFileChosen();
     file2Path = path;
-    ui->label_file2->setText(path);
+    ui->label_file2->setText(displayPath(path));
 }
 
 void CombineDialog::on_pushButton_merge_clicked()
@@ -132,7 +132,7 @@ void CombineDialog::on_pushButton_save_clicked()
     QString error;
     if (!writeTextFile(savePath, text, QByteArrayLiteral("UTF-8"), false, LineEnds::CrLf, &error))
         Prompts::information(this, QStringLiteral("提示"),
-                             QStringLiteral("字幕文件保存失败：%1（%2）").arg(savePath, error));
+                             QStringLiteral("字幕文件保存失败：%1（%2）").arg(displayPath(savePath), error));
 }
 
 void CombineDialog::on_pushButton_edit_clicked()
@@ -142,7 +142,7 @@ void CombineDialog::on_pushButton_edit_clicked()
     QString error;
     if (!writeTextFile(path, ui->textEdit->toPlainText(), QByteArrayLiteral("UTF-8"), false, LineEnds::CrLf, &error)) {
         Prompts::information(this, QStringLiteral("提示"),
-                             QStringLiteral("字幕文件保存失败：%1（%2）").arg(path, error));
+                             QStringLiteral("字幕文件保存失败：%1（%2）").arg(displayPath(path), error));
         return;
     }
     emit sendsubfile(path);

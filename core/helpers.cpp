@@ -221,6 +221,11 @@ bool saveImageAtomically(const QImage &image, const QString &path, const char *f
     return file.commit() || failed(file.errorString());
 }
 
+QString displayPath(const QString &path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
 bool copyFileToPath(const QString &source, QString destination, bool overwrite, QString *error)
 {
     const auto failed = [error](const QString &cause) {

@@ -54,6 +54,11 @@ bool copyFileToPath(const QString &source, QString destination, bool overwrite, 
 // File name without folder.
 QString fileNameOf(const QString &path);
 
+// A path as messages and labels show it: separators cleaned (the program
+// joins some paths with "//" to folders that end in "/") and in the
+// system's form. Only for showing: files are reached by the path as it is.
+QString displayPath(const QString &path);
+
 // Text after the last "." of the file name; empty for an empty path.
 QString suffixOf(const QString &path);
 

@@ -2,6 +2,7 @@
 #include "ui_subtitledialog.h"
 
 #include "core/global.h"
+#include "core/helpers.h"
 #include "core/prompts.h"
 #include "core/uilook.h"
 #include "core/windowdrag.h"
@@ -109,7 +110,7 @@ void SubtitleDialog::on_pushButton_3_clicked()
     QString error;
     if (!BilingualCheck::writeBlocks(draftFile, blocks, &error)) {
         Prompts::information(this, QStringLiteral("提示"),
-                             QStringLiteral("字幕文件保存失败：%1（%2）").arg(draftFile, error));
+                             QStringLiteral("字幕文件保存失败：%1（%2）").arg(displayPath(draftFile), error));
         return;
     }
     emit sendsubfile(draftFile);

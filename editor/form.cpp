@@ -258,7 +258,7 @@ bool Form::opendraftsubtitle(const QString &path)
     }
     if (!problem.isEmpty()) {
         qDeleteAll(cues);
-        tell(QStringLiteral("草稿的字幕文件无法读取：%1\n%2").arg(problem, QDir::toNativeSeparators(path)));
+        tell(QStringLiteral("草稿的字幕文件无法读取：%1\n%2").arg(problem, displayPath(path)));
         return false;
     }
     takeSubtitleFile(path, cues, read);
@@ -382,7 +382,7 @@ void Form::saveSubtitles(bool srt)
         m_saveDialog->setPath(name);
         m_saveDialog->recvlabeltext(QStringLiteral("100"));
     } else {
-        m_saveDialog->setFailed(QStringLiteral("保存失败：无法写入 %1（%2）").arg(name, error));
+        m_saveDialog->setFailed(QStringLiteral("保存失败：无法写入 %1（%2）").arg(displayPath(name), error));
     }
     m_saveDialog->exec();
 }

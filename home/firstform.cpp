@@ -264,7 +264,7 @@ void FirstForm::warnStoreUnusable()
     m_storeWarned = true;
     Prompts::warning(this, QStringLiteral("提示"),
                      QStringLiteral("无法读写本地数据库，本次的草稿和样式不会被保存。\n")
-                         + QDir::toNativeSeparators(SqliteDBAOperator::databasePath()));
+                         + displayPath(SqliteDBAOperator::databasePath()));
 }
 
 BottomsegForm *FirstForm::makeTile(historyrecord *record)
@@ -529,7 +529,7 @@ void FirstForm::deleteRecords(const QList<historyrecord *> &records)
     if (!m_SqliteDBAOperator->removehistoryrecords(names)) {
         Prompts::warning(this, QStringLiteral("提示"),
                          QStringLiteral("无法读写本地数据库，草稿未删除，请稍后重试。\n")
-                             + QDir::toNativeSeparators(SqliteDBAOperator::databasePath()));
+                             + displayPath(SqliteDBAOperator::databasePath()));
         return;
     }
     for (historyrecord *record : records) {

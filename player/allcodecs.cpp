@@ -16,6 +16,7 @@
 
 
 #include "core/global.h"
+#include "core/helpers.h"
 #include "core/mediaprobe.h"
 
 extern "C" {
@@ -239,7 +240,7 @@ bool AllCodecs::runJob(const QString &inputPath, const QString &outputPath)
 
     // Written beside the target and renamed at the end, so a failed job
     // never leaves a partial file nor destroys an earlier export.
-    const QString unwritable = QStringLiteral("无法写入导出文件：%1").arg(QDir::toNativeSeparators(outputPath));
+    const QString unwritable = QStringLiteral("无法写入导出文件：%1").arg(displayPath(outputPath));
     qDebug() << "init_AV_Format_Content_Output start";
     if (!init_AV_Format_Content_Output(partPath, outputPath))
         return failStage("init_AV_Format_Content_Output failture", unwritable, partPath);

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/global.h"
+#include "core/helpers.h"
 #include "core/subtitleentry.h"
 #include "core/wholefilewriter.h"
 
@@ -218,7 +219,7 @@ void SaveProcess::run()
     };
     const bool madeFolder = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder)) {
-        fail(QStringLiteral("无法创建文件夹 ") + QDir::toNativeSeparators(folder));
+        fail(QStringLiteral("无法创建文件夹 ") + displayPath(folder));
         return;
     }
     const int n = m_cues.size();
@@ -242,7 +243,7 @@ void SaveProcess::run()
         QString error;
         if (!SubtitleRenderer::renderSubtitleImage(canvas, m_cues[i - 1].text, m_ctx, path, true, &error)) {
             removeWritten(i - 1);
-            fail(QStringLiteral("无法写入 ") + QDir::toNativeSeparators(path + QStringLiteral(".png"))
+            fail(QStringLiteral("无法写入 ") + displayPath(path + QStringLiteral(".png"))
                  + QLatin1Char(' ') + error);
             return;
         }
@@ -255,7 +256,7 @@ void SaveProcess::run()
     QString error;
     if (!writeEditList(folder + QStringLiteral("/video.xml"), m_cues, width, height, fps, frameCount, &error)) {
         removeWritten(n);
-        fail(QStringLiteral("无法写入 ") + QDir::toNativeSeparators(folder + QStringLiteral("/video.xml")) + QStringLiteral(" ")
+        fail(QStringLiteral("无法写入 ") + displayPath(folder + QStringLiteral("/video.xml")) + QStringLiteral(" ")
              + error);
         return;
     }

@@ -96,7 +96,7 @@ QString SaveVideoDialog::withMp4Suffix(const QString &path)
 void SaveVideoDialog::setPath(const QString &path)
 {
     m_path = path;
-    ui->lineEdit->setText(path);
+    ui->lineEdit->setText(displayPath(path));
     ui->progressBar->setValue(0);
     ui->progressBar->setFormat(QStringLiteral("%p%"));
     ui->pushButton_ok->setText(tr("导出"));
@@ -124,7 +124,7 @@ void SaveVideoDialog::on_pushButton_clicked()
     if (chosen.isEmpty())
         return;
     m_path = withMp4Suffix(chosen);
-    ui->lineEdit->setText(m_path);
+    ui->lineEdit->setText(displayPath(m_path));
 }
 
 void SaveVideoDialog::on_pushButton_ok_clicked()

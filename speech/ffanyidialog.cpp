@@ -197,8 +197,8 @@ void FfanyiDialog::saveTranslation()
         return;
     }
     // Named after the file the result was translated from.
-    const QString suggested = QFileInfo(m_resultPath).path() + QStringLiteral("//") + baseNameOf(m_resultPath)
-        + QStringLiteral("_trans") + QStringLiteral(".srt");
+    const QString suggested = displayPath(QFileInfo(m_resultPath).path() + QStringLiteral("//")
+                                          + baseNameOf(m_resultPath) + QStringLiteral("_trans") + QStringLiteral(".srt"));
     QString name = Prompts::getSaveFileName(this, tr("文件另存为"), suggested, tr("Srt (*.srt)"));
     if (name.isEmpty())
         return;

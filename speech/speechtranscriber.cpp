@@ -10,6 +10,7 @@
 #include <exception>
 #include <limits>
 
+#include "core/helpers.h"
 #include "core/wholefilewriter.h"
 #include "speech/ossmanager.h"
 #include "speech/recognitionreplies.h"
@@ -425,7 +426,7 @@ bool SpeechTranscriber::writeSrt(const QString &path, const QString &text)
 {
     QString error;
     if (!writeWholeFile(path, text.toUtf8(), &error)) {
-        fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1（%2）").arg(path, error)));
+        fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1（%2）").arg(displayPath(path), error)));
         return false;
     }
     return true;
@@ -473,7 +474,7 @@ void SpeechTranscriber::translateSrt()
         const QString layout = m_bilingual ? ASRData::kSourceAbove : ASRData::kTranslationOnly;
         QString error;
         if (!m_translatedData.save(srtPath(), QString(), layout, &error)) {
-            fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1（%2）").arg(srtPath(), error)));
+            fail(QStringLiteral("生成字幕文件失败: %1").arg(QStringLiteral("无法写入 %1（%2）").arg(displayPath(srtPath()), error)));
             return;
         }
     } else {

@@ -35,7 +35,34 @@ private slots:
     void centring();
     void displayCut_data();
     void displayCut();
+    void shownPath_data();
+    void shownPath();
 };
+
+// How a path reads in a message: the program builds some as folder + "//" +
+// name on folders that already end in "/".
+void TestHelpers::shownPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("draft under a folder ending in /")
+        << "/home/u/.local/share/tarnwick/orvane///20260101000000.srt"
+        << "/home/u/.local/share/tarnwick/orvane/20260101000000.srt";
+    QTest::newRow("doubled in the middle") << "/a//b/c.srt" << "/a/b/c.srt";
+    QTest::newRow("leading double") << "//a/b" << "/a/b";
+    QTest::newRow("folder with a trailing /") << "/a/b/" << "/a/b";
+    QTest::newRow("dots") << "/a/./b/../c.png" << "/a/c.png";
+    QTest::newRow("relative") << "x//y.srt" << "x/y.srt";
+    QTest::newRow("Chinese names") << QString::fromUtf8("/视频//我的 片.mp4") << QString::fromUtf8("/视频/我的 片.mp4");
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestHelpers::shownPath()
+{
+    QFETCH(QString, path);
+    QTEST(displayPath(path), "shown");
+}
 
 void TestHelpers::displayCut_data()
 {

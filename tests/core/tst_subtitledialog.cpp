@@ -133,13 +133,20 @@ void TestSubtitleDialog::continueRefused()
         QVERIFY(child<QPlainTextEdit>(dialog, "textEdit")->toPlainText().isEmpty());
     } else {
         dialog.loadSubtitleFile(source);
-        Global::m_currentsrtfile = m_dir->path();
+        // A folder in the draft's place, named as the home window names
+        // drafts: the data folder ends in "/" and the name is joined by "//".
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("taken.srt"))));
+        Global::m_currentsrtfile = m_dir->path() + QStringLiteral("///taken.srt");
     }
 
     child<QPushButton>(dialog, "pushButton_3")->click();
     QCOMPARE(sent.size(), 0);
     QCOMPARE(prompts.asked.size(), 1);
     QCOMPARE(prompts.asked.first().title, QStringLiteral("提示"));
+    if (situation == QLatin1String("unwritable")) {
+        QCOMPARE(prompts.asked.first().text, QStringLiteral("字幕文件保存失败：%1（同名的是一个文件夹）")
+                                                 .arg(m_dir->filePath(QStringLiteral("taken.srt"))));
+    }
     QCOMPARE(readBytes(m_draft), kOldDraft);
     QCOMPARE(dialog.result(), 0);
 }

@@ -235,7 +235,8 @@ void TestFfanyiDialog::translateAndSave()
     }
     QCOMPARE(m_prompts->asked.last().title, QStringLiteral("文件另存为"));
     QCOMPARE(m_prompts->asked.last().filter, QStringLiteral("Srt (*.srt)"));
-    QCOMPARE(m_prompts->asked.last().text, QFileInfo(path).path() + QStringLiteral("//film_trans.srt"));
+    // Suggested beside the source, without the doubled separator it is built with.
+    QCOMPARE(m_prompts->asked.last().text, QFileInfo(path).path() + QStringLiteral("/film_trans.srt"));
     QCOMPARE(TestSupport::readBytes(m_dir.filePath(QStringLiteral("out.txt"))),
              QByteArray("en:seg 1\nen:seg 2\nen:seg 3"));
     QVERIFY(TestSupport::readBytes(m_dir.filePath(QStringLiteral("out.ass")))
@@ -471,7 +472,7 @@ void TestFfanyiDialog::resetKeepsResult()
     m_prompts->files.enqueue(m_dir.filePath(QStringLiteral("after-reset.txt")));
     child<QPushButton>(dialog, "saveButton")->click();
     // The name offered is still the translated file's.
-    QCOMPARE(m_prompts->asked.last().text, m_dir.path() + QStringLiteral("//keep_trans.srt"));
+    QCOMPARE(m_prompts->asked.last().text, m_dir.filePath(QStringLiteral("keep_trans.srt")));
     QCOMPARE(TestSupport::readBytes(m_dir.filePath(QStringLiteral("after-reset.txt"))),
              QByteArray("seg 1\nen:seg 1\nseg 2\nen:seg 2"));
 }

@@ -783,6 +783,37 @@ private Q_SLOTS:
                  QStringLiteral("PUT 片段 1.mp3|PUT upload/u42/job1.srt|DELETE 片段 1.mp3"));
     }
 
+    // The final SRT cannot be written (a folder in its place): the message
+    // names it as the user knows it, though the job joins "//" to a data
+    // folder that ends in "/".
+    void unwritableSrtIsNamedCleanly_data()
+    {
+        QTest::addColumn<bool>("translate");
+        QTest::newRow("recognition") << false;
+        QTest::newRow("translation") << true;
+    }
+
+    void unwritableSrtIsNamedCleanly()
+    {
+        QFETCH(bool, translate);
+        struct Restore
+        {
+            const AppConfig saved = AppConfig::current();
+            ~Restore() { AppConfig::set(saved); }
+        } restore;
+        FakeTranslator translator;
+        translator.install();
+        Fixture f;
+        QVERIFY(QDir().mkpath(f.srtPath()));
+        f.job->setRecognitionOptions(QStringLiteral("英语"), translate, false, false, QStringLiteral("zh"));
+        f.speech.accept(kTask);
+        f.speech.succeed(kTask, goodResult());
+        QVERIFY(f.run());
+        QCOMPARE(f.errors, QStringList{QStringLiteral("生成字幕文件失败: 无法写入 %1（同名的是一个文件夹）")
+                                           .arg(f.dir.filePath(QStringLiteral("job1.srt")))});
+        QVERIFY(QFileInfo(f.srtPath()).isDir());
+    }
+
     // Quitting while the job polls: the destructor returns quickly, the audio
     // object is still removed and nothing is emitted. The job lives on a
     // thread of its own here, so that this thread keeps serving the fakes.
