@@ -1,6 +1,5 @@
 #include "speech/asrdata.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,6 +12,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/helpers.h"
 #include "core/srtreader.h"
 #include "core/subtitlewriter.h"
 
@@ -538,7 +538,7 @@ bool ASRData::save(const QString &path, const QString &assStyle, const QString &
         text = toAssText(assStyle, layout);
     else if (!path.endsWith(QLatin1String(".json")))
         return false;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!makeFolder(QFileInfo(path).absolutePath(), error))
         return false;
     if (path.endsWith(QLatin1String(".json")))
         return writeTextFile(path, toJsonText(), QByteArrayLiteral("UTF-8"), false, LineEnds::Lf, error);

@@ -68,8 +68,9 @@ public:
 
     // Writes the format the suffix names (".srt", ".txt", ".json", ".ass",
     // case-sensitive) as UTF-8 without byte-order mark, LF line ends, through
-    // a save file; missing folders are made. False for another suffix or a
-    // failed write, which keeps any previous file.
+    // a save file; missing folders are made. False for another suffix, a
+    // folder that cannot be made or a failed write, which keeps any previous
+    // file; the last two give their cause in *error.
     bool save(const QString &path, const QString &assStyle, const QString &layout, QString *error = nullptr) const;
 
     // The default style section (no line end after its last line).

@@ -37,6 +37,8 @@ private slots:
     void displayCut();
     void shownPath_data();
     void shownPath();
+    void makeFolder_data();
+    void makeFolder();
 };
 
 // How a path reads in a message: the program builds some as folder + "//" +
@@ -62,6 +64,47 @@ void TestHelpers::shownPath()
 {
     QFETCH(QString, path);
     QTEST(displayPath(path), "shown");
+}
+
+// Each case names the folder to make under a fresh temporary folder and the
+// message expected; "@" stands for the temporary folder.
+void TestHelpers::makeFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("new, with parents") << "@/a/b/c" << "";
+    QTest::newRow("there already") << "@/there" << "";
+    QTest::newRow("doubled separators") << "@//a///b" << "";
+    QTest::newRow("through a link to a folder") << "@/link/new" << "";
+    QTest::newRow("a file in its place") << "@/file" << "无法创建文件夹 @/file：同名的是一个文件";
+    QTest::newRow("a file in a parent's place") << "@/file/x/y" << "无法创建文件夹 @/file：同名的是一个文件";
+    QTest::newRow("a file behind doubled separators")
+        << "@//file//x" << "无法创建文件夹 @/file：同名的是一个文件";
+    QTest::newRow("a folder that takes none") << "/sys/caplume-test/x" << "无法创建文件夹 /sys/caplume-test：没有写入权限";
+}
+
+void TestHelpers::makeFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("there"))));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("target"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("target")), dir.filePath(QStringLiteral("link"))));
+    TestSupport::writeBytes(dir.filePath(QStringLiteral("file")), "a file");
+    folder.replace(QLatin1Char('@'), dir.path());
+    error.replace(QLatin1Char('@'), dir.path());
+
+    QString cause = QStringLiteral("untouched");
+    QCOMPARE(::makeFolder(folder, &cause), error.isEmpty());
+    if (error.isEmpty()) {
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(cause, QStringLiteral("untouched"));
+    } else {
+        QCOMPARE(cause, error);
+    }
+    QCOMPARE(TestSupport::readBytes(dir.filePath(QStringLiteral("file"))), QByteArray("a file"));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("link"))).isSymLink());
 }
 
 void TestHelpers::displayCut_data()

@@ -63,6 +63,7 @@ private slots:
     void saveBySuffix_data();
     void saveBySuffix();
     void failedSaveKeepsOldFile();
+    void folderThatCannotBeMadeIsTold();
 
 private:
     QTemporaryDir m_dir;
@@ -371,6 +372,20 @@ void TestAsrData::failedSaveKeepsOldFile()
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!saved)
         QCOMPARE(readBytes(path), QByteArray("old content"));
+}
+
+// A folder that cannot be made gives its cause, the way a failed write does.
+void TestAsrData::folderThatCannotBeMadeIsTold()
+{
+    const ASRData data = twoSegments(QStringLiteral("Hi"));
+    const QString file = m_dir.filePath(QStringLiteral("not-a-folder"));
+    writeBytes(file, "keep");
+    for (const QString &name : {QStringLiteral("x.srt"), QStringLiteral("x.json")}) {
+        QString error;
+        QVERIFY(!data.save(file + QStringLiteral("//sub/") + name, QString(), ASRData::kSourceOnly, &error));
+        QCOMPARE(error, QStringLiteral("无法创建文件夹 %1：同名的是一个文件").arg(file));
+    }
+    QCOMPARE(readBytes(file), QByteArray("keep"));
 }
 
 CAPLUME_TEST_MAIN(TestAsrData)
