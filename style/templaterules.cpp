@@ -1,12 +1,12 @@
 #include "style/templaterules.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
 #include <QUrl>
+#include <QtDebug>
 #include <QtConcurrent>
 
 #include <functional>
@@ -186,9 +186,10 @@ void fetchList(const ListJob &job, TemplateBatch &batch)
     TemplateBatch parsed;
     if (!parseList(body, job.folder, parsed))
         return;
-    QDir().mkpath(QFileInfo(job.cacheFile).absolutePath());
-    if (!writeWholeFile(job.cacheFile, body))
-        return;
+    // The copy is only a cache: a list that cannot be kept is shown all the same.
+    QString error;
+    if (!makeFolder(QFileInfo(job.cacheFile).absolutePath(), &error) || !writeWholeFile(job.cacheFile, body, &error))
+        qWarning() << "cannot keep the template list in" << job.cacheFile << error;
     batch.xmlversion = parsed.xmlversion;
     batch.softversion = parsed.softversion;
     batch.records.append(parsed.take());

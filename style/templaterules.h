@@ -64,7 +64,8 @@ struct ListJob
 
 // Fetches and parses the list (only from an http or https address); writes
 // the cache file only after a good parse. batch.ok tells whether the list may
-// replace the held records.
+// replace the held records; a cache file that cannot be written is logged
+// and does not keep a good list from them.
 void fetchList(const ListJob &job, TemplateBatch &batch);
 
 // The pictures a record needs: frame 1 top, thumbnail; frame 2 left, right,

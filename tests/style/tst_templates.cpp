@@ -681,24 +681,67 @@ private slots:
         QCOMPARE(TestSupport::readBytes(cache("customermoban.xml")), QByteArray("old user list"));
     }
 
-    // A good list whose cache file cannot be written is not taken.
-    void unwritableCacheStopsTheParse()
+    // The cache is only a cache: a fetched list whose copy cannot be kept
+    // (a folder in the copy's place, a file in the cache folder's place) is
+    // still shown, its pictures fetched, and the refusal is logged.
+    void unwritableCacheStillShowsTheList_data()
     {
+        QTest::addColumn<int>("client"); // 0 catalogue, 1 user list
+        QTest::addColumn<bool>("folderIsAFile");
+        QTest::newRow("catalogue, a folder in the copy's place") << 0 << false;
+        QTest::newRow("catalogue, a file in the cache folder's place") << 0 << true;
+        QTest::newRow("user list, a folder in the copy's place") << 1 << false;
+        QTest::newRow("user list, a file in the cache folder's place") << 1 << true;
+    }
+
+    void unwritableCacheStillShowsTheList()
+    {
+        QFETCH(int, client);
+        QFETCH(bool, folderIsAFile);
         FakeHttpServer server;
-        server.route("/l", FakeHttpServer::text(200, list({item({{"name", "a"}})})));
-        ListJob job;
-        job.url = server.url(QStringLiteral("/l"));
-        job.folder = folder();
-        job.cacheFile = folder() + QStringLiteral("cache-is-a-folder");
-        QVERIFY(QDir().mkpath(job.cacheFile));
-        TemplateBatch batch;
-        TemplateRules::fetchList(job, batch);
-        QVERIFY(!batch.ok);
-        QVERIFY(batch.records.isEmpty());
-        job.cacheFile = folder() + QStringLiteral("list.xml");
-        TemplateRules::fetchList(job, batch);
-        QVERIFY(batch.ok);
-        QCOMPARE(batch.records.size(), 1);
+        const QString base = server.url();
+        const QByteArray xml = list({framed("fresh", client == 0 ? 0 : 99, base, "t.png", "th.png")});
+        server.route("/kelotemplate/listinfo.xml", FakeHttpServer::text(200, xml, "text/xml"));
+        server.route("/kelotemplate/customerlistinfo.php", FakeHttpServer::text(200, xml, "text/xml"));
+        server.setDefault(FakeHttpServer::text(200, png(), "image/png"));
+        Global::mobanlistUrl = server.url(QStringLiteral("/kelotemplate/listinfo.xml"));
+        Global::customermobanUrl = server.url(QStringLiteral("/kelotemplate/customerlistinfo.php"));
+        Global::m_openid = QStringLiteral("me");
+
+        const QString cacheFolder = templateCacheFolder();
+        const QString cacheFile = cache(client == 0 ? "moban.xml" : "customermoban.xml");
+        struct Restore
+        {
+            QString folder;
+            ~Restore()
+            {
+                QFile::remove(folder);
+                QDir(folder).removeRecursively();
+                QDir().mkpath(folder);
+            }
+        } restore{cacheFolder};
+        if (folderIsAFile) {
+            QVERIFY(QDir(cacheFolder).removeRecursively());
+            TestSupport::writeBytes(cacheFolder, "in the way");
+        } else {
+            QVERIFY(QDir().mkpath(cacheFile));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot keep the template list in ")));
+
+        if (client == 0) {
+            runCatalogue();
+            QCOMPARE(names(Global::m_listinfo), QStringList{"fresh"});
+        } else {
+            CustomMobanThread thread;
+            runUserThread(thread);
+            QCOMPARE(names(Global::m_listinfo), (QStringList{"customer", "fresh"}));
+        }
+        QCOMPARE(TestSupport::readBytes(folder() + "t.png"), png());
+        QCOMPARE(TestSupport::readBytes(folder() + "th.png"), png());
+        if (folderIsAFile)
+            QCOMPARE(TestSupport::readBytes(cacheFolder), QByteArray("in the way"));
+        else
+            QVERIFY(QFileInfo(cacheFile).isDir());
     }
 
     void redirectIsFollowed()
