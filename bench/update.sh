@@ -8,6 +8,11 @@
 # program's start-up, which loads the whole library, is not the download's),
 # the peer's pipe minus the same pipe on an empty file. The whole
 # process times are printed beside. Sizes: 20 MB and 200 MB.
+# Neither side syncs its file to the disk (the program keeps the installer
+# as a cache, unsynced), so neither may pay for bytes the other wrote: the
+# served installer is synced before the rounds, and each side's file is
+# removed as soon as it is checked, before its dirty pages reach the disk
+# while the other side runs.
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -61,6 +66,7 @@ results=()
 for mb in 20 200; do
   installer="$work/site/dl/caplume_3.5.40_amd64.deb"
   head -c "$((mb * 1000 * 1000))" /dev/urandom > "$installer"
+  sync "$installer"
   size=$(stat -c %s "$installer")
   sum=$(md5sum "$installer" | cut -d' ' -f1)
   cat > "$work/site/a/kelo/kelo_check_update.xml" <<XML
@@ -84,8 +90,8 @@ XML
     fi
     m=$(sed -n 's/.*peak_growth_kb=\([-0-9]*\).*/\1/p' <<<"$out")
     d=$(sed -n 's/.*download_ms=\([0-9]*\).*/\1/p' <<<"$out")
+    rm -rf "$work/cache"
 
-    rm -f "$work/peer.deb"
     start=$(now_ms)
     peer_md5=$(peer_pipe "$base/dl/caplume_3.5.40_amd64.deb" "$work/peer.deb") || { echo "the peer's pipe failed" >&2; exit 1; }
     pw=$(( $(now_ms) - start ))
@@ -93,6 +99,7 @@ XML
     if [ "$(stat -c %s "$work/peer.deb")" != "$size" ]; then
       peer_md5="wrote $(stat -c %s "$work/peer.deb") bytes"
     fi
+    rm -f "$work/peer.deb"
     p=$(( pw - peer_startup ))
     if [ "$peer_md5" != "$sum" ]; then
       echo "RESULT update-download-${mb}mb ours=- peer=- ratio=- target=1.20 short (peer md5=$peer_md5)"
