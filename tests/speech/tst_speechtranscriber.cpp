@@ -35,6 +35,14 @@ const char kGoodSrt[] = "1\n00:00:00,000 --> 00:00:01,000\n你好\n\n"
                         "2\n00:00:01,000 --> 00:00:02,000\nworld again\n\n"
                         "3\n00:00:02,500 --> 00:00:03,000\n第二句\n";
 
+// Puts the configuration (the fake translator's addresses) back as it was,
+// also after a failed check.
+struct ConfigRestore
+{
+    const AppConfig saved = AppConfig::current();
+    ~ConfigRestore() { AppConfig::set(saved); }
+};
+
 // One job against the two fakes, with every signal recorded in order.
 struct Fixture : public QObject
 {
@@ -738,12 +746,7 @@ private Q_SLOTS:
         QFETCH(int, fault);
         QFETCH(QByteArray, srt);
         QFETCH(QString, failure);
-        // The configuration goes back as it was, also after a failed check.
-        struct Restore
-        {
-            const AppConfig saved = AppConfig::current();
-            ~Restore() { AppConfig::set(saved); }
-        } restore;
+        ConfigRestore restore;
         FakeTranslator translator;
         translator.install();
         Fixture f;
@@ -796,11 +799,7 @@ private Q_SLOTS:
     void unwritableSrtIsNamedCleanly()
     {
         QFETCH(bool, translate);
-        struct Restore
-        {
-            const AppConfig saved = AppConfig::current();
-            ~Restore() { AppConfig::set(saved); }
-        } restore;
+        ConfigRestore restore;
         FakeTranslator translator;
         translator.install();
         Fixture f;
