@@ -216,17 +216,16 @@ void LoginDialog::startDownload(const QUrl &url, const QString &path)
     job.stallMs = m_downloadStallMs;
     const auto abort = std::make_shared<std::atomic_bool>(false);
     m_downloadAbort = abort;
-    const int attempt = ++m_downloadAttempt;
     QFuture<void> previous = m_download;
-    m_download = QtConcurrent::run([this, job, abort, attempt, previous]() mutable {
+    m_download = QtConcurrent::run([this, job, abort, previous]() mutable {
         // A given-up download ends (within a poll) before this one writes,
         // so a late commit of it can never land over this one's file.
         previous.waitForFinished();
         const PageDownload::Result result = PageDownload::run(job, abort.get());
         QMetaObject::invokeMethod(
             this,
-            [this, attempt, result] {
-                if (attempt == m_downloadAttempt)
+            [this, abort, result] {
+                if (abort == m_downloadAbort)
                     downloadFinished(result);
             },
             Qt::QueuedConnection);
@@ -248,7 +247,6 @@ void LoginDialog::giveUpDownload()
         return;
     *m_downloadAbort = true;
     m_downloadAbort.reset();
-    ++m_downloadAttempt;
 }
 
 bool LoginDialog::downloadToFile(const QUrl &url, const QString &path, QString *error)

@@ -89,10 +89,9 @@ private:
     bridge *m_bridge;
     bool m_keepOpen = false;
     int m_downloadStallMs = 30000;
-    // The running download's flag; a given-up one keeps its own, set.
+    // The flag of the download this dialog waits for; a given-up one keeps
+    // its own, set, and its result is dropped.
     std::shared_ptr<std::atomic_bool> m_downloadAbort;
-    // Results of a download this dialog no longer waits for are dropped.
-    int m_downloadAttempt = 0;
     QFuture<void> m_download;
 };
 
