@@ -3,19 +3,19 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QHideEvent>
 #include <QOpenGLContext>
 #include <QWebChannel>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QtConcurrent>
 
 #include "core/appconfig.h"
 #include "core/global.h"
-#include "core/networklib.h"
 #include "core/prompts.h"
 #include "core/uilook.h"
-#include "core/wholefilewriter.h"
 #include "core/windowdrag.h"
 #include "account/accountrules.h"
 #include "account/bridge.h"
@@ -69,6 +69,9 @@ LoginDialog::LoginDialog(QWidget *parent)
 
 LoginDialog::~LoginDialog()
 {
+    // The worker reports to this dialog: it ends first, promptly once told.
+    giveUpDownload();
+    m_download.waitForFinished();
     if (!ui->widget->parent())
         delete ui->widget;
     delete ui;
@@ -201,48 +204,69 @@ void LoginDialog::downloadSubtitle(const QString &url, const QString &name)
                                               QStringLiteral("SRT (*.srt)"));
     if (chosen.isEmpty())
         return;
-    chosen = AccountRules::withSrtSuffix(chosen);
-    QString cause;
-    const bool saved = downloadToFile(QUrl(url), chosen, &cause);
-    QString text = saved ? QStringLiteral("文件下载成功.") : QStringLiteral("文件下载失败，请重试.");
-    if (!saved && !cause.isEmpty())
-        text += QLatin1Char('\n') + cause;
+    startDownload(QUrl(url), AccountRules::withSrtSuffix(chosen));
+}
+
+void LoginDialog::startDownload(const QUrl &url, const QString &path)
+{
+    giveUpDownload();
+    PageDownload::Job job;
+    job.url = url;
+    job.path = path;
+    job.stallMs = m_downloadStallMs;
+    const auto abort = std::make_shared<std::atomic_bool>(false);
+    m_downloadAbort = abort;
+    QFuture<void> previous = m_download;
+    m_download = QtConcurrent::run([this, job, abort, previous]() mutable {
+        // A given-up download ends (within a poll) before this one writes,
+        // so a late commit of it can never land over this one's file.
+        previous.waitForFinished();
+        const PageDownload::Result result = PageDownload::run(job, abort.get());
+        QMetaObject::invokeMethod(
+            this,
+            [this, abort, result] {
+                if (abort == m_downloadAbort)
+                    downloadFinished(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LoginDialog::downloadFinished(const PageDownload::Result &result)
+{
+    m_downloadAbort.reset();
+    QString text = result.saved ? QStringLiteral("文件下载成功.") : QStringLiteral("文件下载失败，请重试.");
+    if (!result.saved && !result.cause.isEmpty())
+        text += QLatin1Char('\n') + result.cause;
     Prompts::information(this, QStringLiteral("提示"), text, QMessageBox::Ok);
+}
+
+void LoginDialog::giveUpDownload()
+{
+    if (!m_downloadAbort)
+        return;
+    *m_downloadAbort = true;
+    m_downloadAbort.reset();
 }
 
 bool LoginDialog::downloadToFile(const QUrl &url, const QString &path, QString *error)
 {
-    const auto failed = [error](const QString &cause) {
-        if (error)
-            *error = cause;
-        return false;
-    };
-    if (!AccountRules::isFetchable(url)) {
-        qWarning() << "not a web address:" << url.toString();
-        return failed(QString());
-    }
-    WholeFileWriter file(path);
-    if (!file.open()) {
-        qWarning() << "cannot write" << path << file.errorString();
-        return failed(file.errorString());
-    }
-    NetworkLib::Request request;
-    request.url = url;
-    request.timeoutMs = 0; // a large file may take long; only a stall ends it
-    request.stallMs = m_downloadStallMs;
-    // Streamed to disk; the limit only ends an answer that never stops.
-    request.maxBytes = qint64(4) * 1024 * 1024 * 1024;
-    const NetworkLib::Result result = NetworkLib::receive(
-        request, [&file](const QByteArray &chunk) { return file.write(chunk); });
-    if (!result.ok()) {
-        qWarning() << "download of" << url.toString() << "failed:" << result.errorText;
-        return failed(file.errorString());
-    }
-    if (!file.commit()) {
-        qWarning() << "cannot write" << path << file.errorString();
-        return failed(file.errorString());
-    }
-    return true;
+    PageDownload::Job job;
+    job.url = url;
+    job.path = path;
+    job.stallMs = m_downloadStallMs;
+    const PageDownload::Result result = PageDownload::run(job);
+    if (!result.saved && error)
+        *error = result.cause;
+    return result.saved;
+}
+
+void LoginDialog::hideEvent(QHideEvent *event)
+{
+    // Closing the window gives its download up; minimising it does not.
+    if (!event->spontaneous())
+        giveUpDownload();
+    QDialog::hideEvent(event);
 }
 
 void LoginDialog::paintEvent(QPaintEvent *)

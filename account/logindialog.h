@@ -2,7 +2,13 @@
 #define LOGINDIALOG_H
 
 #include <QDialog>
+#include <QFuture>
 #include <QUrl>
+
+#include <atomic>
+#include <memory>
+
+#include "account/pagedownload.h"
 
 class QWebChannel;
 class QWebEngineView;
@@ -17,7 +23,9 @@ class LoginDialog;
 // still valid login is reported while the dialog is hidden; the page reports
 // through the "bridge_name" object of its web channel and asks it for
 // actions: "history" offers "后退" back to the account page, "download"
-// saves a subtitle file where the user chooses.
+// saves a subtitle file where the user chooses. That download runs on a pool
+// thread and is told when it ends; a newer download, closing the dialog or
+// destroying it gives it up untold.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
@@ -45,7 +53,8 @@ public:
 
     // Saves the file at the address to the path; the path is replaced only
     // by a complete successful transfer and keeps its bytes otherwise.
-    // Waits (in a nested event loop) until the transfer ends or stalls.
+    // Waits on the calling thread until the transfer ends or stalls; the
+    // page's own downloads do not come here but run on a pool thread.
     bool downloadToFile(const QUrl &url, const QString &path, QString *error = nullptr);
     // A page download ends when no byte arrived for this long.
     void setDownloadStallLimit(int ms) { m_downloadStallMs = ms; }
@@ -65,17 +74,25 @@ private Q_SLOTS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void setTitle(const QString &title);
     void loadAccountPage();
     void downloadSubtitle(const QString &url, const QString &name);
+    void startDownload(const QUrl &url, const QString &path);
+    void downloadFinished(const PageDownload::Result &result);
+    void giveUpDownload();
 
     Ui::LoginDialog *ui;
     QWebChannel *m_channel;
     bridge *m_bridge;
     bool m_keepOpen = false;
     int m_downloadStallMs = 30000;
+    // The flag of the download this dialog waits for; a given-up one keeps
+    // its own, set, and its result is dropped.
+    std::shared_ptr<std::atomic_bool> m_downloadAbort;
+    QFuture<void> m_download;
 };
 
 #endif // LOGINDIALOG_H

@@ -1,13 +1,18 @@
 // The account dialog around its page: the page's bridge fills and clears the
 // login fields and asks for actions, the dialog loads the account page at
 // once and again on refresh, back and exit, a logout ends the page's session,
-// and a page's download replaces the chosen file only with a complete answer.
+// and a page's download replaces the chosen file only with a complete answer,
+// runs beside the GUI thread and is dropped when the window or a newer
+// download gives it up.
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -48,11 +53,24 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
 
+// A subtitle file of the given number of cues, some ten kilobytes per 200.
+QByteArray srtBody(int cues)
+{
+    QByteArray body;
+    for (int i = 1; i <= cues; ++i)
+        body += QByteArray::number(i) + "\r\n00:00:01,000 --> 00:00:02,000\r\n第" + QByteArray::number(i)
+            + "句字幕\r\n\r\n";
+    return body;
+}
+
+enum class GiveUp { Closed, Rejected, Destroyed, Newer, NewerSameFile };
+
 enum class Serve { Whole, Unsized, Refused, Silent, CutThenSilent, NotFound, Error500, Garbage, CutShort, Redirect, RedirectTo404, HtmlPage, NotWeb };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Serve)
+Q_DECLARE_METATYPE(GiveUp)
 
 class TestLoginDialog : public QObject
 {
@@ -435,6 +453,152 @@ private slots:
         QCOMPARE(filesIn(folder), QStringList{QStringLiteral("week.srt")});
     }
 
+    // The page's download runs beside the GUI thread: the call that started
+    // it returns before any outcome, the GUI thread never waits inside the
+    // transfer (its timer keeps its pace, outside any nested loop), and the
+    // outcome arrives later and is told as before; a failure keeps the file
+    // held.
+    void pageDownloadLeavesTheGuiThreadFree_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("saved") << true;
+        QTest::newRow("cut, then silent") << false;
+    }
+
+    void pageDownloadLeavesTheGuiThreadFree()
+    {
+        QFETCH(bool, whole);
+        const QByteArray body = srtBody(200);
+        const QByteArray path = whole ? "/slow/whole.srt" : "/slow/cut.srt";
+        // Each takes about 800 ms.
+        m_server.route(path, whole ? FakeHttpServer::drip(body, 1024, 80) : FakeHttpServer::cutShort(body, 1000, true));
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + QStringLiteral("/week.srt");
+        TestSupport::writeBytes(target, "old subtitle");
+        ScriptedPrompts prompts;
+        prompts.files.enqueue(target);
+        LoginDialog dialog;
+        dialog.setDownloadStallLimit(800);
+        dialog.show();
+
+        const int base = QThread::currentThread()->loopLevel();
+        int deepest = base;
+        int ticks = 0;
+        qint64 longestGap = 0;
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            ++ticks;
+            longestGap = qMax(longestGap, sinceTick.restart());
+            deepest = qMax(deepest, QThread::currentThread()->loopLevel());
+        });
+        tick.start(5);
+        dialog.pageBridge()->getaction(QStringLiteral("download"), m_server.url(QString::fromLatin1(path)),
+                                       QStringLiteral("week"));
+        QCOMPARE(prompts.messages(), QStringList());
+        QCOMPARE(TestSupport::readBytes(target), QByteArray("old subtitle"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.messages().size(), 1, 20000);
+        tick.stop();
+        longestGap = qMax(longestGap, sinceTick.elapsed());
+        QCOMPARE(prompts.messages().constFirst(),
+                 whole ? QStringLiteral("文件下载成功.") : QStringLiteral("文件下载失败，请重试."));
+        QCOMPARE(TestSupport::readBytes(target), whole ? body : QByteArray("old subtitle"));
+        QCOMPARE(filesIn(folder), QStringList{QStringLiteral("week.srt")});
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY2(longestGap < 400, qPrintable(QString::number(longestGap)));
+        QCOMPARE(deepest, base);
+    }
+
+    // A download the window gives up (closed, rejected, destroyed) or a newer
+    // download replaces hangs up at once, tells nothing and leaves its file
+    // as it was; the newer one is saved and told.
+    void givenUpDownloadIsDropped_data()
+    {
+        QTest::addColumn<GiveUp>("how");
+        QTest::newRow("closed") << GiveUp::Closed;
+        QTest::newRow("rejected") << GiveUp::Rejected;
+        QTest::newRow("destroyed") << GiveUp::Destroyed;
+        QTest::newRow("newer request") << GiveUp::Newer;
+        QTest::newRow("newer request, same file") << GiveUp::NewerSameFile;
+    }
+
+    void givenUpDownloadIsDropped()
+    {
+        QFETCH(GiveUp, how);
+        const bool newer = how == GiveUp::Newer || how == GiveUp::NewerSameFile;
+        // Some four seconds of answer, unless the client hangs up.
+        const QByteArray slowBody = srtBody(800);
+        const QByteArray fastBody = "1\r\n00:00:01,000 --> 00:00:02,000\r\n新的字幕\r\n\r\n";
+        m_server.route("/slow/given-up.srt", FakeHttpServer::drip(slowBody, 1024, 100));
+        m_server.route("/files/newer.srt", FakeHttpServer::text(200, fastBody));
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(folder));
+        const QString first = folder + QStringLiteral("/a.srt");
+        const QString second = how == GiveUp::NewerSameFile ? first : folder + QStringLiteral("/b.srt");
+        TestSupport::writeBytes(first, "old subtitle");
+        ScriptedPrompts prompts;
+        prompts.files.enqueue(first);
+        prompts.files.enqueue(second);
+
+        auto dialog = std::make_unique<LoginDialog>();
+        dialog->setDownloadStallLimit(60000);
+        dialog->show();
+        QElapsedTimer since;
+        qint64 gaveUpAt = -1;
+        qint64 destroyMs = -1;
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        connect(&giveUp, &QTimer::timeout, this, [&] {
+            gaveUpAt = since.elapsed();
+            switch (how) {
+            case GiveUp::Closed:
+                dialog->close();
+                break;
+            case GiveUp::Rejected:
+                dialog->reject();
+                break;
+            case GiveUp::Destroyed: {
+                QElapsedTimer destroying;
+                destroying.start();
+                dialog.reset();
+                destroyMs = destroying.elapsed();
+                break;
+            }
+            case GiveUp::Newer:
+            case GiveUp::NewerSameFile:
+                dialog->pageBridge()->getaction(QStringLiteral("download"),
+                                                m_server.url(QStringLiteral("/files/newer.srt")), QStringLiteral("b"));
+                break;
+            }
+        });
+        giveUp.start(300);
+        since.start();
+        dialog->pageBridge()->getaction(QStringLiteral("download"), m_server.url(QStringLiteral("/slow/given-up.srt")),
+                                        QStringLiteral("a"));
+        QCOMPARE(prompts.messages(), QStringList());
+
+        QTRY_VERIFY_WITH_TIMEOUT(gaveUpAt >= 0 && m_server.openRequests() == 0, 20000);
+        QVERIFY2(since.elapsed() - gaveUpAt < 1500, "the given-up answer ran on");
+        if (newer) {
+            QTRY_COMPARE_WITH_TIMEOUT(prompts.messages(), QStringList{QStringLiteral("文件下载成功.")}, 10000);
+            QCOMPARE(TestSupport::readBytes(second), fastBody);
+        }
+        // Whatever the given-up transfer still reports is not told.
+        QTest::qWait(300);
+        QCOMPARE(prompts.messages(), newer ? QStringList{QStringLiteral("文件下载成功.")} : QStringList());
+        if (how != GiveUp::NewerSameFile)
+            QCOMPARE(TestSupport::readBytes(first), QByteArray("old subtitle"));
+        QStringList expected{QStringLiteral("a.srt")};
+        if (how == GiveUp::Newer)
+            expected << QStringLiteral("b.srt");
+        QCOMPARE(filesIn(folder), expected);
+        if (how == GiveUp::Destroyed)
+            QVERIFY2(destroyMs < 1000, qPrintable(QString::number(destroyMs)));
+    }
+
     void downloadIntoMissingFolderFails()
     {
         m_server.route("/files/any.srt", FakeHttpServer::text(200, "1"));
@@ -444,38 +608,43 @@ private slots:
     }
 
     // The page's download: the user picks the file in the save dialog,
-    // offered in the last folder; the box tells the real outcome.
+    // offered in the last folder; the box tells the real outcome, with the
+    // cause when the file could not be written.
     void pageDownloadRoad_data()
     {
         QTest::addColumn<bool>("served");
+        QTest::addColumn<QString>("picked");
         QTest::addColumn<QString>("message");
-        QTest::newRow("saved") << true << QStringLiteral("文件下载成功.");
-        QTest::newRow("failed") << false << QStringLiteral("文件下载失败，请重试.");
+        QTest::newRow("saved") << true << "picked" << QStringLiteral("文件下载成功.");
+        QTest::newRow("failed") << false << "picked" << QStringLiteral("文件下载失败，请重试.");
+        QTest::newRow("no such folder") << true << "gone/picked" << QStringLiteral("文件下载失败，请重试.\n文件夹不存在");
     }
 
     void pageDownloadRoad()
     {
         QFETCH(bool, served);
+        QFETCH(QString, picked);
         QFETCH(QString, message);
+        const bool saved = message == QStringLiteral("文件下载成功.");
         const QByteArray path = served ? "/files/order.srt" : "/files/order-missing.srt";
         m_server.route("/files/order.srt", FakeHttpServer::text(200, "order body"));
         Global::lastOpenPath = m_dir.path();
         Global::lastSubtitlePath = QStringLiteral("/elsewhere");
         ScriptedPrompts prompts;
-        const QString chosen = m_dir.filePath(QStringLiteral("picked"));
+        const QString chosen = m_dir.filePath(picked);
         QFile::remove(chosen + QStringLiteral(".srt"));
         prompts.files.enqueue(chosen);
         LoginDialog dialog;
         dialog.pageBridge()->getaction(QStringLiteral("download"), m_server.url(QString::fromLatin1(path)),
                                        QStringLiteral("订单名称： weekly.part1.srt"));
-        QCOMPARE(prompts.asked.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.asked.size(), 2, 10000);
         QCOMPARE(prompts.asked.at(0).what, QStringLiteral("save"));
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("保存字幕"));
         QCOMPARE(prompts.asked.at(0).text, m_dir.filePath(QStringLiteral("weekly.part1.srt")));
         QCOMPARE(prompts.asked.at(0).filter, QStringLiteral("SRT (*.srt)"));
         QCOMPARE(prompts.asked.at(1).title, QStringLiteral("提示"));
         QCOMPARE(prompts.messages(), QStringList{message});
-        QCOMPARE(QFile::exists(chosen + QStringLiteral(".srt")), served);
+        QCOMPARE(QFile::exists(chosen + QStringLiteral(".srt")), saved);
         QVERIFY(!QFile::exists(chosen));
     }
 };
