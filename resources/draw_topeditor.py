@@ -6,6 +6,7 @@ from draw_images import ACCENT, PANEL, TEXT, WHITE, Canvas, panel, product_icon,
 
 BUTTON = (57, 57, 61, 255)
 BUTTON_EDGE = (71, 71, 77, 255)
+FAILURE = (226, 74, 74, 255)
 
 
 def flat_button(w, h, fill, edge=None):
@@ -38,6 +39,16 @@ def check_mark(size):
     c.circle(r, r, r - 0.5, ACCENT)
     c.line(size * 0.25, size * 0.52, size * 0.43, size * 0.7, size * 0.12, WHITE)
     c.line(size * 0.43, size * 0.7, size * 0.76, size * 0.32, size * 0.12, WHITE)
+    return c
+
+
+def cross_mark(size):
+    # The failed autosave's mark: the tick's circle in red with a cross.
+    c = Canvas(size, size)
+    r = size / 2
+    c.circle(r, r, r - 0.5, FAILURE)
+    c.line(size * 0.32, size * 0.32, size * 0.68, size * 0.68, size * 0.12, WHITE)
+    c.line(size * 0.68, size * 0.32, size * 0.32, size * 0.68, size * 0.12, WHITE)
     return c
 
 
@@ -84,6 +95,7 @@ def main():
     flat_button(112, 40, BUTTON, BUTTON_EDGE).save("editor/top/candanbottom.png")
     down_arrow(16, 8, TEXT).save("editor/top/jiantou.png")
     check_mark(24).save("editor/top/duihao.png")
+    cross_mark(24).save("editor/top/chahao.png")
     flat_button(72, 40, BUTTON).save("editor/top/versionbottom.png")
     person(40).save("editor/top/login.png")
     flat_button(128, 40, ACCENT).save("editor/top/daochubottom.png")
