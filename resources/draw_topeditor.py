@@ -33,23 +33,23 @@ def right_arrow(size, color):
     return c
 
 
-def check_mark(size):
+def badge(size, fill, strokes):
+    # A round mark with white strokes, given as fractions of its size.
     c = Canvas(size, size)
     r = size / 2
-    c.circle(r, r, r - 0.5, ACCENT)
-    c.line(size * 0.25, size * 0.52, size * 0.43, size * 0.7, size * 0.12, WHITE)
-    c.line(size * 0.43, size * 0.7, size * 0.76, size * 0.32, size * 0.12, WHITE)
+    c.circle(r, r, r - 0.5, fill)
+    for x0, y0, x1, y1 in strokes:
+        c.line(size * x0, size * y0, size * x1, size * y1, size * 0.12, WHITE)
     return c
+
+
+def check_mark(size):
+    return badge(size, ACCENT, [(0.25, 0.52, 0.43, 0.7), (0.43, 0.7, 0.76, 0.32)])
 
 
 def cross_mark(size):
-    # The failed autosave's mark: the tick's circle in red with a cross.
-    c = Canvas(size, size)
-    r = size / 2
-    c.circle(r, r, r - 0.5, FAILURE)
-    c.line(size * 0.32, size * 0.32, size * 0.68, size * 0.68, size * 0.12, WHITE)
-    c.line(size * 0.68, size * 0.32, size * 0.32, size * 0.68, size * 0.12, WHITE)
-    return c
+    # The failed autosave's mark.
+    return badge(size, FAILURE, [(0.32, 0.32, 0.68, 0.68), (0.68, 0.32, 0.32, 0.68)])
 
 
 def person(size):
