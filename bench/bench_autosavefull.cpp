@@ -8,7 +8,7 @@
 //   <failed ms> <written ms> <verified: 1|0> <reason>
 // medians of the rounds; verified when every failed autosave kept the old
 // draft byte for byte, left nothing beside it and was reported (title bar
-// each time, the box with the cause once), and every other one wrote all
+// each time, the notice with the cause once), and every other one wrote all
 // the cues.
 #include <QApplication>
 #include <QCryptographicHash>
@@ -51,6 +51,7 @@ public:
     }
     QString existingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
     QColor color(const QColor &initial, QWidget *, const QString &) override { return initial; }
+    void notice(QWidget *, const QString &, const QString &text) override { messages << text; }
 };
 
 QByteArray digestOf(const QString &path)
@@ -140,7 +141,7 @@ int main(int argc, char *argv[])
     }
     if (reason.isEmpty()
         && (answers.messages.size() != 1 || !answers.messages.first().contains(QStringLiteral("磁盘空间不足"))))
-        reason = QStringLiteral("the box with the cause was not shown exactly once");
+        reason = QStringLiteral("the notice with the cause was not shown exactly once");
     Prompts::setHandler(nullptr);
     if (!reason.isEmpty()) {
         std::printf("0 0 0 %s\n", qPrintable(reason));

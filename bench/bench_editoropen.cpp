@@ -50,6 +50,10 @@ public:
     }
     QString existingDirectory(QWidget *, const QString &, const QString &) override { return QString(); }
     QColor color(const QColor &, QWidget *, const QString &) override { return QColor(); }
+    void notice(QWidget *, const QString &, const QString &text) override
+    {
+        std::fprintf(stderr, "notice: %s\n", qPrintable(text));
+    }
 
 private:
     QString m_file;

@@ -2,10 +2,88 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include "core/global.h"
 
 namespace Prompts {
 
 namespace {
+
+const char kNoticeText[] = "noticeText";
+
+// The notices on screen, so that one is not stacked on its twin.
+QList<QPointer<QWidget>> &openNotices()
+{
+    static QList<QPointer<QWidget>> notices;
+    return notices;
+}
+
+bool alreadyShown(const QString &title, const QString &text)
+{
+    QList<QPointer<QWidget>> &notices = openNotices();
+    notices.removeAll(nullptr);
+    for (const QPointer<QWidget> &shown : qAsConst(notices)) {
+        if (shown->isVisible() && shown->windowTitle() == title
+            && shown->property(kNoticeText).toString() == text)
+            return true;
+    }
+    return false;
+}
+
+// A plain window, not a dialog: a dialog's default button and Escape would
+// close it on the keys the user meant for the text box. It never takes the
+// focus, so no key reaches it unless a window manager forces one there.
+void showNotice(QWidget *parent, const QString &title, const QString &text)
+{
+    if (alreadyShown(title, text))
+        return;
+    QWidget *owner = parent ? parent->window() : nullptr;
+    auto *notice = new QWidget(owner, Qt::Dialog | Qt::WindowDoesNotAcceptFocus);
+    notice->setAttribute(Qt::WA_ShowWithoutActivating);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setAttribute(Qt::WA_QuitOnClose, false);
+    notice->setWindowModality(Qt::NonModal);
+    notice->setFocusPolicy(Qt::NoFocus);
+    notice->setWindowTitle(title);
+    notice->setProperty(kNoticeText, text);
+
+    auto *icon = new QLabel;
+    const int iconSize = scaled(32);
+    icon->setPixmap(notice->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    auto *message = new QLabel(text);
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setMinimumWidth(scaled(280));
+    auto *close = new QPushButton(QStringLiteral("确定"));
+    close->setFocusPolicy(Qt::NoFocus);
+    close->setAutoDefault(false);
+    QObject::connect(close, &QPushButton::clicked, notice, &QWidget::close);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(scaled(12));
+    row->addWidget(icon);
+    row->addWidget(message, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(notice);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+
+    notice->adjustSize();
+    if (owner)
+        notice->move(owner->geometry().center() - notice->rect().center());
+    openNotices().append(notice);
+    notice->show();
+}
 
 // The real dialogs.
 class DialogHandler : public Handler
@@ -49,6 +127,10 @@ public:
     QColor color(const QColor &initial, QWidget *parent, const QString &title) override
     {
         return QColorDialog::getColor(initial, parent, title);
+    }
+    void notice(QWidget *parent, const QString &title, const QString &text) override
+    {
+        showNotice(parent, title, text);
     }
 };
 
@@ -121,6 +203,11 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
 QColor getColor(const QColor &initial, QWidget *parent, const QString &title)
 {
     return handler()->color(initial, parent, title);
+}
+
+void notice(QWidget *parent, const QString &title, const QString &text)
+{
+    handler()->notice(parent, title, text);
 }
 
 } // namespace Prompts

@@ -9,7 +9,8 @@
 class QWidget;
 
 // The one way the program asks the user through standard message boxes,
-// file dialogs and the colour dialog. Tests install a handler that answers.
+// file dialogs and the colour dialog, and tells what comes up on its own
+// through notices. Tests install a handler that answers.
 namespace Prompts {
 
 enum class Kind { Information, Warning, Critical, Question };
@@ -31,6 +32,7 @@ public:
     virtual QString existingDirectory(QWidget *parent, const QString &caption,
                                       const QString &dir) = 0;
     virtual QColor color(const QColor &initial, QWidget *parent, const QString &title) = 0;
+    virtual void notice(QWidget *parent, const QString &title, const QString &text) = 0;
 };
 
 // Installs a handler (not owned); nullptr brings back the real dialogs.
@@ -58,6 +60,13 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
                         const QString &filter = QString(), QString *selectedFilter = nullptr);
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = QString());
 QColor getColor(const QColor &initial, QWidget *parent, const QString &title = QString());
+
+// Tells something that came up on its own (a failed autosave, a store
+// write) while the user may be typing: the window comes up over the
+// parent's without taking the keyboard, no key closes it, only a click on
+// its button does. Returns at once. The same notice already on screen is
+// not shown a second time.
+void notice(QWidget *parent, const QString &title, const QString &text);
 
 } // namespace Prompts
 

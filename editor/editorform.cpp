@@ -423,6 +423,7 @@ void EditorForm::openFile(const QString &path)
 {
     TimelineForm *timeline = ui->widget_subtitle;
     RightEditorForm *right = ui->widget_right;
+    startDraft();
     timeline->setstopflag(false);
     right->resetStyle();
     Global::lastOpenPath = absolutePathOf(path);
@@ -454,6 +455,7 @@ void EditorForm::openProject(const QString &srtPath, const QString &videoPath, i
 {
     TimelineForm *timeline = ui->widget_subtitle;
     RightEditorForm *right = ui->widget_right;
+    startDraft();
     timeline->setstopflag(false);
     right->refreshFromStyle();
     timeline->clearsubtitle();
@@ -508,6 +510,12 @@ void EditorForm::windDown(bool forExit)
     loop.exec();
     timeline->clearsubtitle();
     ui->textEdit_text->setPlainText(QString());
+}
+
+void EditorForm::startDraft()
+{
+    ui->widget_subtitle->track()->clearSaveFailure();
+    ui->widget_top->recvautosave(QString());
 }
 
 void EditorForm::reportSaveFailure(const QString &cause)

@@ -174,6 +174,9 @@ private:
     // Start folder of the open dialogs: the last one used, else the Desktop.
     static QString openStartFolder();
     void showPrompt(QWidget *prompt);
+    // A draft is being opened: no failed save of the one before is told,
+    // asked about or shown for it.
+    void startDraft();
     // Winds the editor down on both close roads, after mayLeave's autosave:
     // playback and waveform work stopped, cues and text box emptied.
     void windDown(bool forExit);

@@ -427,8 +427,15 @@ void Form::reportSaveFailure(const QString &cause)
     if (m_saveFailureTold)
         return;
     m_saveFailureTold = true;
-    Prompts::warning(this, QStringLiteral("提示"),
-                     QStringLiteral("草稿自动保存失败：%1\n请将字幕导出到其他位置保存。").arg(cause));
+    // It comes while the user may be typing: a notice, not a box.
+    Prompts::notice(this, QStringLiteral("提示"),
+                    QStringLiteral("草稿自动保存失败：%1\n请将字幕导出到其他位置保存。").arg(cause));
+}
+
+void Form::clearSaveFailure()
+{
+    m_saveFailed = false;
+    m_saveFailureTold = false;
 }
 
 void Form::setvideofile(const QString &path)

@@ -91,9 +91,11 @@ public:
     // The draft's last write failed (its subtitle file or its store rows).
     bool saveFailed() const { return m_saveFailed; }
     // Tells a failed write of the draft: the title bar says so, and the
-    // first time in a run a box gives the cause, so the user can export
-    // elsewhere.
+    // first time for the draft a notice gives the cause, so the user can
+    // export elsewhere.
     void reportSaveFailure(const QString &cause);
+    // Another draft is opened: nothing of it has failed yet.
+    void clearSaveFailure();
 
 signals:
     void sendcurtime(const QString &time);

@@ -228,6 +228,11 @@ void TopEditorForm::hideAutosaveState()
 void TopEditorForm::recvautosave(QString text)
 {
     ui->label_2->setText(text);
+    // The track ends the text of a failed write so; the tick would say the
+    // draft is safe.
+    const bool failed = text.endsWith(QStringLiteral(" 自动保存失败"));
+    ui->pushButton_duihao->setStyleSheet(pictureStyle(failed ? QStringLiteral("chahao.png")
+                                                             : QStringLiteral("duihao.png")));
 }
 
 void TopEditorForm::recvlogout()

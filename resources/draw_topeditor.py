@@ -6,6 +6,7 @@ from draw_images import ACCENT, PANEL, TEXT, WHITE, Canvas, panel, product_icon,
 
 BUTTON = (57, 57, 61, 255)
 BUTTON_EDGE = (71, 71, 77, 255)
+FAILURE = (226, 74, 74, 255)
 
 
 def flat_button(w, h, fill, edge=None):
@@ -32,13 +33,23 @@ def right_arrow(size, color):
     return c
 
 
-def check_mark(size):
+def badge(size, fill, strokes):
+    # A round mark with white strokes, given as fractions of its size.
     c = Canvas(size, size)
     r = size / 2
-    c.circle(r, r, r - 0.5, ACCENT)
-    c.line(size * 0.25, size * 0.52, size * 0.43, size * 0.7, size * 0.12, WHITE)
-    c.line(size * 0.43, size * 0.7, size * 0.76, size * 0.32, size * 0.12, WHITE)
+    c.circle(r, r, r - 0.5, fill)
+    for x0, y0, x1, y1 in strokes:
+        c.line(size * x0, size * y0, size * x1, size * y1, size * 0.12, WHITE)
     return c
+
+
+def check_mark(size):
+    return badge(size, ACCENT, [(0.25, 0.52, 0.43, 0.7), (0.43, 0.7, 0.76, 0.32)])
+
+
+def cross_mark(size):
+    # The failed autosave's mark.
+    return badge(size, FAILURE, [(0.32, 0.32, 0.68, 0.68), (0.68, 0.32, 0.32, 0.68)])
 
 
 def person(size):
@@ -84,6 +95,7 @@ def main():
     flat_button(112, 40, BUTTON, BUTTON_EDGE).save("editor/top/candanbottom.png")
     down_arrow(16, 8, TEXT).save("editor/top/jiantou.png")
     check_mark(24).save("editor/top/duihao.png")
+    cross_mark(24).save("editor/top/chahao.png")
     flat_button(72, 40, BUTTON).save("editor/top/versionbottom.png")
     person(40).save("editor/top/login.png")
     flat_button(128, 40, ACCENT).save("editor/top/daochubottom.png")

@@ -2,6 +2,7 @@
 // made early on every road that replaces the cues.
 #include "tests/support/testsupport.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,7 +19,9 @@
 #include "editor/editorform.h"
 #include "editor/form.h"
 #include "editor/timelineform.h"
+#include "editor/topeditorform.h"
 #include "platform/vlccommon.h"
+#include "tests/support/mediafixture.h"
 #include "tests/support/scriptedprompts.h"
 
 namespace {
@@ -59,6 +62,22 @@ void clickInNextModal(const char *button, int afterMs = 0)
     timer->start();
 }
 
+QString failureText(const QString &cause)
+{
+    return QStringLiteral("草稿自动保存失败：%1\n请将字幕导出到其他位置保存。").arg(cause);
+}
+
+// The title bar's text and the picture of its mark.
+QString titleState(EditorForm &editor)
+{
+    const QString text = TestSupport::child<QLabel>(editor.topBar(), "label_2")->text();
+    const QString style = TestSupport::child<QPushButton>(editor.topBar(), "pushButton_duihao")->styleSheet();
+    const QString mark = style.contains(QLatin1String("/duihao.png")) ? QStringLiteral("tick")
+                         : style.contains(QLatin1String("/chahao.png")) ? QStringLiteral("cross")
+                                                                          : style;
+    return text.mid(text.indexOf(QLatin1Char(' ')) + 1) + QLatin1Char('|') + mark;
+}
+
 } // namespace
 
 class TestAutosave : public QObject
@@ -67,6 +86,7 @@ class TestAutosave : public QObject
 
 private:
     QTemporaryDir m_dir;
+    MediaFixture m_media;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -105,6 +125,89 @@ private slots:
         form.autosaveInBackground();
         QVERIFY(!form.autosaveWriter()->busy());
         QVERIFY(!QFile::exists(Global::m_currentsrtfile));
+    }
+
+    // A failed write of the draft, its file or its store rows, comes as a
+    // notice, which leaves the keyboard where the user types, with the
+    // cause; the title bar shows the failure. Later failures of the same
+    // draft are in the title bar only.
+    void failuresAreNotices_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("the autosave") << "autosave";
+        QTest::newRow("a store write") << "store";
+    }
+
+    void failuresAreNotices()
+    {
+        QFETCH(QString, road);
+        ScriptedPrompts prompts;
+        Global::m_currentsrtfile = path(QStringLiteral("gone/%1.srt").arg(road));
+        auto editor = std::make_unique<EditorForm>();
+        editor->show();
+        Form *track = editor->timeline()->track();
+        track->model()->replaceCues(manyCues(3, QStringLiteral("c")));
+        QString cause = QStringLiteral("数据库写入失败");
+        for (int round = 0; round < 2; ++round) {
+            if (road == QLatin1String("autosave")) {
+                track->autosavesrtfile();
+                cause = track->autosaveWriter()->errorString();
+            } else {
+                editor->reportSaveFailure(cause);
+            }
+            QCOMPARE(prompts.asked.size(), 1);
+            QCOMPARE(prompts.asked.first().what, QStringLiteral("notice"));
+            QCOMPARE(prompts.asked.first().title, QStringLiteral("提示"));
+            QCOMPARE(prompts.asked.first().text, failureText(cause));
+            QCOMPARE(titleState(*editor), QStringLiteral("自动保存失败|cross"));
+            QVERIFY(track->saveFailed());
+        }
+        QVERIFY(!cause.isEmpty());
+    }
+
+    // A draft opened after one whose saves failed starts clean: leaving it
+    // asks nothing while its own saves never failed, the title bar has no
+    // failure of it to show, and its own first failure is told again.
+    void aLaterDraftStartsClean()
+    {
+        const QString clip = m_media.video(QStringLiteral("clip.mp4"), 1.0, 320, 240, 25, false);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        ScriptedPrompts prompts;
+        auto editor = std::make_unique<EditorForm>();
+        Form *track = editor->timeline()->track();
+        QSignalSpy left(editor.get(), &EditorForm::sendmainsignals);
+
+        // The first draft's saves fail; the user leaves all the same.
+        Global::m_currentsrtfile = path(QStringLiteral("gone/first.srt"));
+        editor->show();
+        editor->openProject(Global::m_currentsrtfile, QString(), 0);
+        track->model()->replaceCues(manyCues(3, QStringLiteral("a")));
+        track->autosavesrtfile();
+        prompts.buttons.enqueue(QMessageBox::Yes);
+        editor->recvclose();
+        QCOMPARE(left.count(), 1);
+        QCOMPARE(prompts.asked.size(), 2);
+        QCOMPARE(prompts.asked.last().what, QStringLiteral("question"));
+
+        // A new draft from a video: nothing to save yet, nothing failed.
+        prompts.asked.clear();
+        Global::m_currentsrtfile = path(QStringLiteral("second.srt"));
+        editor->show();
+        editor->openFile(clip);
+        QCOMPARE(titleState(*editor), QStringLiteral("|tick"));
+        QVERIFY(!track->saveFailed());
+        editor->recvclose();
+        QCOMPARE(left.count(), 2);
+        QCOMPARE(prompts.messages(), QStringList());
+
+        // A third draft whose saves fail: told, as the first one was.
+        Global::m_currentsrtfile = path(QStringLiteral("gone/third.srt"));
+        editor->show();
+        editor->openFile(clip);
+        track->model()->replaceCues(manyCues(2, QStringLiteral("c")));
+        track->autosavesrtfile();
+        QCOMPARE(prompts.messages(), QStringList{failureText(track->autosaveWriter()->errorString())});
+        QCOMPARE(titleState(*editor), QStringLiteral("自动保存失败|cross"));
     }
 
     // Snapshots handed over while one is written: only the newest follows.

@@ -94,7 +94,7 @@ private slots:
     }
 
     // The folder fills after the draft was written: the draft stays byte for
-    // byte, the title bar says so each time, a box with the cause once, and
+    // byte, the title bar says so each time, a notice with the cause once, and
     // leaving asks whether to leave anyway.
     void fullDiskAutosave()
     {

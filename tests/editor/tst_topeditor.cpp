@@ -535,6 +535,39 @@ private Q_SLOTS:
         QVERIFY(!label->isHidden() && !mark->isHidden());
     }
 
+    // The mark beside the text says how the last save went; an empty text
+    // (a draft just opened) carries the tick.
+    void autosaveMarkFollowsTheResult_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("picture");
+        const QString saved = QStringLiteral("12:00:10 自动保存成功");
+        const QString failed = QStringLiteral("12:00:20 自动保存失败");
+        QTest::newRow("saved") << QStringList{saved} << "duihao.png";
+        QTest::newRow("failed") << QStringList{failed} << "chahao.png";
+        QTest::newRow("failed after a save") << QStringList{saved, failed} << "chahao.png";
+        QTest::newRow("saved after a failure") << QStringList{failed, saved} << "duihao.png";
+        QTest::newRow("cleared after a failure") << QStringList{failed, QString()} << "duihao.png";
+    }
+
+    void autosaveMarkFollowsTheResult()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, picture);
+        TopEditorForm top;
+        for (const QString &text : texts)
+            top.recvautosave(text);
+        QCOMPARE(top.findChild<QLabel *>(QStringLiteral("label_2"))->text(), texts.last());
+        QCOMPARE(top.findChild<QPushButton *>(QStringLiteral("pushButton_duihao"))->styleSheet(),
+                 QStringLiteral("QPushButton{border-image: url(:/editor/image/top/%1);color:#b2b2b2;}"
+                                "QPushButton:focus{outline: none;}")
+                     .arg(picture));
+        const QImage image(QStringLiteral(":/editor/image/top/") + picture);
+        QVERIFY(!image.isNull());
+        QVERIFY(image != QImage(QStringLiteral(":/editor/image/top/duihao.png"))
+                || picture == QLatin1String("duihao.png"));
+    }
+
     void everyPictureExists()
     {
         TopEditorForm top;

@@ -420,7 +420,7 @@ private slots:
         form.autosavesrtfile();
         QCOMPARE(saved.size(), 1);
 
-        // A failure is in the title bar every time, and in a box with its
+        // A failure is in the title bar every time, and in a notice with its
         // cause the first time only.
         ScriptedPrompts prompts;
         Global::m_currentsrtfile = m_dir.filePath(QStringLiteral("no/such/folder/draft.srt"));

@@ -366,7 +366,8 @@ private slots:
     }
 
     // A draft's row that cannot be written while the editor is open is
-    // told like a failed autosave: the title bar and the box with the cause.
+    // told like a failed autosave: the title bar and a notice with the cause,
+    // which leaves the keyboard where it was.
     void storeWriteFailureWhileEditingIsTold()
     {
         FirstForm home;
@@ -382,6 +383,7 @@ private slots:
         const QString state = TestSupport::child<QLabel>(home.editor()->topBar(), "label_2")->text();
         QVERIFY2(state.endsWith(QStringLiteral(" 自动保存失败")), qPrintable(state));
         QCOMPARE(m_prompts->messages().size(), 1);
+        QCOMPARE(m_prompts->asked.first().what, QStringLiteral("notice"));
         QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("草稿自动保存失败：磁盘")),
                  qPrintable(m_prompts->messages().first()));
         emit home.editor()->topBar()->sendclose();

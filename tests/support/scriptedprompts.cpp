@@ -15,7 +15,8 @@ QStringList ScriptedPrompts::messages() const
     QStringList out;
     for (const Asked &a : asked) {
         if (a.what == QLatin1String("information") || a.what == QLatin1String("warning")
-            || a.what == QLatin1String("critical") || a.what == QLatin1String("question"))
+            || a.what == QLatin1String("critical") || a.what == QLatin1String("question")
+            || a.what == QLatin1String("notice"))
             out << a.text;
     }
     return out;
@@ -65,4 +66,9 @@ QColor ScriptedPrompts::color(const QColor &initial, QWidget *, const QString &t
 {
     asked.append({QStringLiteral("color"), title, QString(), QString()});
     return colors.isEmpty() ? initial : colors.dequeue();
+}
+
+void ScriptedPrompts::notice(QWidget *, const QString &title, const QString &text)
+{
+    asked.append({QStringLiteral("notice"), title, text, QString()});
 }

@@ -8,13 +8,13 @@
 #include "core/prompts.h"
 
 // Answers the program's message boxes and file dialogs from queues and
-// records every question. Installed for its lifetime.
+// records every question and notice. Installed for its lifetime.
 class ScriptedPrompts : public Prompts::Handler
 {
 public:
     struct Asked
     {
-        QString what; // "information", "warning", "critical", "question", "open", "openMany", "save", "dir", "color"
+        QString what; // "information", "warning", "critical", "question", "notice", "open", "openMany", "save", "dir", "color"
         QString title;
         QString text; // message text, or the dialog's start folder
         QString filter;
@@ -35,7 +35,7 @@ public:
 
     QList<Asked> asked;
 
-    // The texts of the message boxes shown so far.
+    // The texts of the message boxes and notices shown so far.
     QStringList messages() const;
 
     QMessageBox::StandardButton message(QWidget *parent, Prompts::Kind kind, const QString &title,
@@ -49,6 +49,7 @@ public:
                          const QString &filter, QString *selectedFilter) override;
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
     QColor color(const QColor &initial, QWidget *parent, const QString &title) override;
+    void notice(QWidget *parent, const QString &title, const QString &text) override;
 };
 
 #endif // SCRIPTEDPROMPTS_H
