@@ -288,8 +288,11 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
         return haveBest() ? Landing::Found : (fromStart ? Landing::Failed : Landing::Late);
     };
     for (;;) {
-        if (cancelled && cancelled())
+        if (cancelled && cancelled()) {
+            // The key frame a seek found may still be in hand.
+            av_packet_unref(packet);
             return Landing::Failed;
+        }
         if (!draining) {
             const int read = keyInHand ? 0 : av_read_frame(format, packet);
             keyInHand = false;

@@ -5,6 +5,13 @@
 #include <map>
 #include <memory>
 
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer's allocator keeps its own count; GCC ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include "platform/exactframe.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/testsupport.h"
@@ -88,6 +95,17 @@ void checkAnswer(ExactFrameDecoder &decoder, int ms, int frame, QStringList *wro
                       .arg(ms).arg(frameOf(exact.picture)).arg(exact.timeMs);
 }
 
+// The bytes the process holds on its heap, the sanitizer's count in its build.
+qint64 heapInUse()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
+}
+
 } // namespace
 
 // The frame at a time, decoded by us for a paused seek.
@@ -101,6 +119,21 @@ private:
     QHash<QString, QString> m_clips;
     // One decoder per container, kept from row to row.
     std::map<QString, std::unique_ptr<ExactFrameDecoder>> m_decoders;
+
+    // The clip made from `encode` as MP4, or its stream copied into another
+    // container; made once.
+    QString clipIn(const QString &name, const QStringList &encode, const QString &container)
+    {
+        const QString mp4 = m_media.folder() + QLatin1Char('/') + name + QStringLiteral(".mp4");
+        if (!QFile::exists(mp4) && m_media.make(name + QStringLiteral(".mp4"), encode).isEmpty())
+            return QString();
+        if (container == QLatin1String("mp4"))
+            return mp4;
+        const QString copy = name + QLatin1Char('.') + container;
+        if (QFile::exists(m_media.folder() + QLatin1Char('/') + copy))
+            return m_media.folder() + QLatin1Char('/') + copy;
+        return m_media.make(copy, {QStringLiteral("-i"), mp4, QStringLiteral("-c"), QStringLiteral("copy")});
+    }
 
     ExactFrameDecoder *decoderFor(const QString &container)
     {
@@ -259,6 +292,50 @@ private slots:
         for (int ms : {0, 1500, 1900, 600, 1999, 1210, 1260, 20})
             checkAnswer(decoder, ms, ms / 40, &wrong);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // Requests given up at any point (before the seek has read, once it has
+    // found its key frame, on the way to the time) keep nothing: the heap
+    // is no larger after a few hundred of them. Key frames are large here
+    // (a still noise over the picture), so one kept per request shows.
+    void givenUpRequestsKeepNoMemory_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::newRow("mp4") << "mp4";
+        QTest::newRow("ts") << "ts";
+    }
+
+    void givenUpRequestsKeepNoMemory()
+    {
+        QFETCH(QString, container);
+        const QString clip = clipIn(
+            QStringLiteral("busy"),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("testsrc2=s=640x360:r=25:d=4"), QStringLiteral("-vf"),
+             QStringLiteral("noise=alls=30:allf=u"), QStringLiteral("-c:v"),
+             QStringLiteral("libx264"), QStringLiteral("-crf"), QStringLiteral("8"),
+             QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-bf"),
+             QStringLiteral("2"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+            container);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        // Request i asks for a time spread over the clip and gives up at its
+        // (i mod 8)th look at the flag.
+        auto givenUp = [&](int i) {
+            int asked = 0;
+            decoder.frameAt((i * 1531) % 4000, [&] { return asked++ >= i % 8; });
+        };
+        // The decoder's own buffers and the index grow to their size first.
+        for (int i = 0; i < 24; ++i)
+            givenUp(i);
+        QVERIFY(decoder.frameAt(0).ok);
+        const qint64 before = heapInUse();
+        for (int i = 24; i < 264; ++i)
+            givenUp(i);
+        QVERIFY(decoder.frameAt(0).ok);
+        const qint64 grown = heapInUse() - before;
+        QVERIFY2(grown < 1024 * 1024, qPrintable(QStringLiteral("%1 bytes more").arg(grown)));
     }
 
     // Pictures of any size, odd ones and 4:4:4 and 4:2:2 included, come
