@@ -95,6 +95,33 @@ void checkAnswer(ExactFrameDecoder &decoder, int ms, int frame, QStringList *wro
                       .arg(ms).arg(frameOf(exact.picture)).arg(exact.timeMs);
 }
 
+// A clip of long groups of pictures: 8 s at 25 fps, a key frame every 4 s,
+// three B-frames between references. Frame n's number is written in two
+// grey levels, n mod 50 on the left half and n / 50 on the right.
+constexpr int kLongFrames = 200;
+constexpr int kLongGroup = 100;
+QStringList longGroupArguments()
+{
+    return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("color=c=black:s=160x120:r=25:d=8,"
+                                      "geq=lum='if(lt(X,W/2),16+4*mod(N,50),16+4*floor(N/50))'"
+                                      ":cb=128:cr=128"),
+                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+                       QStringLiteral("100"), QStringLiteral("-keyint_min"), QStringLiteral("100"),
+                       QStringLiteral("-sc_threshold"), QStringLiteral("0"), QStringLiteral("-bf"),
+                       QStringLiteral("3"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+}
+
+// The frame number a picture of the long clip shows.
+int longFrameOf(const QImage &picture)
+{
+    const auto level = [&](int x) {
+        const int grey = qGray(picture.pixel(x, picture.height() / 2));
+        return qRound((grey * 219.0 / 255.0) / 4.0);
+    };
+    return level(picture.width() / 4) + 50 * level(picture.width() * 3 / 4);
+}
+
 // The bytes the process holds on its heap, the sanitizer's count in its build.
 qint64 heapInUse()
 {
@@ -294,16 +321,54 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
-    // Requests given up at any point (before the seek has read, once it has
-    // found its key frame, on the way to the time) keep nothing: the heap
-    // is no larger after a few hundred of them. Key frames are large here
-    // (a still noise over the picture), so one kept per request shows.
-    void givenUpRequestsKeepNoMemory_data()
+    // A far request in a long group of pictures leaves out the pictures
+    // nothing refers to until near its time. Given up part way, some of
+    // them fed and not out yet, it is followed by a request for a frame
+    // among them: the answer is that frame, never the one before. Every
+    // frame of the clip is asked so, each after the decoder answered a
+    // frame a little before it and then gave up a request for a time 1.9 s
+    // on in the same group of pictures.
+    void everyFrameAfterAFarRequestGivenUp_data()
     {
         QTest::addColumn<QString>("container");
         QTest::newRow("mp4") << "mp4";
         QTest::newRow("ts") << "ts";
     }
+
+    void everyFrameAfterAFarRequestGivenUp()
+    {
+        QFETCH(QString, container);
+        const QString clip = clipIn(QStringLiteral("longgroup"), longGroupArguments(), container);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        // A few packets in; a stream container first reads about a second
+        // and a half of packets while its seeks back find no key frame.
+        const bool stream = container != QLatin1String("mp4");
+        QStringList wrong;
+        for (int frame = 1; frame < kLongFrames; ++frame) {
+            const int from = qMax(0, frame - 10 - frame % 5);
+            const int far = qMin(from + 47, (from / kLongGroup + 1) * kLongGroup - 1);
+            const int giveUpAt = stream ? 30 + (frame * 7) % 40 : 1 + (frame / 5) % 4;
+            if (!decoder.frameAt(from * 40 + 20).ok)
+                wrong << QStringLiteral("frame %1: none").arg(from);
+            int asked = 0;
+            decoder.frameAt(far * 40 + 20, [&] { return ++asked > giveUpAt; });
+            const ExactFrame exact = decoder.frameAt(frame * 40 + 20);
+            if (!exact.ok)
+                wrong << QStringLiteral("frame %1: none").arg(frame);
+            else if (longFrameOf(exact.picture) != frame)
+                wrong << QStringLiteral("frame %1: %2, given up at look %3")
+                             .arg(frame).arg(longFrameOf(exact.picture)).arg(giveUpAt);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // Requests given up at any point (before the seek has read, once it has
+    // found its key frame, on the way to the time) keep nothing: the heap
+    // is no larger after a few hundred of them. Key frames are large here
+    // (a still noise over the picture), so one kept per request shows.
+    void givenUpRequestsKeepNoMemory_data() { everyFrameAfterAFarRequestGivenUp_data(); }
 
     void givenUpRequestsKeepNoMemory()
     {
