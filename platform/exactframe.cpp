@@ -65,6 +65,10 @@ struct ExactFrameDecoder::State
     // After going back to `sentPos`, the packets up to it come again.
     int64_t skipThrough = -1;
     int64_t lastPts = AV_NOPTS_VALUE; // the last frame out
+    // The end of the latest picture fed to be left out (nothing refers to
+    // it): a request given up may leave such pictures in flight, and times
+    // before this are never reached by decoding on.
+    int64_t skippedUntil = AV_NOPTS_VALUE;
     // The key frame decoding started from was stamped in decode order only
     // (AVI), at `keyDts`.
     bool decodeOrderStamps = false;
@@ -97,6 +101,14 @@ struct ExactFrameDecoder::State
 
     bool haveBest() const { return bestPts != AV_NOPTS_VALUE; }
     bool haveAhead() const { return aheadPts != AV_NOPTS_VALUE; }
+    // The pictures still to come from the decoder hold every frame after
+    // the last one out up to the target.
+    bool holdsOnTo(int64_t target) const
+    {
+        const int64_t reached = haveAhead() ? aheadPts : bestPts;
+        return reached != AV_NOPTS_VALUE && target >= reached
+               && (skippedUntil == AV_NOPTS_VALUE || target >= skippedUntil);
+    }
 
     void dropFrames()
     {
@@ -208,8 +220,7 @@ bool ExactFrameDecoder::open(const QString &path)
 // key frames ahead are unknown, the target is near.
 bool ExactFrameDecoder::State::decodesOnTo(int64_t target) const
 {
-    const int64_t reached = haveAhead() ? aheadPts : bestPts;
-    if (!live || displaced || reached == AV_NOPTS_VALUE || target < reached)
+    if (!live || displaced || !holdsOnTo(target))
         return false;
     if (fullIndex) {
         AVStream *video = format->streams[stream];
@@ -219,7 +230,7 @@ bool ExactFrameDecoder::State::decodesOnTo(int64_t target) const
         const AVIndexEntry *entry = avformat_index_get_entry(video, key);
         return entry && sentDts != AV_NOPTS_VALUE && entry->timestamp <= sentDts;
     }
-    return target - reached <= skipMargin;
+    return target - (haveAhead() ? aheadPts : bestPts) <= skipMargin;
 }
 
 // Decodes from a seek on: from its first key frame only, since a seek by
@@ -255,6 +266,7 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
     sentPos = -1;
     skipThrough = -1;
     lastPts = AV_NOPTS_VALUE;
+    skippedUntil = AV_NOPTS_VALUE;
     decodeOrderStamps = packet->pts == AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE;
     keyDts = packet->dts;
     return decodeOn(target, fromStart, cancelled, true);
@@ -288,8 +300,11 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
         return haveBest() ? Landing::Found : (fromStart ? Landing::Failed : Landing::Late);
     };
     for (;;) {
-        if (cancelled && cancelled())
+        if (cancelled && cancelled()) {
+            // The key frame a seek found may still be in hand.
+            av_packet_unref(packet);
             return Landing::Failed;
+        }
         if (!draining) {
             const int read = keyInHand ? 0 : av_read_frame(format, packet);
             keyInHand = false;
@@ -318,10 +333,16 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
                 // Pictures no other picture refers to are needed only near the
                 // target; the margin covers a frame shown for long (a still
                 // stretch of a variable-rate video).
-                codec->skip_frame = packet->pts != AV_NOPTS_VALUE
-                                            && packet->pts < target - skipMargin
-                                        ? AVDISCARD_NONREF
-                                        : AVDISCARD_DEFAULT;
+                const bool skip = packet->pts != AV_NOPTS_VALUE
+                                  && packet->pts < target - skipMargin;
+                codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                if (skip) {
+                    const int64_t end = packet->pts
+                                        + (packet->duration > 0 ? packet->duration
+                                                                : qMax<int64_t>(1, frameTicks));
+                    if (skippedUntil == AV_NOPTS_VALUE || end > skippedUntil)
+                        skippedUntil = end;
+                }
                 // Every frame ready is taken before the next packet goes in,
                 // so the decoder never refuses one for being full: a refused
                 // packet is a broken one, and is left out.
@@ -482,9 +503,8 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
         int64_t back = 0;
         bool resumed = false;
         while (landing == Landing::Late) {
-            const int64_t reached = s.haveAhead() ? s.aheadPts : s.bestPts;
-            if (!resumed && s.displaced && s.haveBest() && reached <= target
-                && s.sentDts != AV_NOPTS_VALUE && target - back <= s.sentDts && s.resume()) {
+            if (!resumed && s.displaced && s.holdsOnTo(target) && s.sentDts != AV_NOPTS_VALUE
+                && target - back <= s.sentDts && s.resume()) {
                 resumed = true;
                 if (s.haveAhead())
                     s.takeAhead();

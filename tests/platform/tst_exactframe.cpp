@@ -5,6 +5,13 @@
 #include <map>
 #include <memory>
 
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer's allocator keeps its own count; GCC ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include "platform/exactframe.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/testsupport.h"
@@ -88,6 +95,44 @@ void checkAnswer(ExactFrameDecoder &decoder, int ms, int frame, QStringList *wro
                       .arg(ms).arg(frameOf(exact.picture)).arg(exact.timeMs);
 }
 
+// A clip of long groups of pictures: 8 s at 25 fps, a key frame every 4 s,
+// three B-frames between references. Frame n's number is written in two
+// grey levels, n mod 50 on the left half and n / 50 on the right.
+constexpr int kLongFrames = 200;
+constexpr int kLongGroup = 100;
+QStringList longGroupArguments()
+{
+    return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("color=c=black:s=160x120:r=25:d=8,"
+                                      "geq=lum='if(lt(X,W/2),16+4*mod(N,50),16+4*floor(N/50))'"
+                                      ":cb=128:cr=128"),
+                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+                       QStringLiteral("100"), QStringLiteral("-keyint_min"), QStringLiteral("100"),
+                       QStringLiteral("-sc_threshold"), QStringLiteral("0"), QStringLiteral("-bf"),
+                       QStringLiteral("3"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+}
+
+// The frame number a picture of the long clip shows.
+int longFrameOf(const QImage &picture)
+{
+    const auto level = [&](int x) {
+        const int grey = qGray(picture.pixel(x, picture.height() / 2));
+        return qRound((grey * 219.0 / 255.0) / 4.0);
+    };
+    return level(picture.width() / 4) + 50 * level(picture.width() * 3 / 4);
+}
+
+// The bytes the process holds on its heap, the sanitizer's count in its build.
+qint64 heapInUse()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
+}
+
 } // namespace
 
 // The frame at a time, decoded by us for a paused seek.
@@ -101,6 +146,21 @@ private:
     QHash<QString, QString> m_clips;
     // One decoder per container, kept from row to row.
     std::map<QString, std::unique_ptr<ExactFrameDecoder>> m_decoders;
+
+    // The clip made from `encode` as MP4, or its stream copied into another
+    // container; made once.
+    QString clipIn(const QString &name, const QStringList &encode, const QString &container)
+    {
+        const QString mp4 = m_media.folder() + QLatin1Char('/') + name + QStringLiteral(".mp4");
+        if (!QFile::exists(mp4) && m_media.make(name + QStringLiteral(".mp4"), encode).isEmpty())
+            return QString();
+        if (container == QLatin1String("mp4"))
+            return mp4;
+        const QString copy = name + QLatin1Char('.') + container;
+        if (QFile::exists(m_media.folder() + QLatin1Char('/') + copy))
+            return m_media.folder() + QLatin1Char('/') + copy;
+        return m_media.make(copy, {QStringLiteral("-i"), mp4, QStringLiteral("-c"), QStringLiteral("copy")});
+    }
 
     ExactFrameDecoder *decoderFor(const QString &container)
     {
@@ -259,6 +319,88 @@ private slots:
         for (int ms : {0, 1500, 1900, 600, 1999, 1210, 1260, 20})
             checkAnswer(decoder, ms, ms / 40, &wrong);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // A far request in a long group of pictures leaves out the pictures
+    // nothing refers to until near its time. Given up part way, some of
+    // them fed and not out yet, it is followed by a request for a frame
+    // among them: the answer is that frame, never the one before. Every
+    // frame of the clip is asked so, each after the decoder answered a
+    // frame a little before it and then gave up a request for a time 1.9 s
+    // on in the same group of pictures.
+    void everyFrameAfterAFarRequestGivenUp_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::newRow("mp4") << "mp4";
+        QTest::newRow("ts") << "ts";
+    }
+
+    void everyFrameAfterAFarRequestGivenUp()
+    {
+        QFETCH(QString, container);
+        const QString clip = clipIn(QStringLiteral("longgroup"), longGroupArguments(), container);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        // A few packets in; a stream container first reads about a second
+        // and a half of packets while its seeks back find no key frame.
+        const bool stream = container != QLatin1String("mp4");
+        QStringList wrong;
+        for (int frame = 1; frame < kLongFrames; ++frame) {
+            const int from = qMax(0, frame - 10 - frame % 5);
+            const int far = qMin(from + 47, (from / kLongGroup + 1) * kLongGroup - 1);
+            const int giveUpAt = stream ? 30 + (frame * 7) % 40 : 1 + (frame / 5) % 4;
+            if (!decoder.frameAt(from * 40 + 20).ok)
+                wrong << QStringLiteral("frame %1: none").arg(from);
+            int asked = 0;
+            decoder.frameAt(far * 40 + 20, [&] { return ++asked > giveUpAt; });
+            const ExactFrame exact = decoder.frameAt(frame * 40 + 20);
+            if (!exact.ok)
+                wrong << QStringLiteral("frame %1: none").arg(frame);
+            else if (longFrameOf(exact.picture) != frame)
+                wrong << QStringLiteral("frame %1: %2, given up at look %3")
+                             .arg(frame).arg(longFrameOf(exact.picture)).arg(giveUpAt);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // Requests given up at any point (before the seek has read, once it has
+    // found its key frame, on the way to the time) keep nothing: the heap
+    // is no larger after a few hundred of them. Key frames are large here
+    // (a still noise over the picture), so one kept per request shows.
+    void givenUpRequestsKeepNoMemory_data() { everyFrameAfterAFarRequestGivenUp_data(); }
+
+    void givenUpRequestsKeepNoMemory()
+    {
+        QFETCH(QString, container);
+        const QString clip = clipIn(
+            QStringLiteral("busy"),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("testsrc2=s=640x360:r=25:d=4"), QStringLiteral("-vf"),
+             QStringLiteral("noise=alls=30:allf=u"), QStringLiteral("-c:v"),
+             QStringLiteral("libx264"), QStringLiteral("-crf"), QStringLiteral("8"),
+             QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-bf"),
+             QStringLiteral("2"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+            container);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        // Request i asks for a time spread over the clip and gives up at its
+        // (i mod 8)th look at the flag.
+        auto givenUp = [&](int i) {
+            int asked = 0;
+            decoder.frameAt((i * 1531) % 4000, [&] { return asked++ >= i % 8; });
+        };
+        // The decoder's own buffers and the index grow to their size first.
+        for (int i = 0; i < 24; ++i)
+            givenUp(i);
+        QVERIFY(decoder.frameAt(0).ok);
+        const qint64 before = heapInUse();
+        for (int i = 24; i < 264; ++i)
+            givenUp(i);
+        QVERIFY(decoder.frameAt(0).ok);
+        const qint64 grown = heapInUse() - before;
+        QVERIFY2(grown < 1024 * 1024, qPrintable(QStringLiteral("%1 bytes more").arg(grown)));
     }
 
     // Pictures of any size, odd ones and 4:4:4 and 4:2:2 included, come
