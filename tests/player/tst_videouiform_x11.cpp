@@ -466,16 +466,17 @@ private slots:
 
         player->slot_play();
         QTRY_VERIFY_WITH_TIMEOUT(vlc->state() == Vlc::Playing && vlc->time() >= playMs, 8000);
+        // Paused: the exact frame at the paused time is asked for; its
+        // answer settles the picture, which then reaches the screen.
+        QSignalSpy exact(vlc, &VlcMediaPlayer::exactFrameShown);
         player->slot_play();
         QCOMPARE(vlc->state(), Vlc::Paused);
-        QVERIFY(waitUntilSettled(vlc));
-        QTest::qWait(300);
-
-        const int number = numberShown(surface);
-        QVERIFY(number > 0);
+        QVERIFY(exact.wait(5000));
         const int ms = vlc->time();
-        QVERIFY2(ms / 40 == number, qPrintable(QStringLiteral("frame %1 on screen at %2 ms")
-                                                   .arg(number).arg(ms)));
+        QCOMPARE(exact.last().at(0).toInt(), ms);
+        QTRY_COMPARE_WITH_TIMEOUT(numberShown(surface), ms / 40, 3000);
+        const int number = ms / 40;
+        QVERIFY(number > 0);
         QCOMPARE(player->bottomBar()->currentTime(), ms);
         QVERIFY(!times.isEmpty());
         QCOMPARE(times.last().at(0).toInt(), ms);
