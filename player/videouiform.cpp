@@ -265,7 +265,8 @@ void VideouiForm::showPlaybackText(const QString &text)
 
 void VideouiForm::refreshOverlayAtCurrentTime()
 {
-    if (!m_media || m_player->state() != Vlc::Paused)
+    // Played to the end stands still as a pause does.
+    if (!standsStill())
         return;
     const QList<SubtitleEntry *> *list = Global::p_videolist;
     const int index = PlayerRules::cueIndexAtTimeOfDay(list, m_player->time());
