@@ -315,8 +315,8 @@ void VlcMediaPlayer::ended()
 {
     // libVLC's last report may lie a few hundred milliseconds before the
     // end, and its length may be unknown or an estimate (MPEG-PS): the play
-    // head goes to the end, and then to the last frame of the file, which
-    // the exact frame past every time is.
+    // head goes to the end, then to the file's last frame, which is what the
+    // exact frame at a time past the end is.
     int at = length();
     if (at <= 0 && m_core)
         at = int(libvlc_media_player_get_time(m_core));

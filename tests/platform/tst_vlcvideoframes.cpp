@@ -40,15 +40,18 @@ private slots:
     void heldUntilLibvlcsNextPicture_data()
     {
         QTest::addColumn<QString>("between");
+        QTest::addColumn<int>("shownBetween");
         QTest::addColumn<bool>("stillHeld"); // libVLC's next picture is not shown
-        QTest::newRow("nothing") << QString() << false;
-        QTest::newRow("a release") << QStringLiteral("release") << false;
-        QTest::newRow("a new hold") << QStringLiteral("hold") << true;
+        QTest::newRow("nothing") << QString() << 99 << false;
+        QTest::newRow("a release") << QStringLiteral("release") << 99 << false;
+        QTest::newRow("a new hold") << QStringLiteral("hold") << 99 << true;
+        QTest::newRow("a clear") << QStringLiteral("clear") << -1 << false;
     }
 
     void heldUntilLibvlcsNextPicture()
     {
         QFETCH(QString, between);
+        QFETCH(int, shownBetween);
         QFETCH(bool, stillHeld);
         VlcVideoFrames frames;
         frames.setFormat(4, 2);
@@ -63,8 +66,10 @@ private slots:
             frames.release();
         else if (between == QLatin1String("hold"))
             frames.hold();
+        else if (between == QLatin1String("clear"))
+            frames.clear();
         // libVLC's last picture of the old run does not come back.
-        QCOMPARE(shownLevel(frames), 99);
+        QCOMPARE(shownLevel(frames), shownBetween);
 
         QCOMPARE(decode(frames, 30), !stillHeld);
         QCOMPARE(shownLevel(frames), stillHeld ? 99 : 30);
@@ -88,20 +93,6 @@ private slots:
         QCOMPARE(shownLevel(frames), 10);
         frames.release();
         QCOMPARE(shownLevel(frames), 20);
-    }
-
-    void clearEndsTheWait()
-    {
-        VlcVideoFrames frames;
-        frames.setFormat(4, 2);
-        QVERIFY(decode(frames, 10));
-        frames.hold();
-        frames.showHeld(still(99));
-        frames.releaseOnNextPicture();
-        frames.clear();
-        QCOMPARE(shownLevel(frames), -1);
-        QVERIFY(decode(frames, 30));
-        QCOMPARE(shownLevel(frames), 30);
     }
 };
 

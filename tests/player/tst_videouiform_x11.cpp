@@ -253,6 +253,24 @@ QString disagreement(EditorForm &editor, int frame)
                            : QStringLiteral("frame %1: %2").arg(frame).arg(wrong.join(QStringLiteral(", ")));
 }
 
+// The editor window, shown, with a video opened as a user opens one.
+struct ShownEditor
+{
+    EditorForm editor;
+
+    bool open(const QString &clip, const QString &draftFolder)
+    {
+        Global::m_currentsrtfile = draftFolder + QStringLiteral("/draft.srt");
+        editor.showMaxLayout();
+        editor.show();
+        if (!QTest::qWaitForWindowExposed(&editor))
+            return false;
+        editor.openFile(clip);
+        editor.inputAutoForm()->close();
+        return true;
+    }
+};
+
 // A player panel in a window, shown as the editor shows it.
 struct ShownPlayer
 {
@@ -504,14 +522,10 @@ private slots:
         QFETCH(QString, jump);
         const QString clip = numberedClip(m_media, container);
         QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
-        Global::m_currentsrtfile = m_media.folder() + QStringLiteral("/draft.srt");
 
-        EditorForm editor;
-        editor.showMaxLayout();
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        editor.openFile(clip);
-        editor.inputAutoForm()->close();
+        ShownEditor shown;
+        QVERIFY(shown.open(clip, m_media.folder()));
+        EditorForm &editor = shown.editor;
         VideouiForm *player = editor.player();
         MyWidgetVideo *surface = player->videoSurface();
         VlcMediaPlayer *vlc = player->mediaPlayer();
@@ -580,14 +594,10 @@ private slots:
         QVERIFY(!clip.isEmpty());
         const QString srt = m_media.folder() + QStringLiteral("/later.srt");
         TestSupport::writeBytes(srt, "1\r\n00:00:03,000 --> 00:00:03,500\r\nlater\r\n\r\n");
-        Global::m_currentsrtfile = m_media.folder() + QStringLiteral("/draft.srt");
 
-        EditorForm editor;
-        editor.showMaxLayout();
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        editor.openFile(clip);
-        editor.inputAutoForm()->close();
+        ShownEditor shown;
+        QVERIFY(shown.open(clip, m_media.folder()));
+        EditorForm &editor = shown.editor;
         VideouiForm *player = editor.player();
         MyWidgetVideo *surface = player->videoSurface();
         QTRY_VERIFY_WITH_TIMEOUT(!player->mediaPlayer()->frames()->current().isNull(), 5000);
