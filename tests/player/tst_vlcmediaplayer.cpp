@@ -211,6 +211,34 @@ private slots:
         QVERIFY(end.wait(5000));
     }
 
+    // Sound only: no picture to decode, but the play head still stays at the
+    // end, moves with a seek and is where playing starts.
+    void soundOnlyEnd()
+    {
+        const QString tone = m_media.audio(QStringLiteral("tone.wav"), 3.0);
+        QVERIFY2(!tone.isEmpty(), qPrintable(m_media.lastError()));
+        VlcMediaPlayer player(m_instance);
+        QList<int> times;
+        connect(&player, &VlcMediaPlayer::timeChanged, this, [&](int ms) { times << ms; });
+        QSignalSpy end(&player, &VlcMediaPlayer::end);
+        VlcMedia media(tone, true, m_instance);
+        player.open(&media);
+        QVERIFY(end.wait(5000));
+        QTest::qWait(300);
+        QVERIFY2(qAbs(player.time() - 3000) < 50, qPrintable(QString::number(player.time())));
+        QCOMPARE(times.last(), player.time());
+        QVERIFY(player.frames()->current().isNull());
+
+        player.setTime(1000);
+        QTRY_COMPARE(times.last(), 1000);
+        QCOMPARE(player.time(), 1000);
+        times.clear();
+        player.play();
+        QVERIFY(waitForState(player, Vlc::Playing));
+        QVERIFY(QTest::qWaitFor([&] { return !times.isEmpty(); }, 3000));
+        QVERIFY2(times.first() >= 1000 && times.first() < 2000, qPrintable(QString::number(times.first())));
+    }
+
     void notAVideoGivesError_data()
     {
         QTest::addColumn<bool>("exists");
