@@ -1,6 +1,7 @@
 #include "platform/vlcmediaplayer.h"
 
 #include <cstring>
+#include <limits>
 
 #include <QMetaObject>
 #include <QTimer>
@@ -29,6 +30,8 @@ constexpr int kPictureDrivesMs = 100;
 // runs this far into the frame, so a few milliseconds of jitter in libVLC's
 // reports never hold back a cue that starts on this very picture.
 constexpr int kPictureLeadMs = 10;
+// Later than the end of any file: its exact frame is the file's last.
+constexpr int kPastTheEndMs = std::numeric_limits<int>::max() / 4;
 } // namespace
 
 VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
@@ -215,9 +218,12 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         });
         break;
     case libvlc_MediaPlayerStopped:
-        post([self] {
+        // Not one of a run that was restarted.
+        postCurrent([self] {
             self->m_pendingPause = false;
-            self->timeStopped();
+            // libVLC reports a stop after the end too: the play head stays.
+            if (self->m_endedAt < 0)
+                self->timeStopped();
             emit self->stopped();
             emit self->stateChanged();
         });
@@ -240,6 +246,7 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
                     return;
                 }
             }
+            self->ended();
             emit self->end();
             emit self->stateChanged();
         });
@@ -259,12 +266,16 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         postCurrent([self, ms, at] {
             self->m_mediaPlayed = self->m_mediaPlayed || ms > 0;
             if (!self->m_interpolate) {
+                self->m_restartFrom = -1;
                 emit self->timeChanged(ms);
                 return;
             }
             if (self->m_core)
                 self->m_time.setRate(double(libvlc_media_player_get_rate(self->m_core)));
-            self->emitTime(self->m_time.reported(ms, at));
+            const int handed = self->m_time.reported(ms, at);
+            if (handed >= 0 || qAbs(ms - self->m_restartFrom) <= VlcTimeSource::kSeekToleranceMs)
+                self->m_restartFrom = -1;
+            self->emitTime(handed);
         });
         break;
     }
@@ -300,6 +311,46 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     }
 }
 
+void VlcMediaPlayer::ended()
+{
+    // libVLC's last report may lie a few hundred milliseconds before the
+    // end, and its length may be unknown or an estimate (MPEG-PS): the play
+    // head goes to the end, then to the file's last frame, which is what the
+    // exact frame at a time past the end is.
+    int at = length();
+    if (at <= 0 && m_core)
+        at = int(libvlc_media_player_get_time(m_core));
+    m_restartFrom = -1;
+    if (at < 0)
+        return;
+    m_endedAt = at;
+    m_endMs = at;
+    m_exactTime = -1;
+    m_endRequest = requestExactFrame(kPastTheEndMs) ? m_exactRequest : 0;
+    if (m_interpolate)
+        emitTime(m_time.paused(at));
+    else
+        emit timeChanged(at);
+}
+
+void VlcMediaPlayer::restart(int from)
+{
+    // An ended libVLC plays again only after a stop; what that stop reports
+    // belongs to the old run.
+    libvlc_media_player_stop(m_core);
+    ++m_mediaSerial;
+    timeStopped();
+    libvlc_media_player_play(m_core);
+    if (from <= 0)
+        return;
+    libvlc_media_player_set_time(m_core, libvlc_time_t(from));
+    // libVLC's own time answers 0 until its seek has taken effect.
+    m_restartFrom = from;
+    // libVLC's reports from before the seek took effect are not handed on.
+    if (m_interpolate)
+        m_time.seeked(from);
+}
+
 void VlcMediaPlayer::setVideoWidget(VlcWidgetVideo *widget)
 {
     if (m_videoWidget == widget)
@@ -314,6 +365,8 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
     m_pendingPause = false;
     m_media = media;
     m_mediaPlayed = false;
+    m_endedAt = -1;
+    m_restartFrom = -1;
     timeStopped();
     dropExactFrame();
     // Nothing of the previous media stays on the surface.
@@ -336,9 +389,21 @@ void VlcMediaPlayer::open(VlcMedia *media)
 void VlcMediaPlayer::play()
 {
     m_pendingPause = false;
-    dropExactFrame();
+    const int endedAt = m_endedAt;
+    m_endedAt = -1;
+    if (endedAt < 0) {
+        dropExactFrame();
+        if (m_core)
+            libvlc_media_player_play(m_core);
+        return;
+    }
+    m_exact->cancel();
+    m_exactRequest = 0;
+    m_exactTime = -1;
+    // The play head's picture stays until libVLC has one of its own.
+    m_frames.releaseOnNextPicture();
     if (m_core)
-        libvlc_media_player_play(m_core);
+        restart(endedAt >= m_endMs ? 0 : endedAt);
 }
 
 void VlcMediaPlayer::pause()
@@ -372,6 +437,8 @@ void VlcMediaPlayer::resume()
 void VlcMediaPlayer::stop()
 {
     m_pendingPause = false;
+    m_endedAt = -1;
+    m_restartFrom = -1;
     timeStopped();
     dropExactFrame();
     if (m_core)
@@ -385,6 +452,10 @@ int VlcMediaPlayer::time() const
 {
     if (m_exactTime >= 0)
         return m_exactTime;
+    if (m_endedAt >= 0)
+        return m_endedAt;
+    if (m_restartFrom >= 0)
+        return m_restartFrom;
     return m_core ? int(libvlc_media_player_get_time(m_core)) : -1;
 }
 
@@ -392,9 +463,15 @@ void VlcMediaPlayer::setTime(int ms)
 {
     if (!m_core)
         return;
-    libvlc_media_player_set_time(m_core, libvlc_time_t(ms));
     m_exactTime = -1;
-    if (state() != Vlc::Paused || !requestExactFrame(ms))
+    m_restartFrom = -1;
+    // An ended libVLC has nothing to seek in: the play head moves, and
+    // playing starts there.
+    if (m_endedAt >= 0)
+        m_endedAt = qMax(0, ms);
+    else
+        libvlc_media_player_set_time(m_core, libvlc_time_t(ms));
+    if ((m_endedAt < 0 && state() != Vlc::Paused) || !requestExactFrame(ms))
         dropExactFrame();
     if (!m_interpolate || !m_media)
         return;
@@ -425,6 +502,10 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
     if (request != m_exactRequest)
         return;
     m_exactRequest = 0;
+    // The end's own request, or a seek to the end or past it made before
+    // that one was answered: the frame is the last.
+    const bool endFound = request == m_endRequest || (m_endedAt >= 0 && m_exactTarget >= m_endMs);
+    m_endRequest = 0;
     if (!frame.ok) {
         dropExactFrame();
         emit frameReady();
@@ -432,6 +513,10 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
     }
     m_frames.showHeld(frame.picture);
     m_exactTime = frame.timeMs;
+    if (m_endedAt >= 0)
+        m_endedAt = frame.timeMs;
+    if (endFound)
+        m_endMs = frame.timeMs;
     // Outside the file's frames the time moves to the picture shown.
     if (frame.timeMs != m_exactTarget) {
         if (m_interpolate)
@@ -439,6 +524,7 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
         emit timeChanged(frame.timeMs);
     }
     emit frameReady();
+    emit exactFrameShown(frame.timeMs);
 }
 
 void VlcMediaPlayer::dropExactFrame()

@@ -57,6 +57,8 @@ public:
     void openOnly(VlcMedia *media);
     VlcMedia *currentMedia() const { return m_media; }
 
+    // Plays; an ended media plays again from the play head, or from the
+    // start when the play head is still at the end.
     void play();
     // Pauses an opening or playing media. While the media is still opening
     // libVLC cannot pause (asking it would stop the media), so the pause is
@@ -70,9 +72,10 @@ public:
     // Milliseconds; -1 when unknown (no media).
     int time() const;
     // Seeks; timeChanged reports the new time next in the event loop. While
-    // paused the picture shown is the exact frame at the new time, decoded
-    // by us (libVLC's own lands a few frames early); a file we cannot decode
-    // shows libVLC's.
+    // paused or ended the picture shown is the exact frame at the new time,
+    // decoded by us (libVLC's own lands a few frames early, and an ended
+    // libVLC shows nothing new); a file we cannot decode shows libVLC's.
+    // At the end the play head is on the last frame, shown exactly.
     void setTime(int ms);
     int length() const;
     Vlc::State state() const;
@@ -99,6 +102,10 @@ signals:
     void stateChanged();
     // A new picture is to be shown (frames()->current()).
     void frameReady();
+    // The exact frame at the play head is in frames() (after frameReady and
+    // the time it stands for): the picture of a pause, a paused or ended
+    // seek, or the end has settled.
+    void exactFrameShown(int ms);
 
 private:
     static void handleEvent(const libvlc_event_t *event, void *data);
@@ -116,6 +123,10 @@ private:
     void exactFrameReady(int request, const ExactFrame &frame);
     // libVLC's pictures are shown again; an exact frame on its way is dropped.
     void dropExactFrame();
+    // libVLC reached the end: the play head goes to the last frame.
+    void ended();
+    // libVLC plays an ended media only from a new start, at `from`.
+    void restart(int from);
 
     libvlc_media_player_t *m_core = nullptr;
     VlcAudio *m_audio = nullptr;
@@ -138,6 +149,13 @@ private:
     int m_exactRequest = 0; // the request the surface waits for, 0 when none
     int m_exactTarget = -1;
     int m_exactTime = -1;   // the time of the exact frame shown, -1 when none
+    // While libVLC has ended: the play head (-1 otherwise), the end's own
+    // position and the request that finds it.
+    int m_endedAt = -1;
+    int m_endMs = -1;
+    int m_endRequest = 0;
+    // After a restart, the play head until libVLC reports from there.
+    int m_restartFrom = -1;
 };
 
 #endif // VLCMEDIAPLAYER_H

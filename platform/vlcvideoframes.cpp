@@ -56,6 +56,11 @@ bool VlcVideoFrames::present(const uchar *buffer)
                == 0)
         return false;
     m_shown = index;
+    if (m_releaseOnNext) {
+        m_releaseOnNext = false;
+        m_holding = false;
+        m_held = QImage();
+    }
     return !m_holding;
 }
 
@@ -76,12 +81,14 @@ void VlcVideoFrames::clear()
     QMutexLocker lock(&m_mutex);
     m_shown = -1;
     m_holding = false;
+    m_releaseOnNext = false;
     m_held = QImage();
 }
 
 void VlcVideoFrames::hold()
 {
     QMutexLocker lock(&m_mutex);
+    m_releaseOnNext = false;
     if (m_holding)
         return;
     // A copy: libVLC goes on writing into its buffers.
@@ -104,8 +111,16 @@ void VlcVideoFrames::showHeld(const QImage &picture)
 void VlcVideoFrames::release()
 {
     QMutexLocker lock(&m_mutex);
+    if (m_releaseOnNext)
+        return;
     m_holding = false;
     m_held = QImage();
+}
+
+void VlcVideoFrames::releaseOnNextPicture()
+{
+    QMutexLocker lock(&m_mutex);
+    m_releaseOnNext = m_holding;
 }
 
 QSize VlcVideoFrames::size() const

@@ -41,6 +41,10 @@ public:
     void showHeld(const QImage &picture);
     // libVLC's newest picture is shown again.
     void release();
+    // What is held stays until libVLC presents a picture of its own, which
+    // then shows (a restart: libVLC's last picture belongs to the old run).
+    // A release() until then keeps it too; hold() and clear() end it.
+    void releaseOnNextPicture();
     QSize size() const;
 
 private:
@@ -52,6 +56,7 @@ private:
     int m_height = 0;
     int m_shown = -1;
     bool m_holding = false;
+    bool m_releaseOnNext = false;
     QImage m_held;
 };
 

@@ -172,6 +172,12 @@ void VideouiForm::slot_play()
             ui->widget_bottom->setPlayIcon(2);
             return;
         }
+        // From the play head: the start when it is still at the end.
+        if (state == Vlc::Ended) {
+            m_player->play();
+            ui->widget_bottom->setPlayIcon(2);
+            return;
+        }
     }
     // Playing again after a stop shows the subtitles again.
     followPlayback = true;
@@ -205,7 +211,7 @@ void VideouiForm::slot_curtimeMoved(int ms)
 {
     m_player->setTime(ms);
     // A paused libVLC reports no time change for a seek.
-    if (m_media && m_player->state() == Vlc::Paused)
+    if (standsStill())
         showCueAt(ms);
 }
 
@@ -259,7 +265,8 @@ void VideouiForm::showPlaybackText(const QString &text)
 
 void VideouiForm::refreshOverlayAtCurrentTime()
 {
-    if (!m_media || m_player->state() != Vlc::Paused)
+    // Played to the end stands still as a pause does.
+    if (!standsStill())
         return;
     const QList<SubtitleEntry *> *list = Global::p_videolist;
     const int index = PlayerRules::cueIndexAtTimeOfDay(list, m_player->time());
@@ -269,7 +276,7 @@ void VideouiForm::refreshOverlayAtCurrentTime()
 
 void VideouiForm::slot_end()
 {
-    ui->widget_bottom->setCurrentTime(0);
+    // The time stays at the end, with the last picture.
     ui->widget_bottom->setPlayIcon(1);
 }
 
@@ -348,7 +355,7 @@ void VideouiForm::loadVideo()
 void VideouiForm::slot_pause(int ms)
 {
     qDebug() << "start slot_pause===============" << ms;
-    const bool wasPaused = m_media && m_player->state() == Vlc::Paused;
+    const bool wasStill = standsStill();
     if (m_media) {
         const Vlc::State state = m_player->state();
         if (state == Vlc::Idle || state == Vlc::Opening || state == Vlc::Buffering
@@ -361,9 +368,17 @@ void VideouiForm::slot_pause(int ms)
     m_player->setTime(ms);
     // A paused libVLC reports no time change for a seek: the cue of the new
     // position is shown here instead of the old one staying on the picture.
-    if (wasPaused)
+    if (wasStill)
         showCueAt(ms);
     qDebug() << "end slot_pause===============" << ms;
+}
+
+bool VideouiForm::standsStill() const
+{
+    if (!m_media)
+        return false;
+    const Vlc::State state = m_player->state();
+    return state == Vlc::Paused || state == Vlc::Ended;
 }
 
 void VideouiForm::playFromCurrent()

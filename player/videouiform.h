@@ -111,6 +111,8 @@ private:
     void showCueAt(int ms);
     void showPlaybackText(const QString &text);
     bool refuseWithoutVideo();
+    // Paused or played to the end: libVLC reports no time for a seek.
+    bool standsStill() const;
 
     cv::VideoCapture m_capture;
     Ui::VideouiForm *ui;

@@ -259,6 +259,46 @@ private slots:
         QCOMPARE(QImage(Global::m_currentimgfile).size(), QSize(128, 96));
     }
 
+    // Played to the end, the player stands still there as after a pause:
+    // the bar and the timeline keep the end and the cue there, an edit of
+    // that cue shows, and a seek moves them all.
+    void endStandsStill()
+    {
+        ScriptedPrompts prompts;
+        m_cues << cue(2500, 3100, QStringLiteral("最后一句"));
+        VideouiForm player;
+        player.show();
+        QList<int> times;
+        connect(&player, &VideouiForm::frameChanged, this, [&](int ms) { times << ms; });
+        MyWidgetVideo *surface = player.videoSurface();
+        VlcMediaPlayer *vlc = player.mediaPlayer();
+        player.slot_openFile2(m_clip);
+        QVERIFY(waitForState(player, Vlc::Paused));
+        QSignalSpy end(vlc, &VlcMediaPlayer::end);
+        player.slot_pause(2500);
+        player.slot_play();
+        QVERIFY(end.wait(5000));
+        // On the last frame, 2960 to 2999 ms, once its picture is decoded.
+        QTRY_COMPARE(vlc->time(), 2999);
+        QTRY_COMPARE(times.last(), 2999);
+        QCOMPARE(player.bottomBar()->currentTime(), 2999);
+        QCOMPARE(surface->currentOverlayText(), QStringLiteral("最后一句"));
+        QCOMPARE(player.bottomBar()->findChild<QPushButton *>(QStringLiteral("m_play_btn"))->toolTip(),
+                 QStringLiteral("播放"));
+
+        m_cues[0]->text = QStringLiteral("改过的");
+        player.refreshOverlayAtCurrentTime();
+        QCOMPARE(surface->currentOverlayText(), QStringLiteral("改过的"));
+
+        player.slot_curtimeMoved(1000);
+        QCOMPARE(vlc->state(), Vlc::Ended);
+        QCOMPARE(vlc->time(), 1000);
+        QTRY_COMPARE(times.last(), 1000);
+        QCOMPARE(player.bottomBar()->currentTime(), 1000);
+        QCOMPARE(surface->currentOverlayText(), QString());
+        QVERIFY(prompts.asked.isEmpty());
+    }
+
     void playWithoutFileAsksForOne()
     {
         ScriptedPrompts prompts;

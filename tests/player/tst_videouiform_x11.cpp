@@ -1,8 +1,12 @@
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSlider>
 #include <QTemporaryFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -18,6 +22,7 @@
 #include "platform/vlccommon.h"
 #include "platform/vlcmediaplayer.h"
 #include "player/mywidgetvideo.h"
+#include "player/playertime.h"
 #include "player/videouiform.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/testsupport.h"
@@ -128,6 +133,25 @@ bool waitUntilSettled(VlcMediaPlayer *vlc)
     return false;
 }
 
+// The same stream in another container: MPEG-PS takes H.264 only in its
+// stream form, Ogg takes Theora.
+QString inContainer(MediaFixture &media, const QString &mp4, const QString &container)
+{
+    if (container == QLatin1String("mp4"))
+        return mp4;
+    const QString name = QFileInfo(mp4).completeBaseName() + QLatin1Char('.') + container;
+    const QString path = media.folder() + QLatin1Char('/') + name;
+    if (QFile::exists(path))
+        return path;
+    QStringList copy{QStringLiteral("-i"), mp4, QStringLiteral("-c"), QStringLiteral("copy")};
+    if (container == QLatin1String("mpg"))
+        copy << QStringLiteral("-bsf:v") << QStringLiteral("h264_mp4toannexb");
+    if (container == QLatin1String("ogv"))
+        copy = QStringList{QStringLiteral("-i"), mp4, QStringLiteral("-c:v"), QStringLiteral("libtheora"),
+                           QStringLiteral("-g"), QStringLiteral("10"), QStringLiteral("-q:v"), QStringLiteral("8")};
+    return media.make(name, copy);
+}
+
 // A clip whose frame n is grey level 16 + 4n (video range) up to frame 54,
 // then 2 s more at that level, so playing on has frames to show even on a
 // loaded machine;
@@ -146,20 +170,7 @@ QString greyStepClip(MediaFixture &media, const QString &container)
                        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")})
                .isEmpty())
         return QString();
-    if (container == QLatin1String("mp4"))
-        return mp4;
-    const QString path = media.folder() + QStringLiteral("/steps.") + container;
-    if (QFile::exists(path))
-        return path;
-    QStringList copy{QStringLiteral("-i"), mp4, QStringLiteral("-c"), QStringLiteral("copy")};
-    // MPEG-PS takes H.264 only in its stream form.
-    if (container == QLatin1String("mpg"))
-        copy << QStringLiteral("-bsf:v") << QStringLiteral("h264_mp4toannexb");
-    // Ogg takes Theora.
-    if (container == QLatin1String("ogv"))
-        copy = QStringList{QStringLiteral("-i"), mp4, QStringLiteral("-c:v"), QStringLiteral("libtheora"),
-                           QStringLiteral("-g"), QStringLiteral("10"), QStringLiteral("-q:v"), QStringLiteral("8")};
-    return media.make(QStringLiteral("steps.") + container, copy);
+    return inContainer(media, mp4, container);
 }
 
 // The frame number the surface shows in its middle, read back from the grey.
@@ -171,10 +182,14 @@ int frameShown(MyWidgetVideo *surface)
 }
 
 // A 6 s clip whose frame number shows as 11 black and white blocks across
-// its top half, bit 0 on the left; the bottom half is grey.
-QString numberedClip(MediaFixture &media)
+// its top half, bit 0 on the left; the bottom half is grey. Other containers
+// hold a copy of the same stream.
+constexpr int kNumberedFrames = 150;
+QString numberedClip(MediaFixture &media, const QString &container = QStringLiteral("mp4"))
 {
-    return media.make(QStringLiteral("numbered.mp4"),
+    const QString mp4 = media.folder() + QStringLiteral("/numbered.mp4");
+    if (!QFile::exists(mp4)
+        && media.make(QStringLiteral("numbered.mp4"),
                       {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                        QStringLiteral("color=c=gray:s=320x240:r=25:d=6,format=gray,"
                                       "geq=lum='if(lt(Y\\,H/2)\\,255*mod(floor(N/pow(2\\,"
@@ -182,7 +197,10 @@ QString numberedClip(MediaFixture &media)
                        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
                        QStringLiteral("25"), QStringLiteral("-bf"), QStringLiteral("2"),
                        QStringLiteral("-crf"), QStringLiteral("12"),
-                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")})
+               .isEmpty())
+        return QString();
+    return inContainer(media, mp4, container);
 }
 
 // The number of the numbered clip's frame on the surface; -1 when unclear.
@@ -203,6 +221,55 @@ int numberShown(MyWidgetVideo *surface)
     }
     return number;
 }
+
+// What disagrees, in the editor, between the numbered clip's frame on the
+// surface, the player's time, the readout, the slider and the timeline's
+// play head; empty when all of them stand for `frame`.
+QString disagreement(EditorForm &editor, int frame)
+{
+    VideouiForm *player = editor.player();
+    PlayerBottomForm *bar = player->bottomBar();
+    const auto *slider = bar->findChild<QSlider *>(QStringLiteral("m_curtime_slider"));
+    const auto *readout = bar->findChild<QLabel *>(QStringLiteral("m_curtime_lbl"));
+    const int ms = player->mediaPlayer()->time();
+    QStringList wrong;
+    const int shown = numberShown(player->videoSurface());
+    if (shown != frame)
+        wrong << QStringLiteral("the picture is frame %1").arg(shown);
+    if (qMin(ms / 40, kNumberedFrames - 1) != frame)
+        wrong << QStringLiteral("the time is %1 ms").arg(ms);
+    if (bar->currentTime() != ms)
+        wrong << QStringLiteral("the bar is at %1 ms").arg(bar->currentTime());
+    if (readout->text() != PlayerTime::formatTime(ms))
+        wrong << QStringLiteral("the readout says %1").arg(readout->text());
+    // libVLC's length of an MPEG-PS file is an estimate: the slider may
+    // stand at its end before the last frame.
+    if (slider->value() != qMin(slider->maximum(), PlayerTime::sliderValue(ms, bar->totalTime(), slider->maximum())))
+        wrong << QStringLiteral("the slider is at %1 of %2 for %3 ms")
+                     .arg(slider->value()).arg(slider->maximum()).arg(bar->totalTime());
+    if (editor.timeline()->track()->getcurtime() != ms)
+        wrong << QStringLiteral("the timeline is at %1 ms").arg(editor.timeline()->track()->getcurtime());
+    return wrong.isEmpty() ? QString()
+                           : QStringLiteral("frame %1: %2").arg(frame).arg(wrong.join(QStringLiteral(", ")));
+}
+
+// The editor window, shown, with a video opened as a user opens one.
+struct ShownEditor
+{
+    EditorForm editor;
+
+    bool open(const QString &clip, const QString &draftFolder)
+    {
+        Global::m_currentsrtfile = draftFolder + QStringLiteral("/draft.srt");
+        editor.showMaxLayout();
+        editor.show();
+        if (!QTest::qWaitForWindowExposed(&editor))
+            return false;
+        editor.openFile(clip);
+        editor.inputAutoForm()->close();
+        return true;
+    }
+};
 
 // A player panel in a window, shown as the editor shows it.
 struct ShownPlayer
@@ -417,22 +484,106 @@ private slots:
 
         player->slot_play();
         QTRY_VERIFY_WITH_TIMEOUT(vlc->state() == Vlc::Playing && vlc->time() >= playMs, 8000);
+        // Paused: the exact frame at the paused time is asked for; its
+        // answer settles the picture, which then reaches the screen.
+        QSignalSpy exact(vlc, &VlcMediaPlayer::exactFrameShown);
         player->slot_play();
         QCOMPARE(vlc->state(), Vlc::Paused);
-        QVERIFY(waitUntilSettled(vlc));
-        QTest::qWait(300);
-
-        const int number = numberShown(surface);
-        QVERIFY(number > 0);
+        QVERIFY(exact.wait(5000));
         const int ms = vlc->time();
-        QVERIFY2(ms / 40 == number, qPrintable(QStringLiteral("frame %1 on screen at %2 ms")
-                                                   .arg(number).arg(ms)));
+        QCOMPARE(exact.last().at(0).toInt(), ms);
+        QTRY_COMPARE_WITH_TIMEOUT(numberShown(surface), ms / 40, 3000);
+        const int number = ms / 40;
+        QVERIFY(number > 0);
         QCOMPARE(player->bottomBar()->currentTime(), ms);
         QVERIFY(!times.isEmpty());
         QCOMPARE(times.last().at(0).toInt(), ms);
         QCOMPARE(surface->currentOverlayText(), QString::number(number));
 
         player->slot_stop();
+    }
+
+    // Played to the end, and after every jump from there: the picture on
+    // screen, the time, the readout, the slider and the timeline's play head
+    // stand for one frame, the last one at the end. Playing again goes on
+    // from the play head, or from the start when it is still at the end.
+    void endAndJumpsFromIt_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QString>("jump");
+        for (const char *container : {"mp4", "mpg"})
+            for (const char *jump : {"none", "back 5 s", "slider", "timeline", "forward 5 s"})
+                QTest::addRow("%s: %s", container, jump) << container << jump;
+    }
+
+    void endAndJumpsFromIt()
+    {
+        QFETCH(QString, container);
+        QFETCH(QString, jump);
+        const QString clip = numberedClip(m_media, container);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+
+        ShownEditor shown;
+        QVERIFY(shown.open(clip, m_media.folder()));
+        EditorForm &editor = shown.editor;
+        VideouiForm *player = editor.player();
+        MyWidgetVideo *surface = player->videoSurface();
+        VlcMediaPlayer *vlc = player->mediaPlayer();
+        PlayerBottomForm *bar = player->bottomBar();
+        player->setOverlayText(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(numberShown(surface), 0, 5000);
+
+        // The last second, played to its end.
+        QSignalSpy ended(vlc, &VlcMediaPlayer::end);
+        player->slot_pause(5000);
+        player->slot_play();
+        QVERIFY(ended.wait(8000));
+        QTRY_COMPARE_WITH_TIMEOUT(disagreement(editor, kNumberedFrames - 1), QString(), 3000);
+        const auto *slider = bar->findChild<QSlider *>(QStringLiteral("m_curtime_slider"));
+        QVERIFY2(slider->value() >= slider->maximum() - 1, qPrintable(QString::number(slider->value())));
+
+        int target = vlc->time();
+        if (jump == QLatin1String("back 5 s")) {
+            target = qMax(0, target - 5000);
+            QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("pushButton_pre")), Qt::LeftButton);
+        } else if (jump == QLatin1String("forward 5 s")) {
+            target = qMin(bar->totalTime(), target + 5000);
+            QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("pushButton_next")), Qt::LeftButton);
+        } else if (jump == QLatin1String("slider")) {
+            const int x = slider->width() / 3;
+            target = PlayerTime::timeForSlider(
+                PlayerTime::clickValue(x, slider->width(), slider->minimum(), slider->maximum()),
+                bar->totalTime(), slider->maximum());
+            QTest::mouseClick(const_cast<QSlider *>(slider), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(x, slider->height() / 2));
+        } else if (jump == QLatin1String("timeline")) {
+            target = 0;
+            editor.timeline()->slot_pause(0);
+        }
+        const int frame = qMin(target / 40, kNumberedFrames - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(disagreement(editor, frame), QString(), 3000);
+        // It stays.
+        QTest::qWait(200);
+        QCOMPARE(disagreement(editor, frame), QString());
+
+        // Play: from the play head, or from the start at the end. (libVLC's
+        // own seeks in MPEG-PS land where they land, and its length there is
+        // an estimate: what is ours there is the still picture.)
+        if (container == QLatin1String("mpg")) {
+            editor.recvclose();
+            return;
+        }
+        const bool atEnd = frame == kNumberedFrames - 1;
+        player->slot_play();
+        QTRY_COMPARE_WITH_TIMEOUT(vlc->state(), Vlc::Playing, 5000);
+        int playing = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((playing = numberShown(surface)) >= 0
+                                     && (atEnd ? playing < frame : playing > frame), 5000);
+        QVERIFY2(playing < (atEnd ? 0 : frame) + 50,
+                 qPrintable(QStringLiteral("frame %1 after playing from %2").arg(playing).arg(frame)));
+        QVERIFY2(qAbs(vlc->time() / 40 - playing) < 10,
+                 qPrintable(QStringLiteral("frame %1 at %2 ms").arg(playing).arg(vlc->time())));
+        editor.recvclose();
     }
 
     // In the editor: a subtitle file loaded over a paused video leaves the
@@ -443,14 +594,10 @@ private slots:
         QVERIFY(!clip.isEmpty());
         const QString srt = m_media.folder() + QStringLiteral("/later.srt");
         TestSupport::writeBytes(srt, "1\r\n00:00:03,000 --> 00:00:03,500\r\nlater\r\n\r\n");
-        Global::m_currentsrtfile = m_media.folder() + QStringLiteral("/draft.srt");
 
-        EditorForm editor;
-        editor.showMaxLayout();
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        editor.openFile(clip);
-        editor.inputAutoForm()->close();
+        ShownEditor shown;
+        QVERIFY(shown.open(clip, m_media.folder()));
+        EditorForm &editor = shown.editor;
         VideouiForm *player = editor.player();
         MyWidgetVideo *surface = player->videoSurface();
         QTRY_VERIFY_WITH_TIMEOUT(!player->mediaPlayer()->frames()->current().isNull(), 5000);

@@ -135,6 +135,110 @@ private slots:
         QCOMPARE(player.state(), Vlc::Ended);
     }
 
+    // Played to the end: the play head stands on the last frame, shown
+    // exactly; a seek from there shows the exact frame at its time; play goes
+    // on from the play head, or from the start while it is at the end.
+    void endSeekAndPlayAgain_data()
+    {
+        QTest::addColumn<int>("seek");   // -1: none
+        QTest::addColumn<int>("frame");  // shown after it
+        QTest::addColumn<bool>("fromStart");
+        QTest::newRow("at the end") << -1 << 24 << true;
+        QTest::newRow("back to the start") << 0 << 0 << false;
+        QTest::newRow("into the middle") << 500 << 12 << false;
+        QTest::newRow("to the end again") << 1000 << 24 << true;
+        QTest::newRow("past the end") << 5000 << 24 << true;
+    }
+
+    void endSeekAndPlayAgain()
+    {
+        QFETCH(int, seek);
+        QFETCH(int, frame);
+        QFETCH(bool, fromStart);
+        // 25 frames, frame n at grey level 16 + 8n.
+        const QString clip = m_media.make(
+            QStringLiteral("grey.mp4"),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("color=c=black:s=64x48:r=25:d=1,geq=lum='16+8*N':cb=128:cr=128"),
+             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+             QStringLiteral("10"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        const auto frameShown = [](VlcMediaPlayer &player) {
+            const QImage picture = player.frames()->current();
+            if (picture.isNull())
+                return -1;
+            const int grey = qGray(picture.pixel(picture.width() / 2, picture.height() / 2));
+            return qRound((grey * 219.0 / 255.0) / 8.0);
+        };
+
+        VlcMediaPlayer player(m_instance);
+        QList<int> times;
+        connect(&player, &VlcMediaPlayer::timeChanged, this, [&](int ms) { times << ms; });
+        QSignalSpy exact(&player, &VlcMediaPlayer::exactFrameShown);
+        QSignalSpy end(&player, &VlcMediaPlayer::end);
+        VlcMedia media(clip, true, m_instance);
+        player.open(&media);
+        QVERIFY(end.wait(5000));
+        QCOMPARE(player.state(), Vlc::Ended);
+        QVERIFY(exact.wait(3000));
+        // The last frame, from 960 to 999 ms; libVLC's stop after the end
+        // leaves it there.
+        QTest::qWait(200);
+        QCOMPARE(frameShown(player), 24);
+        QCOMPARE(player.time(), 999);
+        QCOMPARE(times.last(), 999);
+        QCOMPARE(exact.last().at(0).toInt(), 999);
+
+        if (seek >= 0) {
+            exact.clear();
+            player.setTime(seek);
+            QCOMPARE(player.state(), Vlc::Ended);
+            QVERIFY(exact.wait(3000));
+            QCOMPARE(frameShown(player), frame);
+            QCOMPARE(player.time(), qMin(seek, 999));
+            QCOMPARE(times.last(), qMin(seek, 999));
+        }
+
+        times.clear();
+        player.play();
+        QVERIFY(waitForState(player, Vlc::Playing));
+        QVERIFY(QTest::qWaitFor([&] { return !times.isEmpty(); }, 3000));
+        const int first = times.first();
+        if (fromStart)
+            QVERIFY2(first < 500, qPrintable(QString::number(first)));
+        else
+            QVERIFY2(first >= seek && first < seek + 500, qPrintable(QString::number(first)));
+        QVERIFY(end.wait(5000));
+    }
+
+    // Sound only: no picture to decode, but the play head still stays at the
+    // end, moves with a seek and is where playing starts.
+    void soundOnlyEnd()
+    {
+        const QString tone = m_media.audio(QStringLiteral("tone.wav"), 3.0);
+        QVERIFY2(!tone.isEmpty(), qPrintable(m_media.lastError()));
+        VlcMediaPlayer player(m_instance);
+        QList<int> times;
+        connect(&player, &VlcMediaPlayer::timeChanged, this, [&](int ms) { times << ms; });
+        QSignalSpy end(&player, &VlcMediaPlayer::end);
+        VlcMedia media(tone, true, m_instance);
+        player.open(&media);
+        QVERIFY(end.wait(5000));
+        QTest::qWait(300);
+        QVERIFY2(qAbs(player.time() - 3000) < 50, qPrintable(QString::number(player.time())));
+        QCOMPARE(times.last(), player.time());
+        QVERIFY(player.frames()->current().isNull());
+
+        player.setTime(1000);
+        QTRY_COMPARE(times.last(), 1000);
+        QCOMPARE(player.time(), 1000);
+        times.clear();
+        player.play();
+        QVERIFY(waitForState(player, Vlc::Playing));
+        QVERIFY(QTest::qWaitFor([&] { return !times.isEmpty(); }, 3000));
+        QVERIFY2(times.first() >= 1000 && times.first() < 2000, qPrintable(QString::number(times.first())));
+    }
+
     void notAVideoGivesError_data()
     {
         QTest::addColumn<bool>("exists");
