@@ -1,0 +1,232 @@
+// The lock a running copy holds on an open draft: held against other
+// processes and other locks in this one, dropped when its holder ends
+// however it ends, blind to what the lock file holds, taken on a full disk,
+// and never through a link.
+#include "tests/support/testsupport.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "home/draftlock.h"
+#include "tests/support/filesizelimit.h"
+
+namespace {
+
+const QString kName = QStringLiteral("20260101000000");
+
+// Another copy of the program, played by this test program started again
+// with "--hold <folder> <name>": says "locked" or "busy", then keeps the
+// lock until its input closes or it is killed.
+int hold(char *argv[])
+{
+    DraftLock lock;
+    lock.tryLock(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
+    std::puts(lock.isHeld() ? "locked" : "busy");
+    std::fflush(stdout);
+    while (lock.isHeld() && std::getchar() != EOF) {
+    }
+    return 0;
+}
+
+QByteArray startCopy(QProcess &copy, const QString &folder)
+{
+    copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), folder, kName});
+    if (!copy.waitForReadyRead(30000))
+        return QByteArray();
+    return copy.readLine().trimmed();
+}
+
+} // namespace
+
+class TestDraftLock : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString lockFile() const { return m_dir.path() + QStringLiteral("//") + kName + QStringLiteral(".lock"); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QFile::remove(lockFile());
+        QDir(lockFile()).removeRecursively();
+    }
+
+    // Whatever a lock file holds, only a running holder counts: another
+    // process holds it until it ends, however it ends; nothing is written
+    // into the file.
+    void onlyARunningHolderCounts_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("no file") << false << QByteArray() << true;
+        const QList<QPair<const char *, QByteArray>> files = {
+            {"empty", QByteArray()},
+            {"garbled", QByteArray("\x01\xfe garbage\n\n")},
+            {"another host", QByteArray("4242\ncaplume\nold-machine-name\n")},
+            {"this process", QByteArray::number(QCoreApplication::applicationPid()) + "\ncaplume\n"
+                                 + QSysInfo::machineHostName().toUtf8() + "\n"},
+        };
+        for (const auto &file : files) {
+            QTest::addRow("%s, holder killed", file.first) << true << file.second << true;
+            QTest::addRow("%s, holder exits", file.first) << true << file.second << false;
+        }
+    }
+
+    void onlyARunningHolderCounts()
+    {
+        QFETCH(bool, present);
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, killed);
+        if (present)
+            TestSupport::writeBytes(lockFile(), contents);
+        DraftLock mine;
+        QCOMPARE(mine.tryLock(m_dir.path(), kName), DraftLock::Held);
+        QCOMPARE(TestSupport::readBytes(lockFile()), contents);
+        mine.release();
+        QVERIFY(!QFileInfo::exists(lockFile()));
+
+        QProcess other;
+        QCOMPARE(startCopy(other, m_dir.path()), QByteArray("locked"));
+        QCOMPARE(QFileInfo(lockFile()).size(), 0);
+        QCOMPARE(mine.tryLock(m_dir.path(), kName), DraftLock::Busy);
+        QVERIFY(!mine.isHeld());
+        if (killed)
+            other.kill();
+        else
+            other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(mine.tryLock(m_dir.path(), kName), DraftLock::Held);
+        QProcess late;
+        QCOMPARE(startCopy(late, m_dir.path()), QByteArray("busy"));
+        QVERIFY(late.waitForFinished(30000));
+    }
+
+    // Two locks in one process conflict, and the second takes it once the
+    // first lets go.
+    void twoLocksInOneProcess()
+    {
+        DraftLock first, second;
+        QCOMPARE(first.tryLock(m_dir.path(), kName), DraftLock::Held);
+        QCOMPARE(first.tryLock(m_dir.path(), kName), DraftLock::Held);
+        QCOMPARE(second.tryLock(m_dir.path(), kName), DraftLock::Busy);
+        first.release();
+        QCOMPARE(second.tryLock(m_dir.path(), kName), DraftLock::Held);
+        QCOMPARE(first.tryLock(m_dir.path(), kName), DraftLock::Busy);
+    }
+
+    // A holder that lets go removes the file while others open it: a lock
+    // won on the removed file must not count, or two hold the draft at once.
+    void oneHolderWhileFilesComeAndGo()
+    {
+        QAtomicInt holders;
+        QAtomicInt overlaps;
+        QAtomicInt held;
+        const QString folder = m_dir.path();
+        QList<QThread *> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads << QThread::create([&, folder] {
+                for (int i = 0; i < 3000; ++i) {
+                    DraftLock lock;
+                    if (lock.tryLock(folder, kName) != DraftLock::Held)
+                        continue;
+                    if (holders.fetchAndAddOrdered(1) != 0)
+                        overlaps.fetchAndAddOrdered(1);
+                    held.fetchAndAddOrdered(1);
+                    QThread::yieldCurrentThread();
+                    holders.fetchAndAddOrdered(-1);
+                }
+            });
+            threads.last()->start();
+        }
+        for (QThread *thread : qAsConst(threads)) {
+            QVERIFY(thread->wait(60000));
+            delete thread;
+        }
+        QVERIFY(held.loadAcquire() > 0);
+        QCOMPARE(overlaps.loadAcquire(), 0);
+    }
+
+    // The disk is full: the lock needs no room, new file or old.
+    void fullDiskStillLocks()
+    {
+        for (bool existing : {false, true}) {
+            if (existing)
+                TestSupport::writeBytes(lockFile(), QByteArray());
+            DraftLock lock;
+            {
+                FileSizeLimit full(0);
+                QCOMPARE(lock.tryLock(m_dir.path(), kName), DraftLock::Held);
+            }
+            QProcess other;
+            QCOMPARE(startCopy(other, m_dir.path()), QByteArray("busy"));
+            QVERIFY(other.waitForFinished(30000));
+        }
+    }
+
+    // Something else in the lock's place: no lock, the cause said, nothing
+    // followed or made, and no wait on a pipe.
+    void nothingButAFileLocks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("link to a file") << "link" << "符号链接";
+        QTest::newRow("link to nothing") << "dangling" << "符号链接";
+        QTest::newRow("folder") << "folder" << "文件夹";
+        QTest::newRow("pipe") << "fifo" << "不是普通文件";
+    }
+
+    void nothingButAFileLocks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        const QString target = m_dir.filePath(QStringLiteral("target"));
+        QFile::remove(target);
+        if (kind == QLatin1String("link")) {
+            TestSupport::writeBytes(target, "someone else's");
+            QVERIFY(QFile::link(target, lockFile()));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(target, lockFile()));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(lockFile()));
+        } else {
+            QCOMPARE(mkfifo(QFile::encodeName(lockFile()).constData(), 0600), 0);
+        }
+        DraftLock lock;
+        QCOMPARE(lock.tryLock(m_dir.path(), kName), DraftLock::Unavailable);
+        QVERIFY2(lock.errorString().contains(cause), qPrintable(lock.errorString()));
+        lock.release();
+        if (kind == QLatin1String("link"))
+            QCOMPARE(TestSupport::readBytes(target), QByteArray("someone else's"));
+        else if (kind == QLatin1String("dangling"))
+            QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QFileInfo(lockFile()).isSymLink() || QFileInfo::exists(lockFile()));
+        QFile::remove(lockFile());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--hold") == 0) {
+        QCoreApplication app(argc, argv);
+        return hold(argv);
+    }
+    TestSupport::prepareEnvironment();
+    QApplication app(argc, argv);
+    TestSupport::prepareApplication();
+    TestDraftLock tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_draftlock.moc"
