@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "home/draftlock.h"
 #include "tests/support/filesizelimit.h"
@@ -41,6 +43,19 @@ QByteArray startCopy(QProcess &copy, const QString &folder)
     if (!copy.waitForReadyRead(30000))
         return QByteArray();
     return copy.readLine().trimmed();
+}
+
+// Read-only also for root, who ignores the permission bits: the folder is
+// made immutable then.
+bool setReadOnly(const QString &path, bool readOnly)
+{
+    if (::geteuid() == 0) {
+        const QString chattr = QStandardPaths::findExecutable(QStringLiteral("chattr"));
+        return !chattr.isEmpty()
+            && QProcess::execute(chattr, {readOnly ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
+    }
+    return QFile::setPermissions(path, readOnly ? QFile::ReadOwner | QFile::ExeOwner
+                                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -173,6 +188,35 @@ private Q_SLOTS:
             QCOMPARE(startCopy(other, m_dir.path()), QByteArray("busy"));
             QVERIFY(other.waitForFinished(30000));
         }
+    }
+
+    // A folder that takes no new file: an existing lock file still locks
+    // (it needs nothing new), a missing one cannot be made and says why.
+    void readOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("lock file there") << true;
+        QTest::newRow("no lock file") << false;
+    }
+
+    void readOnlyFolder()
+    {
+        QFETCH(bool, existing);
+        const QString folder = m_dir.filePath(QStringLiteral("readonly"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("//") + kName + QStringLiteral(".lock");
+        if (existing)
+            TestSupport::writeBytes(file, QByteArray());
+        QVERIFY(setReadOnly(folder, true));
+        DraftLock lock;
+        const DraftLock::State state = lock.tryLock(folder, kName);
+        QString cause = lock.errorString();
+        lock.release();
+        QVERIFY(setReadOnly(folder, false));
+        QCOMPARE(state, existing ? DraftLock::Held : DraftLock::Unavailable);
+        if (!existing)
+            QCOMPARE(cause, QStringLiteral("没有写入权限"));
+        QFile::remove(file);
     }
 
     // Something else in the lock's place: no lock, the cause said, nothing
