@@ -4,6 +4,8 @@
 // and never through a link.
 #include "tests/support/testsupport.h"
 
+#include "tests/home/draftcopy.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
@@ -12,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "home/draftlock.h"
@@ -23,26 +23,9 @@ namespace {
 
 const QString kName = QStringLiteral("20260101000000");
 
-// Another copy of the program, played by this test program started again
-// with "--hold <folder> <name>": says "locked" or "busy", then keeps the
-// lock until its input closes or it is killed.
-int hold(char *argv[])
-{
-    DraftLock lock;
-    lock.tryLock(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
-    std::puts(lock.isHeld() ? "locked" : "busy");
-    std::fflush(stdout);
-    while (lock.isHeld() && std::getchar() != EOF) {
-    }
-    return 0;
-}
-
 QByteArray startCopy(QProcess &copy, const QString &folder)
 {
-    copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), folder, kName});
-    if (!copy.waitForReadyRead(30000))
-        return QByteArray();
-    return copy.readLine().trimmed();
+    return DraftCopy::start(copy, folder, kName);
 }
 
 // Read-only also for root, who ignores the permission bits: the folder is
@@ -221,15 +204,7 @@ private Q_SLOTS:
 
     // Something else in the lock's place: no lock, the cause said, nothing
     // followed or made, and no wait on a pipe.
-    void nothingButAFileLocks_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("cause");
-        QTest::newRow("link to a file") << "link" << "符号链接";
-        QTest::newRow("link to nothing") << "dangling" << "符号链接";
-        QTest::newRow("folder") << "folder" << "文件夹";
-        QTest::newRow("pipe") << "fifo" << "不是普通文件";
-    }
+    void nothingButAFileLocks_data() { TestSupport::addNonFileRows(); }
 
     void nothingButAFileLocks()
     {
@@ -237,16 +212,9 @@ private Q_SLOTS:
         QFETCH(QString, cause);
         const QString target = m_dir.filePath(QStringLiteral("target"));
         QFile::remove(target);
-        if (kind == QLatin1String("link")) {
+        if (kind == QLatin1String("link"))
             TestSupport::writeBytes(target, "someone else's");
-            QVERIFY(QFile::link(target, lockFile()));
-        } else if (kind == QLatin1String("dangling")) {
-            QVERIFY(QFile::link(target, lockFile()));
-        } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir().mkpath(lockFile()));
-        } else {
-            QCOMPARE(mkfifo(QFile::encodeName(lockFile()).constData(), 0600), 0);
-        }
+        TestSupport::putNonFile(kind, lockFile(), target);
         DraftLock lock;
         QCOMPARE(lock.tryLock(m_dir.path(), kName), DraftLock::Unavailable);
         QVERIFY2(lock.errorString().contains(cause), qPrintable(lock.errorString()));
@@ -260,17 +228,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    if (argc == 4 && qstrcmp(argv[1], "--hold") == 0) {
-        QCoreApplication app(argc, argv);
-        return hold(argv);
-    }
-    TestSupport::prepareEnvironment();
-    QApplication app(argc, argv);
-    TestSupport::prepareApplication();
-    TestDraftLock tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+DRAFT_COPY_TEST_MAIN(TestDraftLock)
 #include "tst_draftlock.moc"

@@ -4,6 +4,7 @@
 #include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 
+#include "tests/home/draftcopy.h"
 #include "tests/home/drafttiles.h"
 
 #include <QCheckBox>
@@ -17,8 +18,6 @@
 #include <QSqlTableModel>
 #include <QTimer>
 
-#include <cstdio>
-
 #include "core/global.h"
 #include "core/sqlitedbaoperator.h"
 #include "editor/editorform.h"
@@ -26,7 +25,6 @@
 #include "home/bottomlist.h"
 #include "home/bottomlistform.h"
 #include "home/bottomsegform.h"
-#include "home/draftlock.h"
 #include "home/firstform.h"
 #include "home/historyrecord.h"
 #include "widgets/inputautoform.h"
@@ -102,23 +100,6 @@ void writeDraftFiles(const QString &name, const QColor &color)
     TestSupport::writeBytes(draftFile(name, ".srt"), kSrt);
 }
 
-// Another running copy of the program, played by this test program started
-// again with "--hold-draft <folder> <name>": it takes the draft's lock as
-// the home window does, says "locked" or "busy", and holds the lock until
-// its input closes.
-int holdDraft(char *argv[])
-{
-    DraftLock lock;
-    lock.tryLock(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
-    std::puts(lock.isHeld() ? "locked" : "busy");
-    std::fflush(stdout);
-    if (!lock.isHeld())
-        return 1;
-    while (std::getchar() != EOF) {
-    }
-    return 0;
-}
-
 // The number of a process that has ended.
 qint64 deadProcessId()
 {
@@ -133,11 +114,7 @@ qint64 deadProcessId()
 // Starts another copy holding the draft; its first word.
 QByteArray startCopy(QProcess &copy, const QString &name)
 {
-    copy.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--hold-draft"), Global::appDataPath, name});
-    if (!copy.waitForReadyRead(60000))
-        return QByteArray();
-    return copy.readLine().trimmed();
+    return DraftCopy::start(copy, Global::appDataPath, name);
 }
 
 // Waits until every tile has the picture it asked for.
@@ -932,17 +909,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    if (argc == 4 && qstrcmp(argv[1], "--hold-draft") == 0) {
-        QCoreApplication app(argc, argv);
-        return holdDraft(argv);
-    }
-    TestSupport::prepareEnvironment();
-    QApplication app(argc, argv);
-    TestSupport::prepareApplication();
-    TestDrafts tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+DRAFT_COPY_TEST_MAIN(TestDrafts)
 #include "tst_drafts.moc"
