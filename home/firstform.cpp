@@ -397,8 +397,12 @@ void FirstForm::saveStyles(bool exitOrder)
     const QString name = Global::m_currentdraftname;
     const QString first = QStringLiteral("001");
     const QString second = QStringLiteral("002");
-    store->updatestylerecord(&Global::m_config_StyleParam, name);
-    store->updatemobanrecord(&Global::m_config_StyleParam, name);
+    // The draft's own rows only while this copy holds the draft.
+    QString cause;
+    if (mayWriteDraft(&cause)) {
+        store->updatestylerecord(&Global::m_config_StyleParam, name);
+        store->updatemobanrecord(&Global::m_config_StyleParam, name);
+    }
     if (exitOrder) {
         store->updatestylerecord(&Global::m_recent_StyleParam1, first);
         store->updatestylerecord(&Global::m_recent_StyleParam2, second);

@@ -20,6 +20,7 @@
 
 #include "core/global.h"
 #include "core/sqlitedbaoperator.h"
+#include "core/styleparam.h"
 #include "editor/editorform.h"
 #include "widgets/qmenubutton.h"
 #include "home/bottomlist.h"
@@ -771,9 +772,16 @@ private Q_SLOTS:
             QVERIFY(other.waitForFinished(30000));
             track->autosavesrtfile();
             QCOMPARE(TestSupport::readBytes(srt), before);
+            // Leaving writes neither the file nor the draft's style.
+            StyleParam stored;
+            home.store()->readstylerecord(&stored, names.at(0));
+            Global::m_config_StyleParam.track1.outlinesize = stored.track1.outlinesize + 1;
             m_prompts->buttons.enqueue(QMessageBox::Yes);
             home.editor()->recvclose();
             QCOMPARE(TestSupport::readBytes(srt), before);
+            StyleParam after;
+            home.store()->readstylerecord(&after, names.at(0));
+            QCOMPARE(after.track1.outlinesize, stored.track1.outlinesize);
         } else {
             QVERIFY(TestSupport::readBytes(png) != picture);
             QCOMPARE(TestSupport::srtTexts(srt), QStringList({QStringLiteral("ours")}));
