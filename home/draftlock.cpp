@@ -53,10 +53,11 @@ DraftLock::State DraftLock::tryLock(const QString &folder, const QString &name)
         }
         struct stat info;
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            const int error = errno;
             ::close(fd);
             m_error = ownFileProblem(path);
             if (m_error.isEmpty())
-                m_error = writeErrorText(errno);
+                m_error = writeErrorText(error);
             return m_state = Unavailable;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
