@@ -15,8 +15,6 @@
 //     same window shown again after the first listed picture became that
 //     picture, which is decoded, cropped and scaled on the pool.
 //   bench_home memory: resident kB once every picture has arrived.
-//   bench_home rewrite <rounds>: median milliseconds of saveDrafts(), then
-//     of the peer's one transaction of prepared inserts on a copy of the store.
 //   bench_home serial-load: milliseconds of one plain query over the drafts
 //     table and a load, crop and smooth scale of every thumbnail on one
 //     thread (a side figure: it decodes far more than the window shows).
@@ -35,12 +33,9 @@
 #include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
-#include <QVector>
 
-#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -129,13 +124,18 @@ int setup(int count, const QString &frames)
         store.createhistorytable();
     store.selecthistorytable();
     const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
-    QVector<HistoryRow> rows;
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery insert(db);
+    bool written = insert.prepare(QStringLiteral("insert into historytalbev3(filename,id,revideoname,"
+                                                 "Isdoublelanguage) values(?,?,?,0)"));
     for (int i = 0; i < count; ++i) {
-        HistoryRow row;
-        row.filename = base.addSecs(i * 61).toString(QStringLiteral("yyyyMMddhhmmss"));
-        row.revideoname = QStringLiteral("draft %1").arg(i);
-        rows.append(row);
-        const QString target = DraftRules::draftFile(folder, row.filename, QStringLiteral(".png"));
+        const QString name = base.addSecs(i * 61).toString(QStringLiteral("yyyyMMddhhmmss"));
+        insert.bindValue(0, name);
+        insert.bindValue(1, i);
+        insert.bindValue(2, QStringLiteral("draft %1").arg(i));
+        written = written && insert.exec();
+        const QString target = DraftRules::draftFile(folder, name, QStringLiteral(".png"));
         QFile::remove(target);
         const QString source = QDir(frames).filePath(pictures.at(i % pictures.size()));
         if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
@@ -143,7 +143,8 @@ int setup(int count, const QString &frames)
             return 1;
         }
     }
-    if (!store.rewritehistory(rows)) {
+    insert.finish();
+    if (!written || !db.commit()) {
         std::fprintf(stderr, "cannot write the drafts table\n");
         return 1;
     }
@@ -239,77 +240,6 @@ int memory()
     for (const historyrecord *record : qAsConst(Global::m_historylist))
         withPicture += record->tile->thumbnail().isNull() ? 0 : 1;
     std::printf("%ld\nchecked=drafts:%d,pictures:%d\n", residentKb(), count, withPicture);
-    return 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-int rewrite(int rounds)
-{
-    std::vector<double> ours;
-    int rows = 0;
-    {
-        FirstForm home;
-        for (int r = 0; r < rounds; ++r) {
-            QElapsedTimer clock;
-            clock.start();
-            if (!home.saveDrafts()) {
-                std::fprintf(stderr, "saveDrafts failed\n");
-                return 1;
-            }
-            ours.push_back(clock.nsecsElapsed() / 1e6);
-        }
-        rows = home.store()->historyModel()->rowCount();
-    }
-    // The peer: one transaction of prepared inserts on a copy of the store.
-    QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("copy.db"));
-    QFile::copy(SqliteDBAOperator::databasePath(), copy);
-    std::vector<double> peer;
-    int peerRows = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peer"));
-        db.setDatabaseName(copy);
-        db.open();
-        QSqlQuery read(QStringLiteral("select filename,videoname,revideoname,subtitlename,Isdoublelanguage "
-                                      "from historytalbev3"),
-                       db);
-        QVector<QVector<QVariant>> values;
-        while (read.next())
-            values.append({read.value(0), read.value(1), read.value(2), read.value(3), read.value(4)});
-        for (int r = 0; r < rounds; ++r) {
-            QElapsedTimer clock;
-            clock.start();
-            db.transaction();
-            QSqlQuery query(db);
-            query.exec(QStringLiteral("delete from historytalbev3"));
-            query.prepare(QStringLiteral("insert into historytalbev3(filename,videoname,id,revideoname,"
-                                         "subtitlename,Isdoublelanguage) values(?,?,?,?,?,?)"));
-            for (int i = 0; i < values.size(); ++i) {
-                const QVector<QVariant> &v = values.at(i);
-                query.bindValue(0, v.at(0));
-                query.bindValue(1, v.at(1));
-                query.bindValue(2, i);
-                query.bindValue(3, v.at(2));
-                query.bindValue(4, v.at(3));
-                query.bindValue(5, v.at(4));
-                query.exec();
-            }
-            query.finish();
-            db.commit();
-            peer.push_back(clock.nsecsElapsed() / 1e6);
-        }
-        QSqlQuery count(QStringLiteral("select count(*) from historytalbev3"), db);
-        count.next();
-        peerRows = count.value(0).toInt();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peer"));
-    std::printf("%.2f %.2f\nchecked=rows:%d,peer-rows:%d\n", median(ours), median(peer), rows, peerRows);
     return 0;
 }
 
@@ -500,15 +430,13 @@ int main(int argc, char *argv[])
         return backFromEditor(args.value(2));
     if (mode == QLatin1String("memory"))
         return memory();
-    if (mode == QLatin1String("rewrite"))
-        return rewrite(qMax(1, args.value(2).toInt()));
     if (mode == QLatin1String("serial-load"))
         return serialLoad();
     if (mode == QLatin1String("peer-first-paint"))
         return peerFirstPaint(args.value(2));
     if (mode == QLatin1String("peer-back"))
         return peerBack(args.value(2), args.value(3));
-    std::fprintf(stderr, "usage: bench_home setup|first-paint|back-from-editor|memory|rewrite|serial-load"
+    std::fprintf(stderr, "usage: bench_home setup|first-paint|back-from-editor|memory|serial-load"
                          "|peer-first-paint|peer-back\n");
     return 2;
 }

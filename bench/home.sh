@@ -13,8 +13,6 @@
 #     run.
 #   home-drafts-memory: resident memory once every picture has arrived, less
 #     the same start without drafts (no peer).
-#   drafts-rewrite: saveDrafts() against one transaction of prepared inserts
-#     on a copy of the store.
 # Each at 50 and 500 drafts (the names without a size are the 500 figures).
 # The window figures run on the X platform (Xvfb when there is no display).
 set -u
@@ -76,7 +74,7 @@ xrun_bench() {
     QTWEBENGINE_DISABLE_SANDBOX=1 "$bench" "$@" 2>"$work/stderr"
 }
 
-declare -A paint peer back backpeer serial mem rewrite_ours rewrite_peer notes
+declare -A paint peer back backpeer serial mem notes
 for size in 0 50 500; do
   out=$(run "$size" setup "$size" "$work/frames") || fail "setup of $size drafts failed"
   [ "$out" = "drafts=$size" ] || fail "setup of $size drafts: $out"
@@ -124,13 +122,6 @@ for size in 50 500; do
   back[$size]=$(printf '%s\n' "${bs[@]}" | median)
   backpeer[$size]=$(printf '%s\n' "${bp[@]}" | median)
   serial[$size]=$(printf '%s\n' "${ss[@]}" | median)
-
-  out=$(run "$size" rewrite 9) || fail "rewrite of $size drafts failed"
-  check=$(echo "$out" | sed -n 2p)
-  echo "rewrite $size: $(echo "$out" | head -1) (ours peer, ms) $check"
-  [ "$check" = "checked=rows:$size,peer-rows:$size" ] || notes[$size]="rewrite wrote ${check#checked=}"
-  rewrite_ours[$size]=$(echo "$out" | head -1 | cut -d' ' -f1)
-  rewrite_peer[$size]=$(echo "$out" | head -1 | cut -d' ' -f2)
 done
 
 ms=(); m0=()
@@ -160,10 +151,9 @@ result() { # name ours peer target note
 }
 for size in 50 500; do
   note=${notes[$size]:-}
-  if [ "$size" = 500 ]; then suffix=; target=1.5; rtarget=2.0; else suffix=-50; target=-; rtarget=-; fi
+  if [ "$size" = 500 ]; then suffix=; target=1.5; else suffix=-50; target=-; fi
   result home-first-paint$suffix "${paint[$size]}" "${peer[$size]}" "$target" "$note"
   result home-back-from-editor$suffix "${back[$size]}" "${backpeer[$size]}" "$target" "$note"
-  result drafts-rewrite-$size "${rewrite_ours[$size]}" "${rewrite_peer[$size]}" "$rtarget" "$note"
   printf 'RESULT home-serial-decode-%s ours=%.1fms peer=- ratio=- target=- (reported: one thread decoding all %s pictures, beside the window figures)\n' \
     "$size" "${serial[$size]}" "$size"
 done

@@ -8,7 +8,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSet>
 #include <QSqlTableModel>
 #include <QStandardPaths>
 #include <QVector>
@@ -645,59 +644,6 @@ bool SqliteDBAOperator::commitTransaction()
 bool SqliteDBAOperator::rollbackTransaction()
 {
     return database.rollback();
-}
-
-bool SqliteDBAOperator::rewritehistory(const QVector<HistoryRow> &rows)
-{
-    modelhistory->revertAll();
-    // Immediate: no other copy writes between the read and the rewrite.
-    QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        qWarning() << "rewrite history: no transaction:" << query.lastError().text();
-        return false;
-    }
-    QSet<QString> ours;
-    for (const HistoryRow &row : rows)
-        ours.insert(row.filename);
-    // Rows of drafts another copy added since this one read the table.
-    QVector<QVector<QVariant>> theirs;
-    bool ok = query.exec(QStringLiteral("select filename,videoname,revideoname,subtitlename,Isdoublelanguage "
-                                        "from historytalbev3 order by rowid"));
-    while (ok && query.next()) {
-        if (ours.contains(query.value(0).toString()))
-            continue;
-        QVector<QVariant> cells;
-        for (int c = 0; c < 5; ++c)
-            cells << query.value(c);
-        theirs << cells;
-    }
-    if (ok && !query.exec(QStringLiteral("delete from historytalbev3")))
-        ok = false;
-    if (ok) {
-        ok = query.prepare(QStringLiteral("insert into historytalbev3(filename,videoname,id,revideoname,"
-                                          "subtitlename,Isdoublelanguage) values(?,?,?,?,?,?)"));
-        for (int i = 0; ok && i < rows.size(); ++i) {
-            const HistoryRow &row = rows.at(i);
-            query.bindValue(0, textValue(row.filename));
-            query.bindValue(1, textValue(row.videoname));
-            query.bindValue(2, i);
-            query.bindValue(3, textValue(row.revideoname));
-            query.bindValue(4, textValue(row.subtitlename));
-            query.bindValue(5, row.Isdoublelanguage);
-            ok = query.exec();
-        }
-        for (int i = 0; ok && i < theirs.size(); ++i) {
-            const QVector<QVariant> &cells = theirs.at(i);
-            query.bindValue(0, cells.at(0));
-            query.bindValue(1, cells.at(1));
-            query.bindValue(2, rows.size() + i);
-            query.bindValue(3, cells.at(2));
-            query.bindValue(4, cells.at(3));
-            query.bindValue(5, cells.at(4));
-            ok = query.exec();
-        }
-    }
-    return endHistoryWrite(ok, query, "rewrite history");
 }
 
 bool SqliteDBAOperator::removehistoryrecords(const QStringList &names)

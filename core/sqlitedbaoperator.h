@@ -6,21 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QVector>
 
 class QSqlQuery;
 class QSqlTableModel;
 class StyleParam;
-
-// One row of the drafts table as the home window rewrites it.
-struct HistoryRow
-{
-    QString filename;
-    QString videoname;
-    QString revideoname;
-    QString subtitlename;
-    int Isdoublelanguage = 0;
-};
 
 // The local store "tarn.db" in the application-data folder: drafts, the
 // template header and track styles of each draft, and the two recently
@@ -76,12 +65,6 @@ public:
     // program rewrites the table. False when no row was written.
     bool updatehistoryfield(const QString &filename, int column, const QString &text, int number);
     void deleteallhistoryrecord();
-    // Writes these drafts rows, id = position, in one transaction through
-    // one prepared statement. The rows of drafts not among them (another
-    // copy of the program added them meanwhile) are read again inside the
-    // transaction and kept after them. On failure nothing changes and false
-    // is returned.
-    bool rewritehistory(const QVector<HistoryRow> &rows);
     // Removes the drafts rows of these names and numbers the rest again,
     // in one transaction; the rows of other drafts stay. False, and nothing
     // removed, when the store refuses.

@@ -313,6 +313,13 @@ void EditorForm::setLoginDialog(LoginDialog *dialog)
     m_fanyiDialog->setLoginDialog(dialog);
 }
 
+void EditorForm::setDraftWriteGate(std::function<bool(QString *cause)> gate)
+{
+    Form *track = ui->widget_subtitle->track();
+    track->setWriteGate(std::move(gate));
+    ui->widget_player->setThumbnailGate([track] { return track->mayWriteDraft(); });
+}
+
 QPoint EditorForm::editorSizePoint(const QSize &size) const
 {
     return EditorLayout::editorSizePoint(this->size(), size, availableArea().topLeft());
@@ -476,7 +483,8 @@ void EditorForm::openProject(const QString &srtPath, const QString &videoPath, i
 
     // A link in the draft's place counts as there, so that it is told.
     bool srtOpened = false;
-    if (fileExists(srtPath) || QFileInfo(srtPath).isSymLink()) {
+    const bool hasSrt = fileExists(srtPath) || QFileInfo(srtPath).isSymLink();
+    if (hasSrt) {
         if (videoPath.isEmpty()) {
             timeline->settimeline(EditorOpenRules::kEmptyTimelineMs);
             timeline->cleartimelinedir();
@@ -489,7 +497,9 @@ void EditorForm::openProject(const QString &srtPath, const QString &videoPath, i
         right->recvselecttrack1();
         if (!videoOk)
             showPrompt(m_inputVideoForm);
-    } else if (videoOk) {
+    } else if (videoOk && !hasSrt) {
+        // Only a draft made from the video alone is asked about
+        // recognition; one whose file was refused has subtitles.
         showPrompt(m_inputAutoForm);
     }
 }
@@ -622,6 +632,8 @@ void EditorForm::recvdopensubtitle()
     // first, and no autosave may write over the dialog's file meanwhile.
     Form *track = ui->widget_subtitle->track();
     track->autosavesrtfile();
+    if (!track->mayWriteDraft())
+        return;
     track->holdAutosave(true);
     m_subtitleDialog->resetDialog();
     m_subtitleDialog->loadSubtitleFile(path);

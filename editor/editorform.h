@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class AboutForm;
 struct EditorLayout;
 class ButtonsForm;
@@ -53,6 +55,10 @@ public:
     void refreshUser();
     void logout();
     void setLoginDialog(LoginDialog *dialog);
+    // Asked before each write of the draft's files (autosave, thumbnail,
+    // two-language import); false, with the cause, while another copy of
+    // the program may hold the draft.
+    void setDraftWriteGate(std::function<bool(QString *cause)> gate);
 
     // The home window's two roads into the editor.
     void openFile(const QString &path);

@@ -393,7 +393,7 @@ void Form::autosavesrtfile()
         return;
     m_codecName = Global::codecName;
     qDebug() << "=======autosavesrtfile=======" << Global::m_currentsrtfile;
-    if (Global::m_currentsrtfile.isEmpty())
+    if (Global::m_currentsrtfile.isEmpty() || !mayWriteDraft())
         return;
     reportAutosave(m_autosave->writeNow(
         AutosaveWriter::take(Global::m_currentsrtfile, *m_model.list(), m_codecName)));
@@ -405,9 +405,18 @@ void Form::autosaveInBackground()
         return;
     m_codecName = Global::codecName;
     qDebug() << "=======autosavesrtfile=======" << Global::m_currentsrtfile;
-    if (Global::m_currentsrtfile.isEmpty())
+    if (Global::m_currentsrtfile.isEmpty() || !mayWriteDraft())
         return;
     m_autosave->submit(AutosaveWriter::take(Global::m_currentsrtfile, *m_model.list(), m_codecName));
+}
+
+bool Form::mayWriteDraft()
+{
+    QString cause;
+    if (!m_writeGate || m_writeGate(&cause))
+        return true;
+    reportSaveFailure(cause);
+    return false;
 }
 
 void Form::reportAutosave(bool written)

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QWidget>
 
+#include <functional>
+
 #include "core/srtreader.h"
 #include "editor/trackmodel.h"
 #include "editor/trackpainter.h"
@@ -86,6 +88,12 @@ public:
     // While held the timer's autosave writes nothing (a dialog is about to
     // write the draft's file itself); autosavesrtfile() still writes.
     void holdAutosave(bool held) { m_autosaveHeld = held; }
+    // Asked before every write of the draft's files; false, with the cause,
+    // when this copy of the program may not write the draft (another copy
+    // holds it). Without a gate the draft is always written.
+    void setWriteGate(std::function<bool(QString *cause)> gate) { m_writeGate = std::move(gate); }
+    // The gate's answer; a refusal is told as a failed save.
+    bool mayWriteDraft();
     SaveDialog *saveDialog() const { return m_saveDialog; }
     QMenu *menu() const { return m_menu; }
     // The draft's last write failed (its subtitle file or its store rows).
@@ -159,6 +167,7 @@ private:
     QTimer *m_autosaveTimer;
     AutosaveWriter *m_autosave;
     bool m_autosaveHeld = false;
+    std::function<bool(QString *cause)> m_writeGate;
     bool m_saveFailed = false;
     bool m_saveFailureTold = false;
     SaveDialog *m_saveDialog;

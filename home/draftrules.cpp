@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QtGlobal>
 
@@ -59,14 +58,6 @@ bool DraftRules::hasDraftFiles(const QString &folder)
             return true;
     }
     return false;
-}
-
-std::unique_ptr<QLockFile> DraftRules::lockDraft(const QString &folder, const QString &name)
-{
-    auto lock = std::make_unique<QLockFile>(draftFile(folder, name, QStringLiteral(".lock")));
-    lock->setStaleLockTime(0);
-    lock->tryLock(0);
-    return lock;
 }
 
 int DraftRules::pageLeft(int value, int tileWidth)

@@ -7,9 +7,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
-
-class QLockFile;
 
 // Rules of the drafts strip that need no widget.
 class DraftRules
@@ -41,14 +38,6 @@ public:
     // name of the form "yyyyMMddhhmmss"): a store without its drafts table
     // beside them has lost its drafts.
     static bool hasDraftFiles(const QString &folder);
-
-    // The draft's lock beside its files ("<name>.lock"), taken while one
-    // copy of the program has the draft open. Its error is
-    // QLockFile::LockFailedError when another running copy holds it; a lock
-    // left by a copy that died is taken over, and a live copy's lock never
-    // goes stale, however long it is held. A folder that refuses the file
-    // leaves it unlocked with another error.
-    static std::unique_ptr<QLockFile> lockDraft(const QString &folder, const QString &name);
 
     // Paging the strip by four tile widths, held inside 0 and the maximum.
     static int pageLeft(int value, int tileWidth);

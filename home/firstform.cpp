@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMouseEvent>
+#include <QSqlError>
 #include <QSqlTableModel>
 #include <QStandardPaths>
 
@@ -39,6 +39,7 @@
 #include "style/mobanitem.h"
 #include "style/stylerules.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -110,6 +111,7 @@ FirstForm::FirstForm(QWidget *parent)
     connect(m_EditorForm, &EditorForm::subfileChanged, this, &FirstForm::recvsubfileChanged);
     connect(m_EditorForm, &EditorForm::senddoublesqlinfo, this, &FirstForm::recvdoublesqlinfo);
     connect(m_EditorForm, &EditorForm::sendrefreshcmd, this, &FirstForm::recvrefreshcmd);
+    m_EditorForm->setDraftWriteGate([this](QString *cause) { return mayWriteDraft(cause); });
     m_EditorForm->hide();
     trace(3);
 
@@ -173,7 +175,7 @@ FirstForm::~FirstForm()
     // Every window without parent goes before the application object does:
     // the account dialog's web view cannot outlive it.
     delete m_EditorForm;
-    m_draftLock.reset();
+    m_draftLock.release();
     delete m_CombineDialog;
     delete m_FfanyiDialog;
     delete m_Logindialog;
@@ -332,7 +334,8 @@ void FirstForm::createDraft(int bilingual)
     Global::m_historylist.append(record);
     ui->widget_bottom->refresh();
     // The name is new, claimed by its thumbnail: no other copy holds it.
-    m_draftLock = DraftRules::lockDraft(Global::appDataPath, name);
+    lockDraft(name);
+    warnUnguarded();
 
     // The draft still opens; the user learns it will not be listed next time.
     if (!m_SqliteDBAOperator->adddraftrecords(name, bilingual))
@@ -394,8 +397,12 @@ void FirstForm::saveStyles(bool exitOrder)
     const QString name = Global::m_currentdraftname;
     const QString first = QStringLiteral("001");
     const QString second = QStringLiteral("002");
-    store->updatestylerecord(&Global::m_config_StyleParam, name);
-    store->updatemobanrecord(&Global::m_config_StyleParam, name);
+    // The draft's own rows only while this copy holds the draft.
+    QString cause;
+    if (mayWriteDraft(&cause)) {
+        store->updatestylerecord(&Global::m_config_StyleParam, name);
+        store->updatemobanrecord(&Global::m_config_StyleParam, name);
+    }
     if (exitOrder) {
         store->updatestylerecord(&Global::m_recent_StyleParam1, first);
         store->updatestylerecord(&Global::m_recent_StyleParam2, second);
@@ -415,20 +422,72 @@ void FirstForm::leaveEditor()
     // road a second time.
     m_EditorForm->hide();
     m_EditorForm->deleteAllSubtitle();
-    m_draftLock.reset();
+    releaseDraft();
+}
+
+void FirstForm::releaseDraft()
+{
+    m_draftLock.release();
+    m_draftName.clear();
+    m_draftTaken = false;
 }
 
 bool FirstForm::lockDraft(const QString &name)
 {
     // The editor leaves the draft it had (this copy may hold this one).
-    m_draftLock.reset();
-    std::unique_ptr<QLockFile> lock = DraftRules::lockDraft(Global::appDataPath, name);
-    if (lock->error() == QLockFile::LockFailedError) {
-        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("该草稿已在另一个窗口中打开"));
-        return false;
+    releaseDraft();
+    m_draftName = name;
+    if (m_draftLock.tryLock(Global::appDataPath, name) != DraftLock::Busy)
+        return true;
+    // Nothing of this draft is written here while that copy has it.
+    m_draftTaken = true;
+    Prompts::information(this, QStringLiteral("提示"), QStringLiteral("该草稿已在另一个窗口中打开"));
+    return false;
+}
+
+void FirstForm::warnUnguarded()
+{
+    if (m_draftLock.state() != DraftLock::Unavailable)
+        return;
+    Prompts::warning(this, QStringLiteral("提示"),
+                     QStringLiteral("无法为该草稿加锁：%1\n草稿仍可编辑，但在能够加锁之前不会自动保存，"
+                                    "以免与另一个窗口互相覆盖。请注意导出字幕。")
+                         .arg(m_draftLock.errorString()));
+}
+
+bool FirstForm::mayWriteDraft(QString *cause)
+{
+    // No draft opened by a road of this window: nothing of it to guard.
+    if (m_draftName.isEmpty() || m_draftLock.isHeld())
+        return true;
+    if (!m_draftTaken) {
+        const DraftLock::State state = m_draftLock.tryLock(Global::appDataPath, m_draftName);
+        if (state == DraftLock::Held)
+            return true;
+        if (state != DraftLock::Busy) {
+            *cause = QStringLiteral("无法为草稿加锁（%1）").arg(m_draftLock.errorString());
+            return false;
+        }
+        // That copy's version is the newer one from now on.
+        m_draftTaken = true;
     }
-    m_draftLock = std::move(lock);
-    return true;
+    *cause = QStringLiteral("该草稿已在另一个窗口中打开，本窗口不再写入草稿");
+    return false;
+}
+
+bool FirstForm::draftStillStored(const QString &name)
+{
+    if (m_storeWarned)
+        return true;
+    m_SqliteDBAOperator->selecthistorytable();
+    const QSqlTableModel *model = m_SqliteDBAOperator->historyModel();
+    if (model->lastError().isValid())
+        return true;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0)).toString() == name)
+            return true;
+    }
+    return false;
 }
 
 void FirstForm::recvmainsignals()
@@ -513,20 +572,19 @@ void FirstForm::deleteRecords(const QList<historyrecord *> &records)
     // and their own files go with them. With the editor put away this copy
     // edits no draft, so its own lock goes first.
     if (!m_EditorForm->isVisible())
-        m_draftLock.reset();
-    std::vector<std::unique_ptr<QLockFile>> locks;
+        releaseDraft();
+    std::vector<std::unique_ptr<DraftLock>> locks;
     for (const QString &name : qAsConst(names)) {
-        locks.push_back(DraftRules::lockDraft(Global::appDataPath, name));
-        if (locks.back()->error() == QLockFile::LockFailedError) {
+        locks.push_back(std::make_unique<DraftLock>());
+        if (locks.back()->tryLock(Global::appDataPath, name) == DraftLock::Busy) {
             Prompts::information(this, QStringLiteral("提示"), QStringLiteral("该草稿已在另一个窗口中打开"));
             return;
         }
     }
     // The table first, the files after: a refused removal or a kill in
     // between never leaves a listed draft without its files. A refused
-    // removal deletes nothing, so the list and the table stay in line. Only
-    // these rows go: those another copy added meanwhile stay.
-    if (!m_SqliteDBAOperator->removehistoryrecords(names)) {
+    // removal deletes nothing, so the list and the table stay in line.
+    if (!saveDrafts(names)) {
         Prompts::warning(this, QStringLiteral("提示"),
                          QStringLiteral("无法读写本地数据库，草稿未删除，请稍后重试。\n")
                              + displayPath(SqliteDBAOperator::databasePath()));
@@ -534,15 +592,20 @@ void FirstForm::deleteRecords(const QList<historyrecord *> &records)
     }
     for (historyrecord *record : records) {
         deleteDraftFiles(record->filename);
-        Global::m_historylist.removeOne(record);
-        if (m_newRecord == record)
-            m_newRecord = nullptr;
-        // The tile may be the sender: the record sends it away later.
-        if (record->tile)
-            record->tile->forgetRecord();
-        delete record;
+        dropRecord(record);
     }
     ui->widget_bottom->refresh();
+}
+
+void FirstForm::dropRecord(historyrecord *record)
+{
+    Global::m_historylist.removeOne(record);
+    if (m_newRecord == record)
+        m_newRecord = nullptr;
+    // The tile may be the sender: the record sends it away later.
+    if (record->tile)
+        record->tile->forgetRecord();
+    delete record;
 }
 
 void FirstForm::deleteDraftFiles(QString name)
@@ -554,27 +617,11 @@ void FirstForm::deleteDraftFiles(QString name)
     QFile::remove(DraftRules::draftFile(Global::appDataPath, name, QStringLiteral(".srt")));
 }
 
-QVector<HistoryRow> FirstForm::rowsOf(const QList<historyrecord *> &records)
+bool FirstForm::saveDrafts(const QStringList &deleted)
 {
-    QVector<HistoryRow> rows;
-    rows.reserve(records.size());
-    for (const historyrecord *record : records) {
-        HistoryRow row;
-        row.filename = record->filename;
-        row.videoname = record->videoname;
-        row.revideoname = record->revideoname;
-        row.subtitlename = record->subtitlename;
-        row.Isdoublelanguage = record->Isdoublelanguage;
-        rows.append(row);
-    }
-    return rows;
-}
-
-bool FirstForm::saveDrafts()
-{
-    // On failure the table keeps its rows; updates find rows by draft name,
-    // so they still land on the right one.
-    return m_SqliteDBAOperator->rewritehistory(rowsOf(Global::m_historylist));
+    // Only the deleted rows go: a whole-table rewrite from this copy's list
+    // would drop the rows another copy added since it was read.
+    return m_SqliteDBAOperator->removehistoryrecords(deleted);
 }
 
 void FirstForm::recvrename(QString newName, QString name)
@@ -596,6 +643,22 @@ void FirstForm::recvdoubleclick(QString name, QString videoPath, int bilingual)
     // Another copy editing it would overwrite this one's edits, and back.
     if (!lockDraft(name))
         return;
+    // Under the lock no copy can delete it any more; one that did before
+    // left a tile here that must not come back to life as an empty draft.
+    if (!draftStillStored(name)) {
+        releaseDraft();
+        QList<historyrecord *> gone;
+        for (historyrecord *record : qAsConst(Global::m_historylist)) {
+            if (record->filename == name)
+                gone.append(record);
+        }
+        for (historyrecord *record : qAsConst(gone))
+            dropRecord(record);
+        ui->widget_bottom->refresh();
+        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("该草稿已不存在，可能已在另一个窗口中删除"));
+        return;
+    }
+    warnUnguarded();
     const QString srt = DraftRules::draftFile(Global::appDataPath, name, QStringLiteral(".srt"));
     Global::m_currentimgfile = DraftRules::draftFile(Global::appDataPath, name, QStringLiteral(".png"));
     Global::m_currentsrtfile = srt;

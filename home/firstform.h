@@ -3,13 +3,12 @@
 
 #include <QList>
 #include <QString>
-#include <QVector>
+#include <QStringList>
 #include <QWidget>
 
-#include <memory>
+#include "home/draftlock.h"
 
 class QDialog;
-class QLockFile;
 
 class AboutForm;
 class BottomlistForm;
@@ -28,7 +27,6 @@ class SqliteDBAOperator;
 class TitleForm;
 class UpgradeDialog;
 class historyrecord;
-struct HistoryRow;
 
 namespace Ui {
 class FirstForm;
@@ -56,10 +54,11 @@ public:
     void reloadDrafts();
     // Removes the draft's thumbnail and subtitle file; failures are ignored.
     void deleteDraftFiles(QString name);
-    // Rewrites the drafts table from the list, in one transaction, keeping
-    // the rows another copy of the program added; false (and the table as
-    // it was) when the store refuses.
-    bool saveDrafts();
+    // The drafts table after a deletion: the rows of these drafts go and the
+    // others are numbered again, in one transaction; rows another copy of
+    // the program added meanwhile stay. False (and the table as it was) when
+    // the store refuses.
+    bool saveDrafts(const QStringList &deleted);
     bool isBatchMode() const;
 
     EditorForm *editor() const { return m_EditorForm; }
@@ -118,8 +117,8 @@ private:
     // frees them (their tiles go with them) and refreshes the strip. When
     // the store refuses, nothing is deleted and the user is told.
     void deleteRecords(const QList<historyrecord *> &records);
-    // The table rows of these records, in order.
-    static QVector<HistoryRow> rowsOf(const QList<historyrecord *> &records);
+    // Takes the record out of the list and frees it with its tile.
+    void dropRecord(historyrecord *record);
     void setBatchMode(bool on);
     // Centres a box that lives inside this window and shows it.
     void showInside(QWidget *box);
@@ -140,8 +139,22 @@ private:
     // Says once per session that the store keeps nothing.
     void warnStoreUnusable();
     // Takes the draft's lock for the editor; false, and the user told,
-    // when another running copy has the draft open.
+    // when another running copy has the draft open. When no lock can be
+    // had at all the draft still opens: its files are then written only
+    // once the lock is taken.
     bool lockDraft(const QString &name);
+    // Tells the user that the open draft has no lock, when it has none.
+    void warnUnguarded();
+    // The editor has no draft any more: its lock goes.
+    void releaseDraft();
+    // Asked before each write of the open draft's files: true while this
+    // copy holds its lock, which is taken here when it has come free. Once
+    // another copy was found holding it, never again for this opening.
+    // With no draft opened through this window there is nothing to guard.
+    bool mayWriteDraft(QString *cause);
+    // False when the draft's row has gone from the store (another copy
+    // deleted it); a store this run could not write to is not asked.
+    bool draftStillStored(const QString &name);
 
     Ui::FirstForm *ui;
     AboutForm *m_AboutForm = nullptr;
@@ -153,8 +166,11 @@ private:
     NetworkLib *m_NetworkLib = nullptr;
     CombineDialog *m_CombineDialog = nullptr;
     historyrecord *m_newRecord = nullptr;
-    // The lock of the draft open in the editor.
-    std::unique_ptr<QLockFile> m_draftLock;
+    // The draft open in the editor and its lock; m_draftTaken once another
+    // copy was found holding it while this one could not.
+    QString m_draftName;
+    DraftLock m_draftLock;
+    bool m_draftTaken = false;
     bool m_storeWarned = false;
     FfanyiDialog *m_FfanyiDialog = nullptr;
     // The template catalogue and the user's own templates.

@@ -326,7 +326,7 @@ void VideouiForm::loadVideo()
     durationMs = probe.durationMs;
     // A thumbnail that cannot be written keeps the old one.
     QString error;
-    if (!preview.isNull() && !Global::m_currentimgfile.isEmpty()
+    if (!preview.isNull() && !Global::m_currentimgfile.isEmpty() && (!m_thumbnailGate || m_thumbnailGate())
         && !saveImageAtomically(preview, Global::m_currentimgfile, nullptr, &error))
         qWarning() << "thumbnail not written:" << Global::m_currentimgfile << error;
     m_capture.release();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include <opencv2/videoio.hpp>
 
 class AllCodecs;
@@ -64,6 +66,9 @@ public:
     SaveVideoDialog *exportDialog() const { return m_saveVideoDialog; }
     VideoProbe probe() const;
     QString currentExportPath() const { return exportPath; }
+    // Asked before the current draft's thumbnail is written: false while
+    // another copy of the program may hold the draft.
+    void setThumbnailGate(std::function<bool()> gate) { m_thumbnailGate = std::move(gate); }
 
     QString exportPath;
     QString videoPath;
@@ -137,6 +142,7 @@ private:
     SaveProcess *m_saveProcess = nullptr;
     SaveVideoDialog *m_saveVideoDialog = nullptr;
     AllCodecs *m_allCodecs = nullptr;
+    std::function<bool()> m_thumbnailGate;
 };
 
 #endif // VIDEOUIFORM_H

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <sys/stat.h>
 
 #include "core/bilingualcheck.h"
 #include "core/helpers.h"
@@ -169,15 +168,7 @@ private slots:
     }
 
     // Something else in the file's place is refused and never followed.
-    void notARegularFile_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("cause");
-        QTest::newRow("link to a file") << "link" << "符号链接";
-        QTest::newRow("link to nothing") << "dangling" << "符号链接";
-        QTest::newRow("folder") << "folder" << "文件夹";
-        QTest::newRow("pipe") << "fifo" << "不是普通文件";
-    }
+    void notARegularFile_data() { TestSupport::addNonFileRows(); }
 
     void notARegularFile()
     {
@@ -187,16 +178,9 @@ private slots:
         const QString target = folder.filePath(QStringLiteral("draft.srt"));
         const QString other = folder.filePath(QStringLiteral("other"));
         const QByteArray otherBytes("someone else's file");
-        if (kind == QLatin1String("link")) {
+        if (kind == QLatin1String("link"))
             TestSupport::writeBytes(other, otherBytes);
-            QVERIFY(QFile::link(other, target));
-        } else if (kind == QLatin1String("dangling")) {
-            QVERIFY(QFile::link(other, target));
-        } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir().mkpath(target));
-        } else {
-            QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
-        }
+        TestSupport::putNonFile(kind, target, other);
         const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
         QString error;
         QVERIFY(!writeWholeFile(target, "new", &error));

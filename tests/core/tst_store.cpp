@@ -432,8 +432,7 @@ void TestStore::twoStoresKeepEachOthersRows_data()
     QTest::addColumn<QString>("step");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("remove a draft") << "remove" << QStringList({"d2|0|/v/2.mp4", "theirs|1|/v/t.mp4"});
-    QTest::newRow("rewrite the list") << "rewrite" << QStringList({"d2|0|/v/new.mp4", "d1|1|", "theirs|2|/v/t.mp4"});
-    QTest::newRow("rewrite refused") << "refused" << QStringList({"d1|0|NULL", "d2|1|/v/2.mp4", "theirs|2|/v/t.mp4"});
+    QTest::newRow("removal refused") << "refused" << QStringList({"d1|0|NULL", "d2|1|/v/2.mp4", "theirs|2|/v/t.mp4"});
 }
 
 void TestStore::twoStoresKeepEachOthersRows()
@@ -451,7 +450,7 @@ void TestStore::twoStoresKeepEachOthersRows()
         if (step == QLatin1String("refused")) {
             QSqlQuery hold(QSqlDatabase::database(QStringLiteral("other copy")));
             QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
-            QVERIFY(!m_store->rewritehistory({{QStringLiteral("d2"), QString(), QString(), QString(), 0}}));
+            QVERIFY(!m_store->removehistoryrecords({QStringLiteral("d2")}));
             QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
         }
         other.closeDb();
@@ -460,10 +459,6 @@ void TestStore::twoStoresKeepEachOthersRows()
 
     if (step == QLatin1String("remove")) {
         QVERIFY(m_store->removehistoryrecords({QStringLiteral("d1")}));
-    } else if (step == QLatin1String("rewrite")) {
-        HistoryRow second{QStringLiteral("d2"), QStringLiteral("/v/new.mp4"), QStringLiteral("d2"), QString(), 0};
-        HistoryRow first{QStringLiteral("d1"), QString(), QStringLiteral("d1"), QString(), 0};
-        QVERIFY(m_store->rewritehistory({second, first}));
     }
     QCOMPARE(historyRows(), expected);
     // A store that wrote reads the table again, the other copy's row too.

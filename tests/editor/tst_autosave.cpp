@@ -342,6 +342,78 @@ private slots:
         QCOMPARE(TestSupport::srtTexts(Global::m_currentsrtfile),
                  QStringList({QStringLiteral("hello\n你好"), QStringLiteral("bye\n再见")}));
     }
+
+    // While the home window's gate refuses (another copy of the program
+    // holds the draft) no road writes the draft's file: the timer's, the
+    // direct one, loading a file, leaving, the two-language import. Each
+    // says the save failed; once the gate lets the writes through, they
+    // land again.
+    void refusedGateWritesNothing_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("timer") << "timer";
+        QTest::newRow("direct") << "direct";
+        QTest::newRow("loading a subtitle file") << "load";
+        QTest::newRow("leaving the editor") << "leave";
+        QTest::newRow("two-language import") << "two";
+    }
+
+    void refusedGateWritesNothing()
+    {
+        QFETCH(QString, road);
+        ScriptedPrompts prompts;
+        Global::m_currentsrtfile = path(QStringLiteral("held-%1.srt").arg(road));
+        const QByteArray theirs("1\r\n00:00:05,000 --> 00:00:06,000\r\ntheirs\r\n\r\n");
+        TestSupport::writeBytes(Global::m_currentsrtfile, theirs);
+        const QString source = path(QStringLiteral("source-%1.srt").arg(road));
+        TestSupport::writeBytes(source, "1\r\n00:00:01,000 --> 00:00:02,000\r\nhello\r\n你好\r\n\r\n");
+
+        auto editor = std::make_unique<EditorForm>();
+        Form *track = editor->timeline()->track();
+        bool open = false;
+        int asked = 0;
+        editor->setDraftWriteGate([&](QString *cause) {
+            ++asked;
+            *cause = QStringLiteral("held elsewhere");
+            return open;
+        });
+        track->model()->replaceCues(manyCues(3, QStringLiteral("ours")));
+        QSignalSpy told(track, &Form::sendautosave);
+        if (road == QLatin1String("timer")) {
+            track->autosaveInBackground();
+            track->autosaveWriter()->waitForIdle();
+        } else if (road == QLatin1String("direct")) {
+            track->autosavesrtfile();
+        } else if (road == QLatin1String("load")) {
+            editor->recvsinglesubtitle(source);
+        } else if (road == QLatin1String("leave")) {
+            prompts.buttons.enqueue(QMessageBox::Yes);
+            editor->recvclose();
+            QCOMPARE(prompts.asked.last().what, QStringLiteral("question"));
+        } else {
+            // Should the dialog open, its "导入" writes the draft's file.
+            QTimer importer;
+            importer.setInterval(20);
+            connect(&importer, &QTimer::timeout, [] {
+                if (QWidget *modal = QApplication::activeModalWidget())
+                    TestSupport::child<QPushButton>(modal, "pushButton_3")->click();
+            });
+            importer.start();
+            prompts.files.enqueue(source);
+            editor->recvdopensubtitle();
+        }
+        QVERIFY(asked > 0);
+        QCOMPARE(TestSupport::readBytes(Global::m_currentsrtfile), theirs);
+        QVERIFY(track->saveFailed());
+        QVERIFY(!told.isEmpty());
+        QVERIFY(told.last().at(0).toString().endsWith(QStringLiteral(" 自动保存失败")));
+
+        open = true;
+        track->model()->replaceCues(manyCues(3, QStringLiteral("ours")));
+        track->autosavesrtfile();
+        QCOMPARE(summary(Global::m_currentsrtfile), QStringLiteral("3 ours0..ours2"));
+        QVERIFY(!track->saveFailed());
+    }
 };
 
 CAPLUME_TEST_MAIN(TestAutosave)

@@ -18,6 +18,8 @@
 #include "editor/topeditorform.h"
 #include "platform/vlccommon.h"
 #include "player/videouiform.h"
+#include "widgets/inputautoform.h"
+#include "widgets/inputvideoform.h"
 #include "widgets/savedialog.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/mediafixture.h"
@@ -196,6 +198,43 @@ private slots:
         QCOMPARE(standing(own), kind == QLatin1String("nothing") ? QStringLiteral("file") : before);
         QCOMPARE(TestSupport::readBytes(victim), victimBytes);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+        editor().timeline()->clearsubtitle();
+    }
+
+    // A draft whose subtitle file is refused (a link, a folder) is still a
+    // draft with subtitles: opening it with its video does not ask whether
+    // to start recognising the video, as a new import does. A draft made
+    // from the video alone still asks.
+    void refusedDraftFileAsksNoImportQuestion_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("link to a file") << "link to a file" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("no subtitle file yet") << "nothing" << true;
+    }
+
+    void refusedDraftFileAsksNoImportQuestion()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, asks);
+        QTemporaryDir dir;
+        const QString srt = dir.filePath(QStringLiteral("20260101000000.srt"));
+        const QString other = dir.filePath(QStringLiteral("other.srt"));
+        TestSupport::writeBytes(other, kDraft);
+        if (kind == QLatin1String("link to a file"))
+            QVERIFY(QFile::link(other, srt));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(srt));
+        Global::m_currentsrtfile = srt;
+        Global::m_currentimgfile = dir.filePath(QStringLiteral("20260101000000.png"));
+        editor().inputAutoForm()->close();
+        editor().inputVideoForm()->close();
+
+        editor().openProject(srt, m_clip, 0);
+        QCOMPARE(editor().inputAutoForm()->isVisible(), asks);
+        QVERIFY(!editor().inputVideoForm()->isVisible());
+        editor().inputAutoForm()->close();
         editor().timeline()->clearsubtitle();
     }
 

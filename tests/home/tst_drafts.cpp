@@ -4,11 +4,11 @@
 #include "tests/support/localtemplates.h"
 #include "tests/support/testsupport.h"
 
+#include "tests/home/draftcopy.h"
 #include "tests/home/drafttiles.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QLockFile>
 #include <QProcess>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,16 +18,14 @@
 #include <QSqlTableModel>
 #include <QTimer>
 
-#include <cstdio>
-
 #include "core/global.h"
 #include "core/sqlitedbaoperator.h"
+#include "core/styleparam.h"
 #include "editor/editorform.h"
 #include "widgets/qmenubutton.h"
 #include "home/bottomlist.h"
 #include "home/bottomlistform.h"
 #include "home/bottomsegform.h"
-#include "home/draftrules.h"
 #include "home/firstform.h"
 #include "home/historyrecord.h"
 #include "widgets/inputautoform.h"
@@ -35,7 +33,12 @@
 #include "home/piliangguanliform.h"
 #include "home/thumbnailloader.h"
 #include "platform/vlccommon.h"
+#include "editor/autosavewriter.h"
+#include "editor/form.h"
+#include "editor/timelineform.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/globalguard.h"
+#include "tests/support/mediafixture.h"
 #include "tests/support/scriptedprompts.h"
 
 using namespace DraftTiles;
@@ -98,30 +101,21 @@ void writeDraftFiles(const QString &name, const QColor &color)
     TestSupport::writeBytes(draftFile(name, ".srt"), kSrt);
 }
 
-// Another running copy of the program, played by this test program started
-// again with "--hold-draft <folder> <name>": it takes the draft's lock as
-// the home window does, says "locked" or "busy", and holds the lock until
-// its input closes.
-int holdDraft(char *argv[])
+// The number of a process that has ended.
+qint64 deadProcessId()
 {
-    const auto lock = DraftRules::lockDraft(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
-    std::puts(lock->isLocked() ? "locked" : "busy");
-    std::fflush(stdout);
-    if (!lock->isLocked())
-        return 1;
-    while (std::getchar() != EOF) {
-    }
-    return 0;
+    QProcess gone;
+    gone.start(QStringLiteral("true"), QStringList());
+    gone.waitForStarted(30000);
+    const qint64 pid = gone.processId();
+    gone.waitForFinished(30000);
+    return pid > 0 ? pid : 999999;
 }
 
 // Starts another copy holding the draft; its first word.
 QByteArray startCopy(QProcess &copy, const QString &name)
 {
-    copy.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--hold-draft"), Global::appDataPath, name});
-    if (!copy.waitForReadyRead(60000))
-        return QByteArray();
-    return copy.readLine().trimmed();
+    return DraftCopy::start(copy, Global::appDataPath, name);
 }
 
 // Waits until every tile has the picture it asked for.
@@ -137,6 +131,7 @@ class TestDrafts : public QObject
 {
     Q_OBJECT
     LocalTemplates m_localTemplates; // the home window's template requests stay local
+    MediaFixture m_media;
 
 private:
     std::unique_ptr<ScriptedPrompts> m_prompts;
@@ -649,8 +644,192 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(lockFile));
     }
 
+    // A lock file that no running copy holds keeps nobody out, whatever it
+    // holds: what a power loss leaves (empty), a damaged one, one written on
+    // a machine whose name has changed (or another machine sharing the
+    // folder), one left by a copy that died here.
+    void lockFileNoCopyHoldsKeepsNobodyOut_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("open");
+        const QList<QPair<const char *, QByteArray>> files = {
+            {"empty", QByteArray()},
+            {"garbled", QByteArray("\x01\xfe\xff garbage\n\n\n\x7f")},
+            {"another host", QByteArray("4242\ncaplume\nold-machine-name\n")},
+            {"a dead copy here", QByteArray::number(deadProcessId()) + "\ncaplume\n"
+                                     + QSysInfo::machineHostName().toUtf8() + "\n"},
+        };
+        for (const auto &file : files) {
+            QTest::addRow("%s, open", file.first) << file.second << true;
+            QTest::addRow("%s, delete", file.first) << file.second << false;
+        }
+    }
+
+    void lockFileNoCopyHoldsKeepsNobodyOut()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, open);
+        FirstForm home;
+        home.show();
+        const QStringList names = makeDrafts(home, 2);
+        const QString lockFile = Global::appDataPath + names.at(0) + QStringLiteral(".lock");
+        TestSupport::writeBytes(lockFile, contents);
+        m_prompts->asked.clear();
+        if (open) {
+            QTest::mousePress(tile(0), Qt::LeftButton, {}, QPoint(30, 30));
+            QVERIFY(home.editor()->isVisible());
+            QCOMPARE(Global::m_currentdraftname, names.at(0));
+            closePrompts(home);
+            // Held while the editor has it.
+            QProcess other;
+            QCOMPARE(startCopy(other, names.at(0)), QByteArray("busy"));
+            QVERIFY(other.waitForFinished(30000));
+            emit home.editor()->sendmainsignals();
+        } else {
+            menuEntry(tile(0), QStringLiteral(" 删除"))->trigger();
+            QCOMPARE(drafts().size(), 1);
+            QVERIFY(!QFile::exists(draftFile(names.at(0), ".srt")));
+            QVERIFY(!QFileInfo::exists(lockFile));
+        }
+        QCOMPARE(m_prompts->messages(), QStringList());
+    }
+
+    // The disk is full when the draft opens: the lock still holds (it needs
+    // no room), so a second copy cannot open the draft and the two never
+    // write over each other's version.
+    void fullDiskStillLocksTheDraft()
+    {
+        FirstForm home;
+        home.show();
+        const QStringList names = makeDrafts(home, 1);
+        {
+            FileSizeLimit full(0);
+            QTest::mousePress(tile(0), Qt::LeftButton, {}, QPoint(30, 30));
+        }
+        QVERIFY(home.editor()->isVisible());
+        closePrompts(home);
+        QProcess other;
+        QCOMPARE(startCopy(other, names.at(0)), QByteArray("busy"));
+        QVERIFY(other.waitForFinished(30000));
+        emit home.editor()->sendmainsignals();
+    }
+
+    // No lock can be had when the draft opens (here something that is not a
+    // file stands in the lock's place; a full disk without the file or a
+    // read-only folder do the same): the user is told, the draft opens, and
+    // its files are written only once this copy holds the lock. Another copy
+    // that took it first keeps this one from writing for good.
+    void unguardedDraftWritesOnlyUnderTheLock_data()
+    {
+        QTest::addColumn<bool>("otherCopyFirst");
+        QTest::newRow("another copy takes the draft") << true;
+        QTest::newRow("the lock comes free") << false;
+    }
+
+    void unguardedDraftWritesOnlyUnderTheLock()
+    {
+        QFETCH(bool, otherCopyFirst);
+        FirstForm home;
+        home.show();
+        // The first: this copy holds the newest draft's lock, as for the editor.
+        const QStringList names = makeDrafts(home, 2);
+        const QString lockFile = Global::appDataPath + names.at(0) + QStringLiteral(".lock");
+        const QString srt = draftFile(names.at(0), ".srt");
+        QVERIFY(QDir().mkpath(lockFile));
+        m_prompts->asked.clear();
+        QTest::mousePress(tile(0), Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(home.editor()->isVisible());
+        QCOMPARE(Global::m_currentdraftname, names.at(0));
+        // Told first; the failed saves that follow are told as such.
+        QVERIFY(!m_prompts->messages().isEmpty());
+        QVERIFY2(m_prompts->messages().first().contains(QStringLiteral("无法为该草稿加锁")),
+                 qPrintable(m_prompts->messages().first()));
+        closePrompts(home);
+
+        QVERIFY(QDir(lockFile).removeRecursively());
+        QProcess other;
+        if (otherCopyFirst) {
+            QCOMPARE(startCopy(other, names.at(0)), QByteArray("locked"));
+            TestSupport::writeBytes(srt, "1\r\n00:00:05,000 --> 00:00:06,000\r\ntheirs\r\n\r\n");
+        }
+        const QByteArray before = TestSupport::readBytes(srt);
+        Form *track = home.editor()->timeline()->track();
+        track->model()->replaceCues({TestSupport::cue(0, 900, QStringLiteral("ours"))});
+        track->autosaveInBackground();
+        track->autosaveWriter()->waitForIdle();
+        track->autosavesrtfile();
+        // A video opened in the editor makes the draft's thumbnail.
+        const QString png = draftFile(names.at(0), ".png");
+        const QByteArray picture = TestSupport::readBytes(png);
+        m_prompts->files.enqueue(m_media.video(QStringLiteral("clip.mp4"), 1.0));
+        home.editor()->recvopenvideo();
+        if (otherCopyFirst) {
+            QCOMPARE(TestSupport::readBytes(png), picture);
+            QCOMPARE(TestSupport::readBytes(srt), before);
+            QVERIFY(track->saveFailed());
+            // Still not once that copy is gone: its version was the last.
+            other.closeWriteChannel();
+            QVERIFY(other.waitForFinished(30000));
+            track->autosavesrtfile();
+            QCOMPARE(TestSupport::readBytes(srt), before);
+            // Leaving writes neither the file nor the draft's style.
+            StyleParam stored;
+            home.store()->readstylerecord(&stored, names.at(0));
+            Global::m_config_StyleParam.track1.outlinesize = stored.track1.outlinesize + 1;
+            m_prompts->buttons.enqueue(QMessageBox::Yes);
+            home.editor()->recvclose();
+            QCOMPARE(TestSupport::readBytes(srt), before);
+            StyleParam after;
+            home.store()->readstylerecord(&after, names.at(0));
+            QCOMPARE(after.track1.outlinesize, stored.track1.outlinesize);
+        } else {
+            QVERIFY(TestSupport::readBytes(png) != picture);
+            QCOMPARE(TestSupport::srtTexts(srt), QStringList({QStringLiteral("ours")}));
+            QVERIFY(!track->saveFailed());
+            QCOMPARE(startCopy(other, names.at(0)), QByteArray("busy"));
+            QVERIFY(other.waitForFinished(30000));
+            home.editor()->recvclose();
+        }
+        QVERIFY(home.isVisible());
+    }
+
+    // Another copy deleted a draft this window still shows: opening it says
+    // it is gone, its tile goes, and none of its files is written. A draft
+    // made from a video alone (no subtitle file yet) still opens.
+    void draftDeletedElsewhereIsNotOpened()
+    {
+        FirstForm home;
+        home.show();
+        const QStringList names = makeDrafts(home, 2);
+        QSqlQuery other;
+        other.prepare(QStringLiteral("delete from historytalbev3 where filename = ?"));
+        other.addBindValue(names.at(0));
+        QVERIFY(other.exec());
+        QVERIFY(QFile::remove(draftFile(names.at(0), ".srt")));
+        QVERIFY(QFile::remove(draftFile(names.at(0), ".png")));
+        QVERIFY(QFile::remove(draftFile(names.at(1), ".srt")));
+        m_prompts->asked.clear();
+
+        QTest::mousePress(tile(0), Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(home.isVisible());
+        QVERIFY(!home.editor()->isVisible());
+        QCOMPARE(m_prompts->messages(), QStringList({QStringLiteral("该草稿已不存在，可能已在另一个窗口中删除")}));
+
+        QCOMPARE(drafts().size(), 1);
+        QCOMPARE(drafts().at(0)->filename, names.at(1));
+        home.editor()->timeline()->track()->autosavesrtfile();
+        const QStringList left = QDir(Global::appDataPath).entryList({names.at(0) + QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden);
+        QCOMPARE(left, QStringList());
+
+        QTest::mousePress(tile(0), Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(home.editor()->isVisible());
+        QCOMPARE(Global::m_currentdraftname, names.at(1));
+        closePrompts(home);
+        emit home.editor()->sendmainsignals();
+    }
+
     // Another copy of the program added a draft after this one read the
-    // table: deleting drafts here, and rewriting the table, keep its row.
+    // table: deleting drafts here, one or a batch, keeps its row.
     void otherCopysRowsSurvive()
     {
         FirstForm home;
@@ -680,12 +859,18 @@ private Q_SLOTS:
         }
         QCOMPARE(stored, QStringList({names.at(1), names.at(2), theirs}));
 
-        QVERIFY(home.saveDrafts());
+        // The batch road too.
+        home.findChild<QPushButton *>(QStringLiteral("pushButton_piliang"))->click();
+        checkBox(1)->setChecked(true);
+        TestSupport::child<QPushButton>(home.batchBar(), "pushButton_del")->click();
+        QCOMPARE(drafts().size(), 1);
         rows = storedRows();
-        QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows.at(2).filename, theirs);
-        QCOMPARE(rows.at(2).revideoname, theirs);
-        QSqlQuery video(QStringLiteral("select videoname from historytalbev3 where id = 2"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).filename, names.at(1));
+        QCOMPARE(rows.at(1).filename, theirs);
+        QCOMPARE(rows.at(1).revideoname, theirs);
+        QCOMPARE(rows.at(1).id.toInt(), 1);
+        QSqlQuery video(QStringLiteral("select videoname from historytalbev3 where id = 1"));
         QVERIFY(video.next());
         QCOMPARE(video.value(0).toString(), QStringLiteral("/media/theirs.mp4"));
     }
@@ -732,17 +917,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    if (argc == 4 && qstrcmp(argv[1], "--hold-draft") == 0) {
-        QCoreApplication app(argc, argv);
-        return holdDraft(argv);
-    }
-    TestSupport::prepareEnvironment();
-    QApplication app(argc, argv);
-    TestSupport::prepareApplication();
-    TestDrafts tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+DRAFT_COPY_TEST_MAIN(TestDrafts)
 #include "tst_drafts.moc"

@@ -352,6 +352,11 @@ private slots:
             opened.track4.yinyingdistance = 70000;
             opened.track1.outlinesize = 101;
             store.updatestylerecord(&opened, draft);
+            // A listed draft: one without its row is not opened.
+            if (!store.existhistorytable())
+                store.createhistorytable();
+            store.selecthistorytable();
+            QVERIFY(store.addhistoryrecord(draft, QString(), 0, QString(), 0));
         }
         FirstForm home;
         QCOMPARE(Global::m_recent_StyleParam1.track3.outlinesize, 100);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 
 #include "core/global.h"
 #include "core/srtreader.h"
@@ -144,6 +145,26 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+void addNonFileRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("link to a file") << "link" << "符号链接";
+    QTest::newRow("link to nothing") << "dangling" << "符号链接";
+    QTest::newRow("folder") << "folder" << "文件夹";
+    QTest::newRow("pipe") << "fifo" << "不是普通文件";
+}
+
+void putNonFile(const QString &kind, const QString &path, const QString &linkTarget)
+{
+    if (kind == QLatin1String("link") || kind == QLatin1String("dangling"))
+        QVERIFY(QFile::link(linkTarget, path));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 }
 
 QStringList srtTexts(const QString &path)

@@ -79,6 +79,14 @@ QByteArray readBytes(const QString &path);
 // Writes the bytes, failing the current test when that is not possible.
 void writeBytes(const QString &path, const QByteArray &bytes);
 
+// Something other than a regular file in a data file's place, as rows of
+// the current test's table: columns "kind" ("link", "dangling", "folder",
+// "fifo") and "cause" (what the refusal says).
+void addNonFileRows();
+// Puts that kind at the path; a link points to `linkTarget`, which the
+// caller fills or not. Fails the current test when it cannot.
+void putNonFile(const QString &kind, const QString &path, const QString &linkTarget);
+
 // The cue texts of a subtitle file as the program reads it back.
 QStringList srtTexts(const QString &path);
 
@@ -96,12 +104,16 @@ void closeNextModal();
 #define CAPLUME_TEST_MAIN(TestObject)                                     \
     int main(int argc, char *argv[])                                      \
     {                                                                     \
-        TestSupport::prepareEnvironment();                                \
-        QApplication app(argc, argv);                                     \
-        TestSupport::prepareApplication();                                \
-        TestObject tc;                                                    \
-        QTEST_SET_MAIN_SOURCE_PATH                                        \
-        return QTest::qExec(&tc, argc, argv);                             \
+        CAPLUME_TEST_RUN(TestObject)                                      \
     }
+
+// The body of that main, for a main that does something else first.
+#define CAPLUME_TEST_RUN(TestObject)                                      \
+    TestSupport::prepareEnvironment();                                    \
+    QApplication app(argc, argv);                                         \
+    TestSupport::prepareApplication();                                    \
+    TestObject tc;                                                        \
+    QTEST_SET_MAIN_SOURCE_PATH                                            \
+    return QTest::qExec(&tc, argc, argv);
 
 #endif // TESTSUPPORT_H

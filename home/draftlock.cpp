@@ -1,0 +1,94 @@
+#include "home/draftlock.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/wholefilewriter.h"
+#include "home/draftrules.h"
+
+namespace {
+
+// True when the path names the very file the descriptor is open on.
+bool namesFile(const QByteArray &path, int fd)
+{
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+           && held.st_ino == named.st_ino;
+}
+
+} // namespace
+
+DraftLock::~DraftLock()
+{
+    release();
+}
+
+DraftLock::State DraftLock::tryLock(const QString &folder, const QString &name)
+{
+    const QString path = DraftRules::draftFile(folder, name, QStringLiteral(".lock"));
+    if (m_state == Held && path == m_path)
+        return Held;
+    release();
+    m_path = path;
+    m_error.clear();
+    const QByteArray encoded = QFile::encodeName(path);
+    // A holder that lets go removes the file: a lock won on a removed file
+    // guards nothing, so open the name again. Bounded, in case the file
+    // keeps being replaced.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        // Read-only: an existing file then locks in a folder that takes no
+        // new file and on a full disk. Non-blocking: a pipe in its place
+        // must not stall the open.
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+        if (fd < 0) {
+            const int error = errno;
+            const QString problem = ownFileProblem(path);
+            m_error = problem.isEmpty() ? writeErrorText(error) : problem;
+            return m_state = Unavailable;
+        }
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            const int error = errno;
+            ::close(fd);
+            m_error = ownFileProblem(path);
+            if (m_error.isEmpty())
+                m_error = writeErrorText(error);
+            return m_state = Unavailable;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                return m_state = Busy;
+            if (error == EINTR)
+                continue;
+            m_error = writeErrorText(error);
+            return m_state = Unavailable;
+        }
+        if (namesFile(encoded, fd)) {
+            m_fd = fd;
+            return m_state = Held;
+        }
+        ::close(fd);
+    }
+    m_error = QStringLiteral("锁文件不断被替换");
+    return m_state = Unavailable;
+}
+
+void DraftLock::release()
+{
+    if (m_fd >= 0) {
+        // Removed only while it is still ours: no one else can hold it now.
+        const QByteArray encoded = QFile::encodeName(m_path);
+        if (namesFile(encoded, m_fd))
+            ::unlink(encoded.constData());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_state = Unlocked;
+}
