@@ -1,8 +1,15 @@
 #include "tests/support/testsupport.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 #include "core/startup.h"
+#include "player/glyphcache.h"
 #include "player/glyphcompositor.h"
 #include "player/subtitlerenderer.h"
 
@@ -293,6 +300,73 @@ private slots:
             }
         }
         QVERIFY2(changed > 2000, qPrintable(QString::number(changed)));
+    }
+
+    // Threads that meet at glyphs nobody has drawn yet share each glyph's
+    // outline, read once: every thread still gets the masks a lone thread
+    // gets, at its own sub-pixel position and pen. Each round starts with
+    // an empty cache and lets the threads go a few microseconds apart, so
+    // that some arrive just as another has read an outline.
+    void threadsMeetingAtFreshGlyphs()
+    {
+        constexpr int kThreads = 8;
+        QString text;
+        for (int i = 0; i < 24; ++i)
+            text += QChar(0x9F40 + i);
+        GlyphCache &cache = GlyphCache::shared();
+        // What thread t asks for: each glyph moved by t/8 px, filled and
+        // stroked.
+        const auto masksFor = [&](int t, const Glyphs &glyphs) {
+            QVector<GlyphCache::Mask> masks;
+            for (const GlyphCompositor::Glyph &g : glyphs) {
+                const QPointF origin = g.origin + QPointF(t / 8.0, 0);
+                masks << cache.glyph(g.faceId, g.face, g.index, origin, GlyphCache::Fill)
+                      << cache.glyph(g.faceId, g.face, g.index, origin, GlyphCache::Stroke, 6);
+            }
+            return masks;
+        };
+        QVector<QVector<GlyphCache::Mask>> alone;
+        for (int t = 0; t < kThreads; ++t) {
+            cache.clear();
+            alone << masksFor(t, GlyphCompositor().shaped(subtitleFont(), text));
+        }
+        QCOMPARE(alone[0].size(), 48);
+        for (int round = 0; round < 200; ++round) {
+            cache.clear();
+            QVector<QVector<GlyphCache::Mask>> together(kThreads);
+            std::atomic<int> ready{0};
+            std::vector<std::unique_ptr<QThread>> threads;
+            for (int t = 0; t < kThreads; ++t) {
+                threads.emplace_back(QThread::create([&, t] {
+                    const Glyphs glyphs = GlyphCompositor().shaped(subtitleFont(), text);
+                    ++ready;
+                    while (ready.load() < kThreads)
+                        QThread::yieldCurrentThread();
+                    QElapsedTimer wait;
+                    wait.start();
+                    while (wait.nsecsElapsed() < qint64(t) * (round % 20) * 500)
+                        ;
+                    together[t] = masksFor(t, glyphs);
+                }));
+                threads.back()->start();
+            }
+            for (const auto &thread : threads)
+                QVERIFY(thread->wait(60000));
+            for (int t = 0; t < kThreads; ++t)
+                for (int i = 0; i < alone[t].size(); ++i) {
+                    const GlyphCache::Mask &got = together[t][i];
+                    const GlyphCache::Mask &expected = alone[t][i];
+                    if (got.offset != expected.offset || got.coverage != expected.coverage)
+                        QFAIL(qPrintable(QStringLiteral("round %1, thread %2, glyph %3 %4: %5x%6 at %7,%8 "
+                                                        "against %9x%10 at %11,%12")
+                                             .arg(round).arg(t).arg(i / 2)
+                                             .arg(i % 2 ? QStringLiteral("stroked") : QStringLiteral("filled"))
+                                             .arg(got.coverage.width()).arg(got.coverage.height())
+                                             .arg(got.offset.x()).arg(got.offset.y())
+                                             .arg(expected.coverage.width()).arg(expected.coverage.height())
+                                             .arg(expected.offset.x()).arg(expected.offset.y())));
+                }
+        }
     }
 
     // Cached glyphs sit on the pixel grid: only a painter moved by whole
