@@ -184,33 +184,20 @@ public:
     // Pixels of row y (painter coordinates) from clipped().left() on.
     QRgb *row(int y) { return reinterpret_cast<QRgb *>(m_target->scanLine(y + m_origin.y())) + m_clipped.left() + m_origin.x(); }
 
-    bool keepsSums() const { return m_keepSums; }
-
     // Source over with a premultiplied pixel that is neither transparent
     // nor opaque (callers store those themselves).
     void blend(QRgb &d, QRgb s)
     {
-        if (!m_keepSums) {
-            d = over(d, s);
-            return;
-        }
         // Few colours meet over few backgrounds (the edges of the text and
         // its outline, a shadow over the blank picture): sums already made
         // are kept, which spares most of them their divisions.
         Sum &sum = m_sums[((d * 0x9e3779b1u) ^ (s * 0x85ebca77u)) >> (32 - kSumBits)];
-        if (sum.under == d && sum.over == s) {
+        if (sum.under == d && sum.over == s && m_keepSums) {
             d = sum.sum;
             return;
         }
         sum.under = d;
         sum.over = s;
-        d = over(d, s);
-        sum.sum = d;
-    }
-
-private:
-    QRgb over(QRgb d, QRgb s) const
-    {
         const uint a = qAlpha(s);
         const uint k = 255 - a;
         if (m_format == QImage::Format_ARGB32) {
@@ -222,9 +209,10 @@ private:
                       int(qBlue(s) + div255(qBlue(d) * k)),
                       m_format == QImage::Format_RGB32 ? 255 : int(a + div255(qAlpha(d) * k)));
         }
-        return d;
+        sum.sum = d;
     }
 
+private:
     QPainter &m_painter;
     QRect m_area;
     QImage m_picture;
@@ -262,7 +250,7 @@ public:
             m_base = d;
             m_haveBase = true;
         }
-        if (!kept || d != m_base || !m_sink.keepsSums()) {
+        if (!kept || d != m_base) {
             m_sink.blend(d, s);
             return;
         }
@@ -350,12 +338,18 @@ bool GlyphCompositor::fitsPixelGrid(const QPainter &painter)
 
 void GlyphCompositor::paintOutlined(QPainter &painter, const SubtitlePaintStep &step)
 {
-    for (const SubtitleTextRun &run : step.runs)
-        paintOutlinedRun(painter, step, run);
+    for (const SubtitleTextRun &run : step.runs) {
+        if (m_sums == Sums::Kept)
+            paintOutlinedRun<true>(painter, step, run);
+        else
+            paintOutlinedRun<false>(painter, step, run);
+    }
 }
 
 // One run: the outline pen's coverage, then the text filled twice over it,
-// composited onto the canvas pixel by pixel.
+// composited onto the canvas pixel by pixel. Built apart with and without
+// kept sums, so the choice costs the pixel loop nothing.
+template <bool keepSums>
 void GlyphCompositor::paintOutlinedRun(QPainter &painter, const SubtitlePaintStep &step, const SubtitleTextRun &run)
 {
     const QVector<Glyph> glyphs = placedGlyphs(step.font, run);
@@ -426,10 +420,10 @@ void GlyphCompositor::paintOutlinedRun(QPainter &painter, const SubtitlePaintSte
             QRgb *kept = nullptr;
             if (!f[x]) {
                 pixel = ring[p[x]];
-                kept = ringOver + p[x];
+                kept = keepSums ? ringOver + p[x] : nullptr;
             } else if (p[x] == 255) {
                 pixel = edge[f[x]];
-                kept = edgeOver + f[x];
+                kept = keepSums ? edgeOver + f[x] : nullptr;
             } else {
                 pixel = mix(p[x], f[x]);
             }
@@ -463,6 +457,7 @@ void GlyphCompositor::paintShadow(QPainter &painter, const SubtitlePaintStep &st
         Sink sink(painter, bounds.translated(step.rect.topLeft()), m_sums);
         OverBase over(sink);
         QRgb kept = 0;
+        QRgb *const keptSum = m_sums == Sums::Kept ? &kept : nullptr;
         const QRect area = sink.clipped().translated(-step.rect.topLeft());
         for (const QVector<GlyphCache::Mask> &masks : runs) {
             Coverage c(bounds);
@@ -476,7 +471,7 @@ void GlyphCompositor::paintShadow(QPainter &painter, const SubtitlePaintStep &st
                     if (qAlpha(pixel) == 255)
                         out[x] = pixel;
                     else
-                        over.blend(out[x], pixel, &kept);
+                        over.blend(out[x], pixel, keptSum);
                 }
             }
         }

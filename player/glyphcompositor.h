@@ -66,6 +66,7 @@ private:
     };
 
     QVector<Glyph> placedGlyphs(const QFont &font, const SubtitleTextRun &run);
+    template <bool keepSums>
     void paintOutlinedRun(QPainter &painter, const SubtitlePaintStep &step, const SubtitleTextRun &run);
 
     Sums m_sums;
