@@ -291,18 +291,17 @@ GlyphCache &GlyphCache::shared()
     return cache;
 }
 
-GlyphCache::Mask GlyphCache::rasterise(const QPainterPath &outline, QPointF phase, Kind kind, int penWidth)
+GlyphCache::Mask GlyphCache::rasterise(const Outline &outline, QPointF phase, Kind kind, int penWidth)
 {
     Mask mask;
-    if (outline.isEmpty())
+    if (outline.path.isEmpty())
         return mask;
     // A bevel joint reaches at most half the pen's diagonal.
     const int pad = kind == Stroke ? int(std::ceil(std::max(penWidth, 1) * 0.75)) + 2 : 2;
-    const QRect area =
-        outline.controlPointRect().translated(phase).toAlignedRect().adjusted(-pad, -pad, pad, pad);
+    const QRect area = outline.bounds.translated(phase).toAlignedRect().adjusted(-pad, -pad, pad, pad);
     Rasteriser &raster = Rasteriser::forThisThread();
-    const uchar *image =
-        kind == Stroke ? raster.stroke(outline, phase, area, penWidth) : raster.fill(outline, phase, area);
+    const uchar *image = kind == Stroke ? raster.stroke(outline.path, phase, area, penWidth)
+                                        : raster.fill(outline.path, phase, area);
     if (!image)
         return mask;
     // Trimmed to the rows and columns that have any coverage.
@@ -420,7 +419,7 @@ GlyphCache::Mask GlyphCache::glyph(quint32 faceId, const QRawFont &face, quint32
     return mask;
 }
 
-QPainterPath GlyphCache::outline(quint32 faceId, const QRawFont &face, quint32 index)
+GlyphCache::Outline GlyphCache::outline(quint32 faceId, const QRawFont &face, quint32 index)
 {
     Key key;
     key.face = faceId;
@@ -434,19 +433,24 @@ QPainterPath GlyphCache::outline(quint32 faceId, const QRawFont &face, quint32 i
             return it->outline;
         }
     }
-    const QPainterPath path = face.pathForGlyph(index);
+    // The bounds are taken before the path is shared: QPainterPath works
+    // them out on first use, unguarded, and a thread asking while another
+    // works them out reads an empty rectangle.
+    Outline made;
+    made.path = face.pathForGlyph(index);
+    made.bounds = made.path.controlPointRect();
     QMutexLocker lock(&m_mutex);
     if (!m_entries.contains(key)) {
         Entry entry;
-        entry.outline = path;
-        entry.bytes = kEntryOverhead + qint64(path.elementCount()) * qint64(sizeof(QPainterPath::Element));
+        entry.outline = made;
+        entry.bytes = kEntryOverhead + qint64(made.path.elementCount()) * qint64(sizeof(QPainterPath::Element));
         entry.used = ++m_tick;
         m_bytes += entry.bytes;
         m_entries.insert(key, entry);
         if (m_bytes > m_limit)
             shrinkLocked(m_limit * 3 / 4);
     }
-    return path;
+    return made;
 }
 
 void GlyphCache::shrinkLocked(qint64 target)

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRawFont>
+#include <QRectF>
 #include <QString>
 
 // Coverage of single glyphs, rasterised once and kept per face, size,
@@ -64,16 +65,22 @@ private:
     };
     friend uint qHash(const Key &key, uint seed);
 
+    // A glyph's outline at the origin with its control points' bounds.
+    struct Outline {
+        QPainterPath path;
+        QRectF bounds;
+    };
+
     struct Entry {
         Mask mask;
-        QPainterPath outline;
+        Outline outline;
         qint64 bytes = 0;
         quint64 used = 0;
     };
 
     // The glyph's outline at the origin, read from the face once.
-    QPainterPath outline(quint32 faceId, const QRawFont &face, quint32 index);
-    static Mask rasterise(const QPainterPath &outline, QPointF phase, Kind kind, int penWidth);
+    Outline outline(quint32 faceId, const QRawFont &face, quint32 index);
+    static Mask rasterise(const Outline &outline, QPointF phase, Kind kind, int penWidth);
     static Mask aliased(const Mask &fill);
     void shrinkLocked(qint64 target);
 
