@@ -41,10 +41,15 @@ DraftLock::State DraftLock::tryLock(const QString &folder, const QString &name)
     // guards nothing, so open the name again. Bounded, in case the file
     // keeps being replaced.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        // Read-only: an existing file then locks in a folder that takes no
-        // new file and on a full disk. Non-blocking: a pipe in its place
-        // must not stall the open.
-        const int fd = ::open(encoded.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+        // Opened for writing, though nothing is written: a network file
+        // system grants an exclusive lock only on such a descriptor. Where
+        // the file or its folder takes no writes, an existing file still
+        // locks read-only. Non-blocking: a pipe in its place must not stall
+        // the open.
+        const int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+        int fd = ::open(encoded.constData(), O_RDWR | flags, 0644);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+            fd = ::open(encoded.constData(), O_RDONLY | flags, 0644);
         if (fd < 0) {
             const int error = errno;
             const QString problem = ownFileProblem(path);

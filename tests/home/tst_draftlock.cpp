@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "home/draftlock.h"
@@ -154,6 +155,27 @@ private Q_SLOTS:
         }
         QVERIFY(held.loadAcquire() > 0);
         QCOMPARE(overlaps.loadAcquire(), 0);
+    }
+
+    // A network file system grants an exclusive lock only on a descriptor
+    // open for writing: where the file takes writes, the lock is held so.
+    void heldOnAWritableDescriptor()
+    {
+        DraftLock lock;
+        QCOMPARE(lock.tryLock(m_dir.path(), kName), DraftLock::Held);
+        const QString held = QFileInfo(lockFile()).canonicalFilePath();
+        int access = -1;
+        const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+        for (const QString &fd : fds) {
+            if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd) != held)
+                continue;
+            const QByteArray info = TestSupport::readBytes(QStringLiteral("/proc/self/fdinfo/") + fd);
+            for (const QByteArray &line : info.split('\n')) {
+                if (line.startsWith("flags:"))
+                    access = int(line.mid(6).trimmed().toInt(nullptr, 8) & O_ACCMODE);
+            }
+        }
+        QCOMPARE(access, int(O_RDWR));
     }
 
     // The disk is full: the lock needs no room, new file or old.
