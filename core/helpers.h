@@ -59,10 +59,6 @@ QString fileNameOf(const QString &path);
 // system's form. Only for showing: files are reached by the path as it is.
 QString displayPath(const QString &path);
 
-// Makes the folder with its missing parents. False when it cannot, with the
-// cause in *error naming the part in the way ("无法创建文件夹 <part>：<why>").
-bool makeFolder(const QString &folder, QString *error = nullptr);
-
 // Text after the last "." of the file name; empty for an empty path.
 QString suffixOf(const QString &path);
 

@@ -1,6 +1,8 @@
 #include "core/wholefilewriter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -136,4 +138,37 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     if (!ok && error)
         *error = file.errorString();
     return ok;
+}
+
+bool makeFolder(const QString &folder, QString *error)
+{
+    QString made;
+    const auto failed = [error, &made](const QString &why) {
+        if (error)
+            *error = QStringLiteral("无法创建文件夹 %1：%2").arg(QDir::toNativeSeparators(made), why);
+        return false;
+    };
+    // Part by part from the root, so that the cause names the part in the way.
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        made += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(made);
+        struct stat info;
+        if (::stat(name.constData(), &info) == 0) {
+            if (S_ISDIR(info.st_mode))
+                continue;
+            return failed(QStringLiteral("同名的是一个文件"));
+        }
+        if (errno != ENOENT)
+            return failed(writeErrorText(errno));
+        if (::mkdir(name.constData(), 0777) == 0)
+            continue;
+        const int cause = errno;
+        // Another program may have made it meanwhile.
+        if (cause == EEXIST && ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
+        return failed(cause == EEXIST ? QStringLiteral("同名的是一个文件") : writeErrorText(cause));
+    }
+    return true;
 }

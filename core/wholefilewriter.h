@@ -57,4 +57,8 @@ QString saveFailedText(const QString &cause);
 // a missing folder, else the system's own text).
 QString writeErrorText(int error);
 
+// Makes the folder with its missing parents. False when it cannot, with the
+// cause in *error naming the part in the way ("无法创建文件夹 <part>：<why>").
+bool makeFolder(const QString &folder, QString *error = nullptr);
+
 #endif // WHOLEFILEWRITER_H

@@ -12,9 +12,9 @@
 #include <climits>
 #include <cmath>
 
-#include "core/helpers.h"
 #include "core/srtreader.h"
 #include "core/subtitlewriter.h"
+#include "core/wholefilewriter.h"
 
 const QString ASRData::kSourceAbove = QStringLiteral("原文在上");
 const QString ASRData::kTranslationAbove = QStringLiteral("译文在上");

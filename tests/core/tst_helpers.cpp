@@ -4,6 +4,7 @@
 
 #include "core/displaytext.h"
 #include "core/helpers.h"
+#include "core/wholefilewriter.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>
