@@ -103,10 +103,11 @@ struct ExactFrameDecoder::State
     bool haveAhead() const { return aheadPts != AV_NOPTS_VALUE; }
     // The pictures still to come from the decoder hold every frame after
     // the last one out up to the target.
+    // The last frame out of the decoder.
+    int64_t reached() const { return haveAhead() ? aheadPts : bestPts; }
     bool holdsOnTo(int64_t target) const
     {
-        const int64_t reached = haveAhead() ? aheadPts : bestPts;
-        return reached != AV_NOPTS_VALUE && target >= reached
+        return reached() != AV_NOPTS_VALUE && target >= reached()
                && (skippedUntil == AV_NOPTS_VALUE || target >= skippedUntil);
     }
 
@@ -230,7 +231,7 @@ bool ExactFrameDecoder::State::decodesOnTo(int64_t target) const
         const AVIndexEntry *entry = avformat_index_get_entry(video, key);
         return entry && sentDts != AV_NOPTS_VALUE && entry->timestamp <= sentDts;
     }
-    return target - (haveAhead() ? aheadPts : bestPts) <= skipMargin;
+    return target - reached() <= skipMargin;
 }
 
 // Decodes from a seek on: from its first key frame only, since a seek by
