@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-#include "bench/framenumber.h"
+#include "tests/support/framenumber.h"
 #include "platform/exactframe.h"
 
 namespace {

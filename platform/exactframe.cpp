@@ -37,6 +37,7 @@ struct ExactFrameDecoder::State
     AVPacket *packet = nullptr;
     AVFrame *decoded = nullptr;
     SwsContext *scale = nullptr;
+    SwsContext *thumbScale = nullptr; // to the small picture a thumb is taken from
     int scaleWidth = 0;
     int scaleHeight = 0;
     AVPixelFormat scaleFormat = AV_PIX_FMT_NONE;
@@ -85,6 +86,7 @@ struct ExactFrameDecoder::State
 
     ~State()
     {
+        sws_freeContext(thumbScale);
         sws_freeContext(scale);
         av_frame_free(&ahead);
         av_frame_free(&best);
@@ -101,10 +103,10 @@ struct ExactFrameDecoder::State
 
     bool haveBest() const { return bestPts != AV_NOPTS_VALUE; }
     bool haveAhead() const { return aheadPts != AV_NOPTS_VALUE; }
-    // The pictures still to come from the decoder hold every frame after
-    // the last one out up to the target.
     // The last frame out of the decoder.
     int64_t reached() const { return haveAhead() ? aheadPts : bestPts; }
+    // The pictures still to come from the decoder hold every frame after
+    // the last one out up to the target.
     bool holdsOnTo(int64_t target) const
     {
         return reached() != AV_NOPTS_VALUE && target >= reached()
@@ -145,6 +147,17 @@ struct ExactFrameDecoder::State
     Landing decodeOn(int64_t target, bool fromStart, const std::function<bool()> &cancelled,
                      bool keyInHand = false);
     QImage bestPicture();
+    PictureThumb bestThumb();
+    // Decodes until `best` is the frame on screen at `target`.
+    bool position(int64_t target, const std::function<bool()> &cancelled);
+    // The stream time at which the frame on screen at `ms` is looked for.
+    int64_t targetOf(int ms) const;
+    // The time `best` starts at, and the next frame's (a frame on at the end).
+    int bestFromMs() const { return toMs(bestPts); }
+    int bestUntilMs() const
+    {
+        return haveAhead() ? toMs(aheadPts) : toMs(bestPts) + qMax(1, int(frameMs));
+    }
 };
 
 ExactFrameDecoder::ExactFrameDecoder() = default;
@@ -474,78 +487,127 @@ QImage ExactFrameDecoder::State::bestPicture()
     return picture;
 }
 
-ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cancelled)
+bool ExactFrameDecoder::State::position(int64_t target, const std::function<bool()> &cancelled)
 {
-    ExactFrame result;
-    if (!m_state)
-        return result;
-    State &s = *m_state;
-    // Rounded down: in a time base of whole frames (AVI, Ogg) the time just
-    // before a frame is still the frame before's.
-    const int64_t target = s.start
-                           + av_rescale_q_rnd(qMax(0, ms), AVRational{1, 1000}, s.timeBase,
-                                              AV_ROUND_DOWN);
-
-    const bool onScreen = s.haveBest() && target >= s.bestPts
-                          && (s.haveAhead() ? target < s.aheadPts : s.atEnd);
+    const bool onScreen = haveBest() && target >= bestPts
+                          && (haveAhead() ? target < aheadPts : atEnd);
     if (!onScreen) {
         Landing landing = Landing::Late;
-        if (s.decodesOnTo(target)) {
-            if (s.haveAhead())
-                s.takeAhead();
-            landing = s.decodeOn(target, false, cancelled);
+        if (decodesOnTo(target)) {
+            if (haveAhead())
+                takeAhead();
+            landing = decodeOn(target, false, cancelled);
         }
         // A seek lands on a key frame at or before the target only in
         // indexed containers; elsewhere it may land after it. Each late
         // landing seeks again twice as far back, down to the file's start,
         // or, once back where the decoder is with no key frame found on the
         // way, decodes on from there.
-        const int64_t firstStep = av_rescale_q(kFirstStepBackMs, AVRational{1, 1000}, s.timeBase);
+        const int64_t firstStep = av_rescale_q(kFirstStepBackMs, AVRational{1, 1000}, timeBase);
         int64_t back = 0;
         bool resumed = false;
         while (landing == Landing::Late) {
-            if (!resumed && s.displaced && s.holdsOnTo(target) && s.sentDts != AV_NOPTS_VALUE
-                && target - back <= s.sentDts && s.resume()) {
+            if (!resumed && displaced && holdsOnTo(target) && sentDts != AV_NOPTS_VALUE
+                && target - back <= sentDts && resume()) {
                 resumed = true;
-                if (s.haveAhead())
-                    s.takeAhead();
-                landing = s.decodeOn(target, false, cancelled);
+                if (haveAhead())
+                    takeAhead();
+                landing = decodeOn(target, false, cancelled);
                 continue;
             }
-            const bool fromStart = target - back <= s.start;
-            s.displaced = true;
-            const bool seeked = fromStart ? s.seekToStart()
-                                          : av_seek_frame(s.format, s.stream, target - back,
+            const bool fromStart = target - back <= start;
+            displaced = true;
+            const bool seeked = fromStart ? seekToStart()
+                                          : av_seek_frame(format, stream, target - back,
                                                           AVSEEK_FLAG_BACKWARD) >= 0;
             if (seeked)
-                landing = s.decodeAfterSeek(target, fromStart, cancelled);
+                landing = decodeAfterSeek(target, fromStart, cancelled);
             if (landing == Landing::Late && fromStart)
                 landing = Landing::Failed;
             back = back == 0 ? firstStep : back * 2;
         }
         // Read elsewhere since: what the decoder holds can no longer be
         // decoded on.
-        if (s.displaced)
-            s.live = false;
+        if (displaced)
+            live = false;
         if (landing == Landing::Failed)
-            return result;
+            return false;
     }
+    return true;
+}
 
+int64_t ExactFrameDecoder::State::targetOf(int ms) const
+{
+    // Rounded down: in a time base of whole frames (AVI, Ogg) the time just
+    // before a frame is still the frame before's.
+    return start + av_rescale_q_rnd(qMax(0, ms), AVRational{1, 1000}, timeBase, AV_ROUND_DOWN);
+}
+
+// A thumb of `best`, taken from a picture FFmpeg scales down to a few
+// pixels a cell, so the thumb's means are over the whole frame.
+PictureThumb ExactFrameDecoder::State::bestThumb()
+{
+    constexpr int kWidth = PictureThumb::kColumns * 4;
+    constexpr int kHeight = PictureThumb::kRows * 4;
+    thumbScale = sws_getCachedContext(thumbScale, best->width, best->height, AVPixelFormat(best->format),
+                                      kWidth, kHeight, AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr,
+                                      nullptr);
+    if (!thumbScale)
+        return PictureThumb();
+    std::vector<uchar> pixels(size_t(kWidth) * kHeight * 4);
+    uint8_t *planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {kWidth * 4, 0, 0, 0};
+    if (sws_scale(thumbScale, best->data, best->linesize, 0, best->height, planes, strides) != kHeight)
+        return PictureThumb();
+    return PictureThumb::fromRgb32(pixels.data(), kWidth, kHeight, kWidth * 4);
+}
+
+ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cancelled)
+{
+    ExactFrame result;
+    if (!m_state)
+        return result;
+    State &s = *m_state;
+    if (!s.position(s.targetOf(ms), cancelled))
+        return result;
     const QImage picture = s.bestPicture();
     if (picture.isNull())
         return result;
-    const int from = s.toMs(s.bestPts);
-    const int until = s.haveAhead() ? s.toMs(s.aheadPts) : from + qMax(1, int(s.frameMs));
+    const int from = s.bestFromMs();
+    const int until = s.bestUntilMs();
     result.ok = true;
     result.picture = picture;
     result.timeMs = qBound(from, ms, qMax(from, until - 1));
     return result;
 }
 
+int ExactFrameDecoder::matchFrame(const PictureThumb &thumb, int fromMs, int toMs,
+                                  const std::function<bool()> &cancelled)
+{
+    if (!m_state || !thumb.isValid())
+        return -1;
+    State &s = *m_state;
+    ThumbMatch match;
+    int ms = qMax(0, fromMs);
+    for (;;) {
+        if (!s.position(s.targetOf(ms), cancelled))
+            return -1;
+        const int from = s.bestFromMs();
+        const int until = s.bestUntilMs();
+        match.add(from, thumb.distance(s.bestThumb()));
+        // The last frame, or past the window.
+        if (until > toMs || (!s.haveAhead() && s.atEnd) || until <= ms)
+            break;
+        ms = until;
+    }
+    return match.match();
+}
+
 ExactFrameFetcher::ExactFrameFetcher(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<ExactFrame>();
+    qRegisterMetaType<MediaClock>();
     m_thread = std::thread([this] { run(); });
 }
 
@@ -559,16 +621,43 @@ ExactFrameFetcher::~ExactFrameFetcher()
     m_thread.join();
 }
 
-int ExactFrameFetcher::request(const QString &path, int media, int ms)
+// Under the lock: a new request replaces whatever was asked before.
+int ExactFrameFetcher::next(const QString &path, int media)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     m_counter = m_counter == std::numeric_limits<int>::max() ? 1 : m_counter + 1;
     m_latest = m_counter;
     m_path = path;
     m_media = media;
-    m_ms = ms;
     m_wake.notify_all();
     return m_latest;
+}
+
+int ExactFrameFetcher::request(const QString &path, int media, int ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ms = ms;
+    m_untilMs = -1;
+    m_thumb = PictureThumb();
+    return next(path, media);
+}
+
+int ExactFrameFetcher::requestMatch(const QString &path, int media, const PictureThumb &thumb,
+                                    int fromMs, int toMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ms = fromMs;
+    m_untilMs = qMax(fromMs, toMs);
+    m_thumb = thumb;
+    return next(path, media);
+}
+
+void ExactFrameFetcher::probe(const QString &path, int media)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_probe = true;
+    m_probePath = path;
+    m_probeMedia = media;
+    m_wake.notify_all();
 }
 
 void ExactFrameFetcher::cancel()
@@ -583,25 +672,45 @@ void ExactFrameFetcher::run()
     int openedMedia = 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || (m_latest != 0 && m_latest != m_taken); });
+        m_wake.wait(lock, [this] {
+            return m_stop || m_probe || (m_latest != 0 && m_latest != m_taken);
+        });
         if (m_stop)
             return;
+        if (m_probe) {
+            m_probe = false;
+            const QString path = m_probePath;
+            const int media = m_probeMedia;
+            lock.unlock();
+            const MediaClock clock = probeMediaClock(path);
+            QMetaObject::invokeMethod(this, [this, media, clock] { emit probed(media, clock); },
+                                      Qt::QueuedConnection);
+            lock.lock();
+            continue;
+        }
         const int id = m_latest;
         m_taken = id;
         const QString path = m_path;
         const int media = m_media;
         const int ms = m_ms;
+        const int untilMs = m_untilMs;
+        const PictureThumb thumb = m_thumb;
         lock.unlock();
 
         auto outdated = [this, id] {
             std::lock_guard<std::mutex> hold(m_mutex);
             return m_stop || m_latest != id;
         };
+        const bool matching = untilMs >= 0;
         ExactFrame frame;
+        int matchedMs = -1;
         const bool opened = decoder.path() == path && openedMedia == media;
         if (opened || decoder.open(path)) {
             openedMedia = media;
-            frame = decoder.frameAt(ms, outdated);
+            if (matching)
+                matchedMs = decoder.matchFrame(thumb, ms, untilMs, outdated);
+            else
+                frame = decoder.frameAt(ms, outdated);
         }
 
         lock.lock();
@@ -609,7 +718,11 @@ void ExactFrameFetcher::run()
             return;
         if (m_latest != id)
             continue;
-        QMetaObject::invokeMethod(this, [this, id, frame] { emit ready(id, frame); },
-                                  Qt::QueuedConnection);
+        if (matching)
+            QMetaObject::invokeMethod(this, [this, id, matchedMs] { emit matched(id, matchedMs); },
+                                      Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(this, [this, id, frame] { emit ready(id, frame); },
+                                      Qt::QueuedConnection);
     }
 }

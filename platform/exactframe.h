@@ -12,6 +12,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/mediaclock.h"
+#include "platform/picturethumb.h"
+
 // The picture a file shows at a given time, decoded by us. libVLC's paused
 // seeks land on the picture its fast seek reaches, often a few frames before
 // the time asked for; a paused picture must be the one at the play head.
@@ -44,6 +47,11 @@ public:
     QString path() const { return m_path; }
     // Not ok when decoding failed or `cancelled` answered true on the way.
     ExactFrame frameAt(int ms, const std::function<bool()> &cancelled = {});
+    // The time of the frame between `fromMs` and `toMs` (from the one on
+    // screen at `fromMs` to the last starting by `toMs`) that `thumb` was
+    // taken from; -1 when none is clearly it.
+    int matchFrame(const PictureThumb &thumb, int fromMs, int toMs,
+                   const std::function<bool()> &cancelled = {});
 
 private:
     struct State;
@@ -53,9 +61,10 @@ private:
     QString m_path;
 };
 
-// Decodes exact frames on a thread of its own. Only the newest request
-// counts: a newer one drops an older one not yet answered (a drag asks for
-// many), and an answer comes back on the owner's thread with its number.
+// Decodes exact frames, and finds which frame a picture is, on a thread of
+// its own. Only the newest request counts: a newer one drops an older one
+// not yet answered (a drag asks for many), and an answer comes back on the
+// owner's thread with its number.
 class ExactFrameFetcher : public QObject
 {
     Q_OBJECT
@@ -66,14 +75,23 @@ public:
     // The request's number, never 0. A file is opened again when `media`
     // changes: the same path may hold another file by then.
     int request(const QString &path, int media, int ms);
+    // Which frame between `fromMs` and `toMs` the picture of `thumb` is.
+    int requestMatch(const QString &path, int media, const PictureThumb &thumb, int fromMs, int toMs);
     // Drops every request not answered yet.
     void cancel();
+    // Reads how the media's clock stands (see MediaClock), ahead of the
+    // requests; no request drops it.
+    void probe(const QString &path, int media);
 
 signals:
     void ready(int request, const ExactFrame &frame);
+    // The matched frame's time, -1 when none is clearly the picture.
+    void matched(int request, int ms);
+    void probed(int media, const MediaClock &clock);
 
 private:
     void run();
+    int next(const QString &path, int media);
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -83,10 +101,18 @@ private:
     QString m_path;
     int m_media = 0;
     int m_ms = 0;
+    // A match asked: the thumb and the window's end (`m_ms` its start).
+    PictureThumb m_thumb;
+    int m_untilMs = -1;
+    // A probe asked.
+    bool m_probe = false;
+    QString m_probePath;
+    int m_probeMedia = 0;
     bool m_stop = false;
     std::thread m_thread;
 };
 
 Q_DECLARE_METATYPE(ExactFrame)
+Q_DECLARE_METATYPE(MediaClock)
 
 #endif // EXACTFRAME_H

@@ -32,6 +32,32 @@ constexpr int kPictureDrivesMs = 100;
 constexpr int kPictureLeadMs = 10;
 // Later than the end of any file: its exact frame is the file's last.
 constexpr int kPastTheEndMs = std::numeric_limits<int>::max() / 4;
+// libVLC's reports wait this long at most for the media's clock to be read
+// (a slow network folder); after that they are taken as they are.
+constexpr int kClockWaitMs = 2000;
+// How far from the estimate a picture is looked for among the file's
+// frames, and how far from it a frame found is taken: libVLC's time in
+// MPEG-TS is off by no more than its reports' timing, in MPEG-PS by how far
+// it reads ahead.
+constexpr int kMatchWindowExactMs = 400;
+constexpr int kMatchWindowMs = 900;
+constexpr int kTrustExactMs = 250;
+constexpr int kTrustMs = 500;
+// Pictures not found (a still stretch) are looked for picture by picture
+// this many times, then once a second.
+constexpr int kMatchTries = 6;
+constexpr int kMatchAgainMs = 1000;
+// Locked to the pictures, the lock is checked this often, close by.
+constexpr int kVerifyEveryMs = 2000;
+constexpr int kVerifyWindowMs = 200;
+// Locked, this long between two pictures is a stall or a jump: the
+// pictures are found again.
+constexpr int kPictureGapMs = 400;
+// Pictures withheld until one is found are shown after this at most.
+constexpr int kWithholdMs = 600;
+// Locked, this long without a picture is a stall (buffering): libVLC's
+// reports lead again.
+constexpr int kPictureStallMs = 1000;
 } // namespace
 
 VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
@@ -55,11 +81,16 @@ VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
     m_ticker = new QTimer(this);
     m_ticker->setInterval(kTickMs);
     connect(m_ticker, &QTimer::timeout, this, [this] {
-        if (m_lastPictureMs < 0 || m_clock.elapsed() - m_lastPictureMs > kPictureDrivesMs)
+        const qint64 since = m_lastPictureMs < 0 ? -1 : m_clock.elapsed() - m_lastPictureMs;
+        if (m_time.isLocked() && since > kPictureStallMs)
+            m_time.unlock();
+        if (since < 0 || since > kPictureDrivesMs)
             tick();
     });
     m_exact = new ExactFrameFetcher(this);
     connect(m_exact, &ExactFrameFetcher::ready, this, &VlcMediaPlayer::exactFrameReady);
+    connect(m_exact, &ExactFrameFetcher::matched, this, &VlcMediaPlayer::pictureMatched);
+    connect(m_exact, &ExactFrameFetcher::probed, this, &VlcMediaPlayer::mediaClockProbed);
 }
 
 VlcMediaPlayer::~VlcMediaPlayer()
@@ -120,24 +151,214 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
 {
     // libVLC calls this when the picture is due on screen.
     auto *self = static_cast<VlcMediaPlayer *>(opaque);
-    if (!self->m_frames.present(static_cast<const uchar *>(picture)))
+    const VlcVideoFrames::Presented presented = self->m_frames.present(static_cast<const uchar *>(picture));
+    if (presented == VlcVideoFrames::Presented::Same)
         return;
     // The time of the picture is the moment it is due, not the moment the
     // GUI gets to it.
-    self->m_pictureDue = self->m_time.now();
+    const qint64 due = self->m_time.now();
+    self->m_pictureDue = due;
+    if (self->m_wantThumb.exchange(false)) {
+        const QSize size = self->m_frames.size();
+        PictureThumb thumb = PictureThumb::fromRgb32(static_cast<const uchar *>(picture), size.width(),
+                                                     size.height(), size.width() * 4);
+        {
+            std::lock_guard<std::mutex> lock(self->m_thumbMutex);
+            self->m_thumb = std::move(thumb);
+            self->m_thumbDue = due;
+        }
+        QMetaObject::invokeMethod(self, [self] { self->matchPicture(); }, Qt::QueuedConnection);
+    }
+    if (presented == VlcVideoFrames::Presented::Held) {
+        if (self->m_withholding && !self->m_withheldPosted.exchange(true))
+            QMetaObject::invokeMethod(self, [self] { self->pictureWithheld(); }, Qt::QueuedConnection);
+        return;
+    }
     // One notice at a time: the GUI paints the newest picture anyway.
     if (!self->m_framePosted.exchange(true))
         QMetaObject::invokeMethod(self, [self] { self->pictureShown(); }, Qt::QueuedConnection);
+}
+
+void VlcMediaPlayer::withholdPictures(bool fromTheSecond)
+{
+    if (!seeksByRestart() || !m_media || !m_media->isLocalFile()) {
+        m_withholding = false;
+        return;
+    }
+    m_withholding = true;
+    m_withholdFromSecond = fromTheSecond;
+    m_withholdSince = -1;
+    if (!fromTheSecond)
+        m_frames.hold();
+}
+
+void VlcMediaPlayer::stopWithholding()
+{
+    if (!m_withholding)
+        return;
+    m_withholding = false;
+    m_withholdFromSecond = false;
+    m_frames.release();
+    // libVLC's newest picture shows, with its time.
+    if (m_interpolate && m_time.playing())
+        emitTime(m_time.pictureShown(m_pictureDue.load() + kPictureLeadMs));
+    m_lastPictureMs = m_clock.elapsed();
+    m_lastPictureDue = m_pictureDue.load() + kPictureLeadMs;
+    emit frameReady();
+}
+
+void VlcMediaPlayer::pictureWithheld()
+{
+    m_withheldPosted = false;
+    if (!m_withholding || !m_time.playing())
+        return;
+    ++m_runPictures;
+    if (m_withholdSince < 0)
+        m_withholdSince = m_clock.elapsed();
+    // Not found in time: libVLC's reports lead until a picture is found.
+    if (m_clock.elapsed() - m_withholdSince > kWithholdMs) {
+        stopWithholding();
+        return;
+    }
+    askForMatch();
 }
 
 void VlcMediaPlayer::pictureShown()
 {
     m_framePosted = false;
     m_lastPictureMs = m_clock.elapsed();
+    const qint64 due = m_pictureDue.load() + kPictureLeadMs;
+    const qint64 previousDue = m_lastPictureDue;
+    m_lastPictureDue = due;
     // The time first, so the subtitle changes with the picture it belongs to.
-    if (m_interpolate)
-        emitTime(m_time.tick(m_pictureDue.load() + kPictureLeadMs));
+    if (m_interpolate && clockReady()) {
+        if (m_pendingPause) {
+            // Shown after the pause was asked: the pause stands here.
+            const int ms = m_time.pictureTime(due);
+            if (ms >= 0 && !m_seekedWhilePausing)
+                m_pausePictureMs = qMax(m_pausePictureMs, ms);
+        } else if (m_time.playing()) {
+            // A gap in the pictures (libVLC buffered, or went on from
+            // elsewhere): they are found again before they lead the time.
+            if (m_time.isLocked() && previousDue >= 0 && due - previousDue > kPictureGapMs) {
+                m_time.unlock(true);
+                m_matchFailures = 0;
+                m_nextMatchAt = 0;
+            }
+            ++m_runPictures;
+            // A start's first picture comes at once; the next ones wait
+            // until one is found.
+            if (m_withholding && m_withholdFromSecond) {
+                m_withholdFromSecond = false;
+                m_frames.hold();
+            }
+            emitTime(m_time.pictureShown(due));
+            askForMatch();
+        }
+    }
     emit frameReady();
+}
+
+void VlcMediaPlayer::askForMatch()
+{
+    // A start's first picture comes before libVLC's clock reaches it: the
+    // next ones are on time.
+    if (!m_mediaClock.streamClock || m_matchRequest != 0 || m_wantThumb
+        || m_runPictures < (m_freshStart ? 2 : 1) || m_clock.elapsed() < m_nextMatchAt || !m_media
+        || !m_media->isLocalFile())
+        return;
+    m_matchRun = m_run;
+    m_wantThumb = true;
+}
+
+void VlcMediaPlayer::matchPicture()
+{
+    PictureThumb thumb;
+    qint64 due = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_thumbMutex);
+        thumb = std::move(m_thumb);
+        m_thumb = PictureThumb();
+        due = m_thumbDue;
+    }
+    if (m_matchRun != m_run || !m_time.playing() || !m_media)
+        return;
+    // Where the reports put it, or else where the run started.
+    int around = m_time.pictureTime(due);
+    if (around < 0)
+        around = qMax(0, m_time.lastHandedOn());
+    if (!thumb.isValid()) {
+        matchFailed();
+        return;
+    }
+    // Locked, a look close by checks the lock; unlocked, the window covers
+    // how far the reports may be off.
+    m_matchVerifies = m_time.isLocked();
+    const int window = m_matchVerifies          ? kVerifyWindowMs
+                       : m_mediaClock.exactLead ? kMatchWindowExactMs
+                                                : kMatchWindowMs;
+    m_matchDue = due;
+    m_matchAround = around;
+    m_matchRequest = m_exact->requestMatch(m_media->currentLocation(), m_mediaSerial.load(), thumb,
+                                           around - window, around + window);
+}
+
+void VlcMediaPlayer::matchFailed()
+{
+    ++m_matchFailures;
+    // Locked, the lock stands: looked at again later. Unlocked, the next
+    // picture is tried, then, in a still stretch, one a second.
+    const bool backOff = m_time.isLocked() || m_matchFailures >= kMatchTries;
+    m_nextMatchAt = m_clock.elapsed() + (m_time.isLocked() ? kVerifyEveryMs : backOff ? kMatchAgainMs : 0);
+}
+
+void VlcMediaPlayer::pictureMatched(int request, int ms)
+{
+    if (request != m_matchRequest)
+        return;
+    m_matchRequest = 0;
+    if (m_matchRun != m_run || !m_time.playing())
+        return;
+    // Far from where the reports put it: a picture libVLC still had from
+    // before a seek, not one of this run.
+    const int trust = m_mediaClock.exactLead ? kTrustExactMs : kTrustMs;
+    if (ms < 0 || (!m_matchVerifies && qAbs(ms - m_matchAround) > trust)
+        || m_matchVerifies != m_time.isLocked()) {
+        matchFailed();
+        return;
+    }
+    m_matchFailures = 0;
+    m_nextMatchAt = m_clock.elapsed() + kVerifyEveryMs;
+    emitTime(m_time.locked(ms, m_matchDue));
+    stopWithholding();
+}
+
+void VlcMediaPlayer::newRun(bool fresh)
+{
+    ++m_run;
+    m_freshStart = fresh;
+    m_runPictures = 0;
+    m_matchRequest = 0;
+    m_matchFailures = 0;
+    m_nextMatchAt = 0;
+    m_lastPictureDue = -1;
+    m_wantThumb = false;
+}
+
+int VlcMediaPlayer::fromLibVlc(int ms) const
+{
+    return ms < 0 ? ms : qMax(0, ms - m_mediaClock.leadMs);
+}
+
+void VlcMediaPlayer::mediaClockProbed(int media, const MediaClock &clock)
+{
+    if (media != m_probe)
+        return;
+    m_mediaClock = clock;
+    m_clockKnown = true;
+    m_time.setLead(clock.leadMs);
+    m_time.setFirstPictureOnTime(!clock.streamClock);
+    emit mediaClockKnown();
 }
 
 void VlcMediaPlayer::emitTime(int ms)
@@ -184,39 +405,61 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         post([self, percent] { emit self->buffering(percent); });
         break;
     }
-    case libvlc_MediaPlayerPlaying:
-        post([self] {
+    case libvlc_MediaPlayerPlaying: {
+        // libVLC's clock runs from the moment of the event, not of its
+        // arrival on the GUI thread.
+        const qint64 at = self->m_time.now();
+        post([self, at] {
             // The pending pause stays until libVLC reports it done.
             if (self->m_pendingPause && self->m_core) {
                 libvlc_media_player_set_pause(self->m_core, 1);
             } else {
-                // A pause undone before its report came: libVLC's pictures again.
-                self->dropExactFrame();
-                self->m_time.started();
+                // A pause undone before its report came: libVLC's pictures
+                // again, unless they are withheld until one is found.
+                self->dropExactFrame(self->m_withholding);
+                // A start, or a pause undone: the run goes on from the play head.
+                if (!self->m_time.playing()) {
+                    const bool fresh = self->m_time.lastHandedOn() < 0 || self->m_time.seekedWhilePaused();
+                    self->newRun(fresh);
+                    self->withholdPictures(fresh);
+                    self->m_time.resumed();
+                }
+                self->m_time.runningFrom(at);
                 self->m_ticker->start();
             }
             emit self->playing();
             emit self->stateChanged();
         });
         break;
-    case libvlc_MediaPlayerPaused:
-        post([self] {
+    }
+    case libvlc_MediaPlayerPaused: {
+        const qint64 at = self->m_time.now();
+        post([self, at] {
+            // Not asked, or undone by a resume since: nothing stands still.
+            const bool asked = self->m_pendingPause;
             self->m_pendingPause = false;
-            self->m_ticker->stop();
-            const int ms = self->time();
-            // The picture libVLC leaves on screen is not the one at the time
-            // it reports (a few hundred milliseconds ahead, or behind): the
-            // frame at that time takes its place, so picture, time and cue
-            // agree. A seek made since has its own frame.
-            if (self->m_exactRequest == 0 && self->m_exactTime < 0 && ms >= 0
-                && self->requestExactFrame(ms))
-                self->m_exactTime = ms;
-            if (self->m_interpolate)
-                self->emitTime(self->m_time.paused(ms));
+            if (asked) {
+                self->m_ticker->stop();
+                // The pause stands at the picture libVLC left on screen; our
+                // frame at that time takes its place (libVLC's may be a
+                // scaled or older one), so picture, time and cue agree. A
+                // seek made since has its own frame and time.
+                int ms = -1;
+                if (!self->m_seekedWhilePausing)
+                    ms = self->m_interpolate && self->m_lastPictureMs >= 0 && self->m_pausePictureMs >= 0
+                             ? self->m_pausePictureMs
+                             : self->time();
+                if (self->m_exactRequest == 0 && self->m_exactTime < 0 && ms >= 0
+                    && self->requestExactFrame(ms))
+                    self->m_exactTime = ms;
+                if (self->m_interpolate)
+                    self->emitTime(self->m_time.paused(ms, at));
+            }
             emit self->paused();
             emit self->stateChanged();
         });
         break;
+    }
     case libvlc_MediaPlayerStopped:
         // Not one of a run that was restarted.
         postCurrent([self] {
@@ -270,6 +513,12 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
                 emit self->timeChanged(ms);
                 return;
             }
+            // Taken only against the media's clock; and a still picture of
+            // ours (a pause, a paused seek, the end) has its own time.
+            if (!self->clockReady()
+                || (!self->m_time.playing()
+                    && (self->m_exactRequest != 0 || self->m_exactTime >= 0 || self->m_endedAt >= 0)))
+                return;
             if (self->m_core)
                 self->m_time.setRate(double(libvlc_media_player_get_rate(self->m_core)));
             const int handed = self->m_time.reported(ms, at);
@@ -340,6 +589,11 @@ void VlcMediaPlayer::restart(int from)
     libvlc_media_player_stop(m_core);
     ++m_mediaSerial;
     timeStopped();
+    newRun(true);
+    withholdPictures(true);
+    // The play head moves with the new run's first picture.
+    if (m_interpolate)
+        m_time.started(from);
     libvlc_media_player_play(m_core);
     if (from <= 0)
         return;
@@ -363,12 +617,23 @@ void VlcMediaPlayer::setVideoWidget(VlcWidgetVideo *widget)
 void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
     m_pendingPause = false;
+    m_restartOnResume = false;
+    m_withholding = false;
     m_media = media;
     m_mediaPlayed = false;
     m_endedAt = -1;
     m_restartFrom = -1;
     timeStopped();
     dropExactFrame();
+    newRun();
+    // Until the file is read, libVLC's time is not taken: it may run ahead
+    // of the pictures.
+    m_mediaClock = MediaClock();
+    m_clockKnown = !media || !media->isLocalFile();
+    m_clockAskedAt = m_clock.elapsed();
+    m_time.setLead(0);
+    m_time.setPictures(false);
+    m_time.setFirstPictureOnTime(true);
     // Nothing of the previous media stays on the surface.
     m_frames.clear();
     m_lastPictureMs = -1;
@@ -378,6 +643,16 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
     // After the old media is gone: whatever it still reported carries the
     // old number.
     ++m_mediaSerial;
+    if (media && media->isLocalFile())
+        m_exact->probe(media->currentLocation(), ++m_probe);
+}
+
+bool VlcMediaPlayer::clockReady()
+{
+    // A file that takes too long to read plays by libVLC's time as it is.
+    if (!m_clockKnown && m_clock.elapsed() - m_clockAskedAt > kClockWaitMs)
+        m_clockKnown = true;
+    return m_clockKnown;
 }
 
 void VlcMediaPlayer::open(VlcMedia *media)
@@ -388,7 +663,12 @@ void VlcMediaPlayer::open(VlcMedia *media)
 
 void VlcMediaPlayer::play()
 {
+    if (m_endedAt < 0 && state() == Vlc::Paused) {
+        resume();
+        return;
+    }
     m_pendingPause = false;
+    m_restartOnResume = false;
     const int endedAt = m_endedAt;
     m_endedAt = -1;
     if (endedAt < 0) {
@@ -420,27 +700,56 @@ void VlcMediaPlayer::pause()
     // answers Paused, so a quick play after pause resumes instead of pausing
     // twice. The time holds from here; the pause reports the exact one.
     m_pendingPause = true;
+    m_withholding = false;
     m_ticker->stop();
+    m_pausePictureMs = m_time.lastHandedOn();
+    m_seekedWhilePausing = false;
     m_time.paused(-1);
     if (libvlc_media_player_can_pause(m_core))
         libvlc_media_player_set_pause(m_core, 1);
 }
 
+bool VlcMediaPlayer::seeksByRestart() const
+{
+    return m_mediaClock.streamClock && !m_mediaClock.exactLead;
+}
+
 void VlcMediaPlayer::resume()
 {
     m_pendingPause = false;
-    dropExactFrame();
-    if (m_core)
-        libvlc_media_player_set_pause(m_core, 0);
+    if (m_restartOnResume && m_core) {
+        m_restartOnResume = false;
+        const int from = qMax(0, m_exactTime >= 0 ? m_exactTime : m_time.lastHandedOn());
+        dropExactFrame(true);
+        // The paused picture stays until libVLC has one of its own.
+        m_frames.releaseOnNextPicture();
+        restart(from);
+        return;
+    }
+    // Where libVLC's next pictures are withheld, the paused one stays.
+    dropExactFrame(seeksByRestart());
+    if (!m_core)
+        return;
+    // After a seek libVLC starts anew from where it landed.
+    const bool fresh = m_time.seekedWhilePaused();
+    newRun(fresh);
+    withholdPictures(fresh);
+    // libVLC's clock goes on from now.
+    if (m_interpolate && m_time.lastHandedOn() >= 0)
+        m_time.resumed();
+    libvlc_media_player_set_pause(m_core, 0);
 }
 
 void VlcMediaPlayer::stop()
 {
     m_pendingPause = false;
+    m_restartOnResume = false;
+    m_withholding = false;
     m_endedAt = -1;
     m_restartFrom = -1;
     timeStopped();
     dropExactFrame();
+    newRun();
     if (m_core)
         libvlc_media_player_stop(m_core);
     m_frames.clear();
@@ -454,9 +763,21 @@ int VlcMediaPlayer::time() const
         return m_exactTime;
     if (m_endedAt >= 0)
         return m_endedAt;
+    // A still picture of ours on its way (libVLC may not even have been
+    // asked to seek there).
+    if (m_exactRequest != 0)
+        return m_exactTarget;
     if (m_restartFrom >= 0)
         return m_restartFrom;
-    return m_core ? int(libvlc_media_player_get_time(m_core)) : -1;
+    if (!m_core)
+        return -1;
+    const int own = int(libvlc_media_player_get_time(m_core));
+    if (!m_interpolate)
+        return own;
+    // While playing, the time of the picture on screen.
+    if (m_time.playing() && m_time.lastHandedOn() >= 0)
+        return m_time.lastHandedOn();
+    return fromLibVlc(own);
 }
 
 void VlcMediaPlayer::setTime(int ms)
@@ -465,14 +786,24 @@ void VlcMediaPlayer::setTime(int ms)
         return;
     m_exactTime = -1;
     m_restartFrom = -1;
+    if (m_pendingPause)
+        m_seekedWhilePausing = true;
+    if (m_time.playing())
+        newRun(true);
     // An ended libVLC has nothing to seek in: the play head moves, and
-    // playing starts there.
+    // playing starts there. Neither does a paused one in MPEG-PS: libVLC's
+    // seeks there show pictures from before the seek, out of order, once
+    // playing again; playing starts afresh from the play head instead.
     if (m_endedAt >= 0)
         m_endedAt = qMax(0, ms);
+    else if (seeksByRestart() && (m_pendingPause || state() == Vlc::Paused))
+        m_restartOnResume = true;
     else
         libvlc_media_player_set_time(m_core, libvlc_time_t(ms));
     if ((m_endedAt < 0 && state() != Vlc::Paused) || !requestExactFrame(ms))
         dropExactFrame();
+    if (m_time.playing())
+        withholdPictures(false);
     if (!m_interpolate || !m_media)
         return;
     // Reported from the event loop, as libVLC's own reports are: the caller
@@ -490,8 +821,10 @@ bool VlcMediaPlayer::requestExactFrame(int ms)
 {
     if (!m_media || !m_media->isLocalFile())
         return false;
-    // What is shown now stays until the exact frame comes.
+    // What is shown now stays until the exact frame comes. The fetcher
+    // answers only its newest request: a match asked before is dropped.
     m_frames.hold();
+    m_matchRequest = 0;
     m_exactTarget = ms;
     m_exactRequest = m_exact->request(m_media->currentLocation(), m_mediaSerial.load(), ms);
     return true;
@@ -503,8 +836,12 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
         return;
     m_exactRequest = 0;
     // The end's own request, or a seek to the end or past it made before
-    // that one was answered: the frame is the last.
-    const bool endFound = request == m_endRequest || (m_endedAt >= 0 && m_exactTarget >= m_endMs);
+    // that one was answered: the frame is the last. So is a frame before
+    // the time asked (libVLC's length, an estimate in MPEG-PS, may lie past
+    // the last frame).
+    const bool endFound = request == m_endRequest
+                          || (m_endedAt >= 0
+                              && (m_exactTarget >= m_endMs || (frame.ok && frame.timeMs < m_exactTarget)));
     m_endRequest = 0;
     if (!frame.ok) {
         dropExactFrame();
@@ -527,12 +864,14 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
     emit exactFrameShown(frame.timeMs);
 }
 
-void VlcMediaPlayer::dropExactFrame()
+void VlcMediaPlayer::dropExactFrame(bool keepPicture)
 {
     m_exact->cancel();
     m_exactRequest = 0;
+    m_matchRequest = 0;
     m_exactTime = -1;
-    m_frames.release();
+    if (!keepPicture)
+        m_frames.release();
 }
 
 int VlcMediaPlayer::length() const

@@ -6,7 +6,9 @@
 #include <QPointer>
 
 #include <atomic>
+#include <mutex>
 
+#include "platform/mediaclock.h"
 #include "platform/exactframe.h"
 #include "platform/vlcmedia.h"
 #include "platform/vlctimesource.h"
@@ -30,9 +32,11 @@ enum State { Idle, Opening, Buffering, Playing, Paused, Stopped, Ended, Error };
 //
 // libVLC decodes the pictures into memory the player keeps (frames()); the
 // video widget paints the current one, so a paused or stopped picture is
-// there again after every expose. The time handed on by timeChanged follows
-// the picture: libVLC's reports, interpolated between them while playing
-// (see VlcTimeSource), emitted with every new picture shown.
+// there again after every expose. The time handed on by timeChanged is the
+// time of the picture on screen (see VlcTimeSource), emitted with every new
+// picture shown: libVLC's reports less the file's clock lead (see
+// MediaClock), interpolated between them; in stream containers, once a
+// picture is found among our own decoded frames, the pictures' own clock.
 class VlcMediaPlayer : public QObject
 {
     Q_OBJECT
@@ -69,7 +73,8 @@ public:
     void resume();
     void stop();
 
-    // Milliseconds; -1 when unknown (no media).
+    // Milliseconds, the time of the picture on screen; -1 when unknown (no
+    // media).
     int time() const;
     // Seeks; timeChanged reports the new time next in the event loop. While
     // paused or ended the picture shown is the exact frame at the new time,
@@ -83,6 +88,12 @@ public:
     // Off: timeChanged carries libVLC's own reports only, as they come.
     void setTimeInterpolation(bool on);
     bool timeInterpolation() const { return m_interpolate; }
+    // How libVLC's time stands against the pictures in the current media;
+    // not known until the file has been read (mediaClockKnown).
+    MediaClock mediaClock() const { return m_mediaClock; }
+    // The time follows the pictures alone: one of them was found among the
+    // file's frames.
+    bool lockedToPictures() const { return m_time.isLocked(); }
 
 signals:
     void opening();
@@ -106,6 +117,8 @@ signals:
     // the time it stands for): the picture of a pause, a paused or ended
     // seek, or the end has settled.
     void exactFrameShown(int ms);
+    // The current media's clock is known (see mediaClock()).
+    void mediaClockKnown();
 
 private:
     static void handleEvent(const libvlc_event_t *event, void *data);
@@ -117,12 +130,38 @@ private:
     void emitTime(int ms);
     void tick();
     void timeStopped();
+    // libVLC's own time less the clock lead: the time of its picture.
+    int fromLibVlc(int ms) const;
+    // The media's clock is known, or was waited for long enough.
+    bool clockReady();
+    // libVLC is not asked to seek while paused: playing again restarts from
+    // the play head.
+    bool seeksByRestart() const;
+    // A run of libVLC's pictures starts (a start, a seek, a resume);
+    // `fresh`: libVLC starts the media anew, and shows its first picture at
+    // once.
+    void newRun(bool fresh = false);
+    // Where libVLC's time is no guide (MPEG-PS), the run's pictures are kept
+    // off the screen until one is found among the file's frames (or for a
+    // short while at most), so the picture and the play head change
+    // together; a start shows its first picture at once.
+    void withholdPictures(bool fromTheSecond);
+    void stopWithholding();
+    void pictureWithheld();
+    void mediaClockProbed(int media, const MediaClock &clock);
+    // While playing in a stream container: finds the picture now due among
+    // the file's frames, so the time follows the pictures.
+    void askForMatch();
+    void matchPicture();
+    void matchFailed();
+    void pictureMatched(int request, int ms);
     // Paused: our frame at ms is to replace libVLC's picture. False for a
     // media we do not decode ourselves.
     bool requestExactFrame(int ms);
     void exactFrameReady(int request, const ExactFrame &frame);
-    // libVLC's pictures are shown again; an exact frame on its way is dropped.
-    void dropExactFrame();
+    // libVLC's pictures are shown again (unless the picture is kept); an
+    // exact frame on its way is dropped.
+    void dropExactFrame(bool keepPicture = false);
     // libVLC reached the end: the play head goes to the last frame.
     void ended();
     // libVLC plays an ended media only from a new start, at `from`.
@@ -156,6 +195,41 @@ private:
     int m_endRequest = 0;
     // After a restart, the play head until libVLC reports from there.
     int m_restartFrom = -1;
+    // The current media's clock, once read; the number of the last asked.
+    MediaClock m_mediaClock;
+    int m_probe = 0;
+    bool m_clockKnown = false;
+    qint64 m_clockAskedAt = 0;
+    // The pictures of the current run, and the run's number.
+    int m_runPictures = 0;
+    int m_run = 0;
+    // Where the time was while a pause was asked: the picture last shown.
+    int m_pausePictureMs = -1;
+    // A seek was made while pausing: the pause keeps the seek's time.
+    bool m_seekedWhilePausing = false;
+    // Seeked while paused without libVLC: playing again restarts there.
+    bool m_restartOnResume = false;
+    // A picture's thumb, taken on libVLC's thread when asked, with the time
+    // it was due; the match asked for it, and the run it belongs to.
+    std::atomic<bool> m_wantThumb{false};
+    std::mutex m_thumbMutex;
+    PictureThumb m_thumb;
+    qint64 m_thumbDue = -1;
+    int m_matchRequest = 0;
+    int m_matchRun = 0;
+    qint64 m_matchDue = -1;
+    int m_matchAround = 0;
+    bool m_matchVerifies = false;
+    int m_matchFailures = 0;
+    qint64 m_nextMatchAt = 0;
+    qint64 m_lastPictureDue = -1;
+    // The run started libVLC anew.
+    bool m_freshStart = false;
+    // The run's pictures are withheld; from its second one on; since when.
+    bool m_withholding = false;
+    bool m_withholdFromSecond = false;
+    qint64 m_withholdSince = -1;
+    std::atomic<bool> m_withheldPosted{false};
 };
 
 #endif // VLCMEDIAPLAYER_H

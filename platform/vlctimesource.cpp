@@ -15,22 +15,32 @@ VlcTimeSource::VlcTimeSource(Clock clock)
     }
 }
 
-int VlcTimeSource::estimate(qint64 now) const
+qint64 VlcTimeSource::estimate(qint64 now) const
 {
-    const qint64 elapsed = qMax<qint64>(0, now - m_anchorClock);
-    qint64 ms = m_anchorMs + qint64(std::floor(double(elapsed) * m_rate));
-    ms = qMin<qint64>(ms, qint64(m_anchorMs) + kMaxAheadMs);
+    const qint64 from = m_locked ? m_lockMs : m_anchorMs;
+    const qint64 since = m_locked ? m_lockClock : m_anchorClock;
+    qint64 ms = from + qint64(std::floor(double(qMax<qint64>(0, now - since)) * m_rate));
+    if (!m_locked)
+        ms = qMin<qint64>(ms, from + kMaxAheadMs);
     if (m_length > 0)
-        ms = qMin<qint64>(ms, qMax(m_length, m_anchorMs));
-    return int(ms);
+        ms = qMin<qint64>(ms, qMax<qint64>(m_length, from));
+    return ms;
 }
 
-int VlcTimeSource::handOn(int ms)
+int VlcTimeSource::handOn(qint64 ms)
 {
-    if (ms == m_last)
+    const int value = int(qMax<qint64>(0, ms));
+    if (value == m_last)
         return -1;
-    m_last = ms;
-    return ms;
+    m_last = value;
+    return value;
+}
+
+int VlcTimeSource::handOnForward(qint64 ms)
+{
+    if (ms <= m_last)
+        return -1;
+    return handOn(ms);
 }
 
 int VlcTimeSource::reported(int ms, qint64 at)
@@ -39,54 +49,141 @@ int VlcTimeSource::reported(int ms, qint64 at)
         return -1;
     const qint64 now = at >= 0 ? at : m_clock();
     if (m_awaitingSeek) {
+        // libVLC is asked for the seek's own time: its reports from there
+        // on are near it, before the lead is taken off.
         const bool near = ms >= m_seekMs - kSeekToleranceMs
                           && ms <= m_seekMs + (now - m_seekClock) + kSeekToleranceMs;
         if (!near && now - m_seekClock < kSeekWaitMs)
             return -1;
         m_awaitingSeek = false;
     }
+    const qint64 shown = qint64(ms) - m_lead;
     if (!m_playing)
-        return handOn(ms);
-    m_anchorMs = ms;
+        return handOn(shown);
+    const bool guessed = m_guessed;
+    m_anchorMs = shown;
     m_anchorClock = now;
     m_anchored = true;
-    // Behind what was handed on: hold until the estimate passes it again.
-    if (ms < m_last)
+    m_guessed = false;
+    // Locked, the pictures lead; a run waits for its first picture.
+    if (m_locked || (m_awaitPicture && m_pictures))
         return -1;
-    return handOn(ms);
+    // The run's first report places its pictures where the run's start
+    // only guessed. Otherwise, behind what was handed on: hold until the
+    // estimate passes it again.
+    return guessed ? handOn(shown) : handOnForward(shown);
+}
+
+int VlcTimeSource::pictureTime(qint64 at) const
+{
+    if (!m_locked && !m_anchored)
+        return -1;
+    return int(qMax<qint64>(0, estimate(at)));
+}
+
+int VlcTimeSource::pictureShown(qint64 at)
+{
+    m_pictures = true;
+    if (!m_playing)
+        return -1;
+    if (m_awaitPicture) {
+        // The first picture of the run: where it stands is exact, also
+        // behind what was handed on before.
+        m_awaitPicture = false;
+        if (m_locked || m_anchored)
+            return handOn(estimate(at));
+        if (m_firstPictureOnTime) {
+            m_anchorMs = m_runFrom;
+            m_anchorClock = at;
+            m_anchored = true;
+            m_guessed = true;
+        }
+        return handOn(m_runFrom);
+    }
+    if (!m_locked && !m_anchored)
+        return -1;
+    return handOnForward(estimate(at));
 }
 
 int VlcTimeSource::tick(qint64 at)
 {
-    if (!interpolating())
+    if (!interpolating() || (m_awaitPicture && m_pictures))
         return -1;
-    const int ms = estimate(at >= 0 ? at : m_clock());
-    if (ms <= m_last)
-        return -1;
-    return handOn(ms);
+    return handOnForward(estimate(at >= 0 ? at : m_clock()));
 }
 
-void VlcTimeSource::started()
+void VlcTimeSource::started(int fromMs)
 {
     m_playing = true;
+    m_guessed = false;
     m_anchored = false;
+    m_locked = false;
+    m_pausedAt = -1;
+    m_awaitPicture = true;
+    m_runFrom = qMax(0, fromMs);
+    m_seekedWhilePaused = false;
 }
 
-int VlcTimeSource::paused(int ms)
+void VlcTimeSource::resumed()
 {
+    if (m_seekedWhilePaused || m_last < 0) {
+        const bool awaitingSeek = m_awaitingSeek;
+        started(qMax(0, m_last));
+        m_awaitingSeek = awaitingSeek;
+        return;
+    }
+    m_playing = true;
+    m_awaitPicture = true;
+    // libVLC's clock goes on from about where it paused, from now: its
+    // reports, and a picture found again, tell where exactly (in stream
+    // containers it may have moved on a few frames).
+    m_locked = false;
+    m_anchored = true;
+    m_guessed = false;
+    m_anchorMs = m_pausedAt >= 0 ? m_pausedAt : m_last;
+    m_anchorClock = m_clock();
+}
+
+int VlcTimeSource::paused(int ms, qint64 at)
+{
+    // Called when the pause is asked (-1) and again when libVLC has paused:
+    // a seek made in between belongs to the pause.
+    if (m_playing) {
+        m_pausedAt = m_locked || m_anchored ? estimate(m_clock()) : -1;
+        m_awaitingSeek = false;
+        m_seekedWhilePaused = false;
+    }
     m_playing = false;
-    m_anchored = false;
-    m_awaitingSeek = false;
+    if (at >= 0 && m_pausedAt >= 0)
+        m_pausedAt = estimate(at);
     return ms < 0 ? -1 : handOn(ms);
+}
+
+void VlcTimeSource::runningFrom(qint64 at)
+{
+    // Only a run going on after a pause, before its first picture.
+    if (!m_playing || !m_awaitPicture || m_pausedAt < 0)
+        return;
+    m_lockClock = at;
+    m_anchorClock = at;
 }
 
 int VlcTimeSource::seeked(int ms)
 {
     ms = qMax(0, ms);
     m_anchored = false;
+    m_guessed = false;
+    m_locked = false;
+    m_pausedAt = -1;
     m_awaitingSeek = true;
     m_seekMs = ms;
     m_seekClock = m_clock();
+    if (m_playing) {
+        m_awaitPicture = true;
+        m_runFrom = ms;
+    } else {
+        m_seekedWhilePaused = true;
+    }
     return handOn(ms);
 }
 
@@ -94,6 +191,10 @@ void VlcTimeSource::stopped()
 {
     m_playing = false;
     m_anchored = false;
+    m_locked = false;
+    m_pausedAt = -1;
+    m_awaitPicture = false;
+    m_seekedWhilePaused = false;
     m_awaitingSeek = false;
     m_last = -1;
 }
@@ -102,8 +203,11 @@ void VlcTimeSource::setRate(double rate)
 {
     if (rate <= 0.0 || rate == m_rate)
         return;
-    if (m_anchored) {
-        const qint64 now = m_clock();
+    const qint64 now = m_clock();
+    if (m_locked) {
+        m_lockMs = estimate(now);
+        m_lockClock = now;
+    } else if (m_anchored) {
         m_anchorMs = estimate(now);
         m_anchorClock = now;
     }
@@ -113,4 +217,22 @@ void VlcTimeSource::setRate(double rate)
 void VlcTimeSource::setLength(int ms)
 {
     m_length = qMax(0, ms);
+}
+
+void VlcTimeSource::unlock(bool atPicture)
+{
+    m_locked = false;
+    if (atPicture && m_playing)
+        m_awaitPicture = true;
+}
+
+int VlcTimeSource::locked(int ms, qint64 at)
+{
+    if (!m_playing)
+        return -1;
+    m_locked = true;
+    m_lockMs = ms;
+    m_lockClock = at;
+    m_awaitPicture = false;
+    return handOn(estimate(m_clock()));
 }

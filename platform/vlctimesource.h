@@ -5,12 +5,24 @@
 
 #include <functional>
 
-// The play-head time handed on to the program. libVLC reports its time only
-// a few times a second; while playing, the time in between is the last
-// report plus the monotonic time since, at the playback rate. What is handed
-// on never runs backwards while playing: a report behind the handed-on time
-// moves the estimate back but hands on nothing until it passes that time
-// again. A seek, a pause and the end are exact and may go back.
+// The play-head time handed on to the program: the time of the picture on
+// screen. libVLC reports its time only a few times a second, and in stream
+// containers its time follows the stream's clock reference, which runs
+// ahead of the pictures by the file's lead (see MediaClock): reports are
+// taken less the lead. While playing, the time between reports is the last
+// report plus the monotonic time since, at the playback rate.
+//
+// Where libVLC's reports wander (MPEG-PS, whose time follows its reading
+// ahead), a picture identified as a known frame locks the time to the
+// pictures: from then on it is that frame's time plus the time since it was
+// due, and the reports are no longer followed.
+//
+// A run (a start, a seek while playing, playing again after a pause) hands
+// on nothing new until its first picture is shown: the play head moves with
+// the picture. What is handed on never runs backwards within a run: a
+// report behind the handed-on time moves the estimate back but hands on
+// nothing until it passes that time again. A run's start, a seek, a pause,
+// a lock and the end are exact and may go back.
 //
 // Every call answers the time to hand on, or -1 when there is nothing new.
 class VlcTimeSource
@@ -21,20 +33,44 @@ public:
 
     explicit VlcTimeSource(Clock clock = Clock());
 
-    // libVLC's own time report, made at the clock time `at` (now when -1).
+    // How far libVLC's time runs ahead of the pictures.
+    void setLead(int ms) { m_lead = ms; }
+    int lead() const { return m_lead; }
+    // The media shows pictures: a run's time waits for its first one.
+    void setPictures(bool on) { m_pictures = on; }
+    // libVLC shows a run's first picture on time (MP4, Matroska), so it
+    // stands for the run's start; in stream containers the first picture of
+    // a start is shown at once, before libVLC's clock reaches it.
+    void setFirstPictureOnTime(bool on) { m_firstPictureOnTime = on; }
+
+    // libVLC's own time report (its own time, before the lead is taken
+    // off), made at the clock time `at` (now when -1).
     int reported(int ms, qint64 at = -1);
-    // The estimate at the clock time `at` (now when -1): the moment a
-    // picture was shown, say. Nothing unless playing from a report.
+    // A new picture of libVLC's was due on screen at `at`.
+    int pictureShown(qint64 at);
+    // The time of a picture due at `at`, handed on or not; -1 when unknown.
+    int pictureTime(qint64 at) const;
+    // The estimate at the clock time `at` (now when -1), for media whose
+    // pictures do not drive the time (sound only, a still picture).
     int tick(qint64 at = -1);
     // The clock; safe to read from any thread.
     qint64 now() const { return m_clock(); }
-    // Playback started or resumed: interpolation starts at the next report,
-    // the first moment libVLC's clock is known to run.
-    void started();
-    // libVLC paused at ms: exact, interpolation stops.
-    int paused(int ms);
-    // A seek to ms: exact. Reports made before the seek took effect (far
-    // from ms) are dropped until one near ms arrives.
+
+    // A run starts at `fromMs` (a start, a restart from the play head).
+    void started(int fromMs = 0);
+    // Playback goes on after a pause: libVLC's clock runs on from now, from
+    // where it stood when it paused. A seek made while paused makes it a new
+    // run from the time last handed on.
+    void resumed();
+    // libVLC paused at ms: exact, the estimate stops. -1: holds until then
+    // (the pause is asked now). `at`: the moment libVLC's clock stopped,
+    // which a run after the pause goes on from (the moment asked if none).
+    int paused(int ms, qint64 at = -1);
+    // libVLC's clock runs again from `at`: a run going on after a pause
+    // counts from there.
+    void runningFrom(qint64 at);
+    // A seek to ms (libVLC is asked for ms too). Reports made before the
+    // seek took effect (far from ms) are dropped until one near ms arrives.
     int seeked(int ms);
     // Stopped, ended, failed or a new media: nothing runs, nothing is held.
     void stopped();
@@ -43,7 +79,19 @@ public:
     // The media length; the estimate never passes it (0 for unknown).
     void setLength(int ms);
 
-    bool interpolating() const { return m_playing && m_anchored; }
+    // The picture due at `at` is the frame that starts at `ms`.
+    int locked(int ms, qint64 at);
+    // The pictures stopped coming (libVLC buffers): the reports lead again.
+    // `atPicture`: a picture came after a gap, and stands where the reports
+    // put it, also behind what was handed on.
+    void unlock(bool atPicture = false);
+    bool isLocked() const { return m_locked; }
+
+    bool playing() const { return m_playing; }
+    bool seekedWhilePaused() const { return m_seekedWhilePaused; }
+    bool interpolating() const { return m_playing && (m_anchored || m_locked); }
+    // A run waits for its first picture.
+    bool awaitingPicture() const { return m_playing && m_awaitPicture; }
     int lastHandedOn() const { return m_last; }
 
     // How far the estimate may run past the last report: libVLC reports at
@@ -56,17 +104,37 @@ public:
     static constexpr int kSeekWaitMs = 3000;
 
 private:
-    int estimate(qint64 now) const;
-    int handOn(int ms);
+    // The estimate at `now`; may be below 0 while libVLC's clock has not
+    // reached the first picture.
+    qint64 estimate(qint64 now) const;
+    int handOn(qint64 ms);
+    // Hands on only forward of what was handed on.
+    int handOnForward(qint64 ms);
 
     Clock m_clock;
+    int m_lead = 0;
+    bool m_pictures = false;
+    bool m_firstPictureOnTime = true;
     bool m_playing = false;
-    bool m_anchored = false;
-    int m_anchorMs = 0;
-    qint64 m_anchorClock = 0;
     double m_rate = 1.0;
     int m_length = 0;
     int m_last = -1;
+    // The last report, taken less the lead; or, `m_guessed`, a run's start
+    // at its first picture until a report comes.
+    bool m_anchored = false;
+    bool m_guessed = false;
+    qint64 m_anchorMs = 0;
+    qint64 m_anchorClock = 0;
+    // Locked to the pictures.
+    bool m_locked = false;
+    qint64 m_lockMs = 0;
+    qint64 m_lockClock = 0;
+    // The run waits for its first picture, which stands for `m_runFrom`.
+    bool m_awaitPicture = false;
+    int m_runFrom = 0;
+    // Where the estimate stood when libVLC paused, -1 when nowhere.
+    qint64 m_pausedAt = -1;
+    bool m_seekedWhilePaused = false;
     bool m_awaitingSeek = false;
     int m_seekMs = 0;
     qint64 m_seekClock = 0;

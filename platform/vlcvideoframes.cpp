@@ -40,7 +40,7 @@ uchar *VlcVideoFrames::writeBuffer()
     return fallback >= 0 ? m_buffers[fallback]->data() : nullptr;
 }
 
-bool VlcVideoFrames::present(const uchar *buffer)
+VlcVideoFrames::Presented VlcVideoFrames::present(const uchar *buffer)
 {
     QMutexLocker lock(&m_mutex);
     int index = -1;
@@ -49,19 +49,19 @@ bool VlcVideoFrames::present(const uchar *buffer)
             index = i;
     }
     if (index < 0)
-        return false;
+        return Presented::Same;
     if (m_shown >= 0 && index != m_shown
         && std::memcmp(m_buffers[index]->data(), m_buffers[m_shown]->data(),
                        m_buffers[index]->size())
                == 0)
-        return false;
+        return Presented::Same;
     m_shown = index;
     if (m_releaseOnNext) {
         m_releaseOnNext = false;
         m_holding = false;
         m_held = QImage();
     }
-    return !m_holding;
+    return m_holding ? Presented::Held : Presented::Shown;
 }
 
 QImage VlcVideoFrames::current() const

@@ -21,10 +21,14 @@ public:
     // A buffer libVLC may write the next picture into: neither the one shown
     // nor one a painter holds.
     uchar *writeBuffer();
-    // The buffer holds the picture to show now. False when it is the same
-    // picture as the one shown (libVLC shows a paused picture again and
-    // again): nothing needs repainting.
-    bool present(const uchar *buffer);
+    // What became of a picture libVLC presents.
+    enum class Presented {
+        Same,  // the same picture again (libVLC shows a paused one again and again)
+        Held,  // a new one, kept but not shown while holding
+        Shown, // a new one, to paint
+    };
+    // The buffer holds the picture to show now.
+    Presented present(const uchar *buffer);
 
     // The picture shown now, null before the first. Its pixels stay as they
     // are while the image (or a copy of it) lives: hold it only to paint.

@@ -46,6 +46,50 @@ private slots:
             << "0:start=- 0:report:0=0 100:tick=100 100:rate:2=- 150:tick=200 200:tick=300";
         QTest::newRow("stopped: nothing runs, the next report is handed on")
             << "0:start=- 0:report:4000=4000 100:tick=4100 110:stop=- 500:tick=- 600:report:0=0";
+
+        // The lead of a stream container's clock is taken off libVLC's time.
+        QTest::newRow("a lead is taken off the reports")
+            << "0:lead:780=- 0:start=- 10:report:1780=1000 50:tick=1040 60:report:300=- 70:pause:-1=- "
+               "80:pauseat:310:80=310 90:seek:2000=2000";
+        // Pictures: a run's time waits for its first picture.
+        QTest::newRow("MP4: the first picture stands for the run's start")
+            << "0:pictures=- 0:start:0=- 5:tick=- 30:picture=0 70:picture=40 300:report:260=260 "
+               "330:picture=290";
+        QTest::newRow("MP4: a report before the first picture places it")
+            << "0:pictures=- 0:start:0=- 10:report:0=- 50:picture=40 90:picture=80";
+        QTest::newRow("MPEG-TS: reports before the first picture hand on nothing")
+            << "0:pictures=- 0:late=- 0:lead:780=- 0:start:0=- 10:report:300=- 200:tick=- "
+               "300:report:600=- 400:picture=0 780:picture=300 900:picture=420 910:tick=430";
+        QTest::newRow("MPEG-TS: a start's first picture comes before libVLC's clock")
+            << "0:pictures=- 0:late=- 0:lead:780=- 0:start:0=- 30:picture=0 100:tick=- 200:picture=- "
+               "300:report:0=- 820:picture=- 900:report:820=40 910:picture=50";
+        QTest::newRow("play again at the end: the first picture goes back to the start")
+            << "0:pictures=- 0:start:0=- 10:picture=0 4000:report:3990=3990 4030:picture=4020 4040:stop=- "
+               "4050:start:0=- 4060:tick=- 4080:picture=0 4120:picture=40";
+        // Locked to the pictures: the reports are not followed.
+        QTest::newRow("locked, the pictures lead")
+            << "0:pictures=- 0:start:0=- 10:picture=0 50:picture=40 60:lock:100:50=110 "
+               "100:report:5000=- 130:picture=180 200:tick=250 300:lock:90:250=140";
+        QTest::newRow("a gap at a locked picture: where the reports put it, also behind")
+            << "0:pictures=- 0:start:0=- 10:picture=0 20:lock:500:10=510 200:report:100=- "
+               "300:unlockat=- 310:picture=210 350:picture=250";
+        QTest::newRow("a stall: unlocked, the reports lead")
+            << "0:pictures=- 0:start:0=- 0:picture=0 0:lock:0:0=- 100:report:100=- 1500:unlock=- "
+               "1600:tick=1100 1700:tick=- 1800:report:200=- 2000:tick=- 2100:tick=-";
+        // A pause and playing on: libVLC's clock goes on from where it stopped.
+        QTest::newRow("playing on after a pause")
+            << "0:pictures=- 0:start:0=- 0:picture=0 40:picture=40 60:pause:-1=- 70:pauseat:50:70=50 "
+               "1000:resume=- 1005:running:1020=- 1010:tick=- 1030:picture=80 1070:picture=120";
+        QTest::newRow("locked, playing on after a pause follows the reports until locked again")
+            << "0:pictures=- 0:start:0=- 0:picture=0 10:lock:0:0=10 60:pause:-1=- 70:pauseat:50:70=50 "
+               "1000:resume=- 1000:running:1000=- 1010:report:200=- 1030:picture=220";
+        QTest::newRow("a seek while paused: a new run from there")
+            << "0:pictures=- 0:start:0=- 0:picture=0 60:pause:-1=- 70:pauseat:60:70=60 "
+               "100:seek:3000=3000 1000:resume=- 1010:report:9000=- 1020:tick=- 1050:picture=- "
+               "1100:report:2900=2900 1140:picture=2940 1150:report:2890=- 1180:picture=- 1230:picture=2970";
+        QTest::newRow("MPEG-TS: a seek's reports are near libVLC's own target")
+            << "0:pictures=- 0:late=- 0:lead:1580=- 0:start:0=- 0:report:0=- 0:picture=0 "
+               "100:seek:3000=3000 150:report:9000=- 200:report:3200=- 250:picture=1670";
     }
 
     void steps()
@@ -59,9 +103,30 @@ private slots:
             now = call.at(0).toLongLong();
             const QString name = call.at(1);
             const double argument = call.size() > 2 ? call.at(2).toDouble() : 0.0;
+            const qint64 at = call.size() > 3 ? call.at(3).toLongLong() : -1;
             int got = -1;
             if (name == QLatin1String("start"))
-                source.started();
+                source.started(int(argument));
+            else if (name == QLatin1String("lead"))
+                source.setLead(int(argument));
+            else if (name == QLatin1String("pictures"))
+                source.setPictures(true);
+            else if (name == QLatin1String("late"))
+                source.setFirstPictureOnTime(false);
+            else if (name == QLatin1String("picture"))
+                got = source.pictureShown(now);
+            else if (name == QLatin1String("lock"))
+                got = source.locked(int(argument), at);
+            else if (name == QLatin1String("unlock"))
+                source.unlock();
+            else if (name == QLatin1String("unlockat"))
+                source.unlock(true);
+            else if (name == QLatin1String("resume"))
+                source.resumed();
+            else if (name == QLatin1String("running"))
+                source.runningFrom(qint64(argument));
+            else if (name == QLatin1String("pauseat"))
+                got = source.paused(int(argument), at);
             else if (name == QLatin1String("report"))
                 got = source.reported(int(argument));
             else if (name == QLatin1String("tick"))

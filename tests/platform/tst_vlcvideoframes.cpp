@@ -10,7 +10,7 @@ bool decode(VlcVideoFrames &frames, int level)
 {
     uchar *buffer = frames.writeBuffer();
     std::memset(buffer, level, size_t(frames.size().width()) * frames.size().height() * 4);
-    return frames.present(buffer);
+    return frames.present(buffer) == VlcVideoFrames::Presented::Shown;
 }
 
 // The grey level of the picture shown; -1 for none.
@@ -78,6 +78,29 @@ private slots:
             QVERIFY(decode(frames, 40));
             QCOMPARE(shownLevel(frames), 40);
         }
+    }
+
+    // While a picture of ours is held, libVLC's new pictures are still told
+    // from the same one shown again: the player follows them unseen.
+    void newPicturesWhileHeld()
+    {
+        VlcVideoFrames frames;
+        frames.setFormat(4, 2);
+        QVERIFY(decode(frames, 10));
+        frames.hold();
+        auto present = [&](int level) {
+            uchar *buffer = frames.writeBuffer();
+            std::memset(buffer, level, 4 * 2 * 4);
+            return frames.present(buffer);
+        };
+        QCOMPARE(present(20), VlcVideoFrames::Presented::Held);
+        QCOMPARE(present(20), VlcVideoFrames::Presented::Same);
+        QCOMPARE(present(30), VlcVideoFrames::Presented::Held);
+        QCOMPARE(shownLevel(frames), 10);
+        frames.release();
+        QCOMPARE(shownLevel(frames), 30);
+        QCOMPARE(present(30), VlcVideoFrames::Presented::Same);
+        QCOMPARE(present(40), VlcVideoFrames::Presented::Shown);
     }
 
     void nothingHeldNothingWaits()

@@ -213,6 +213,46 @@ private slots:
 
     // Sound only: no picture to decode, but the play head still stays at the
     // end, moves with a seek and is where playing starts.
+    // libVLC's length may lie past the last frame (an estimate in MPEG-PS;
+    // here the sound goes on after the pictures). A seek made at the end
+    // before the end's own frame is found, to a time past the last frame,
+    // finds the last frame: that is the end, and play starts from the start.
+    void seekPastTheLastFrameAtTheEnd()
+    {
+        const QString clip = m_media.make(
+            QStringLiteral("longer-sound.mp4"),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("color=c=black:s=64x48:r=25:d=1,geq=lum='16+8*N':cb=128:cr=128"),
+             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=duration=2"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac")});
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        VlcMediaPlayer player(m_instance);
+        QList<int> times;
+        connect(&player, &VlcMediaPlayer::timeChanged, this, [&](int ms) { times << ms; });
+        QSignalSpy exact(&player, &VlcMediaPlayer::exactFrameShown);
+        QSignalSpy end(&player, &VlcMediaPlayer::end);
+        // At once, in the same turn as the end: the end's own frame is not
+        // answered yet.
+        connect(&player, &VlcMediaPlayer::end, this, [&] {
+            QVERIFY(player.length() > 1500);
+            player.setTime(1500);
+        });
+        VlcMedia media(clip, true, m_instance);
+        player.open(&media);
+        QVERIFY(end.wait(6000));
+        QVERIFY(exact.wait(3000));
+        QCOMPARE(exact.last().at(0).toInt(), 999);
+        QCOMPARE(player.time(), 999);
+
+        times.clear();
+        player.play();
+        QVERIFY(waitForState(player, Vlc::Playing));
+        QVERIFY(QTest::qWaitFor([&] { return !times.isEmpty(); }, 3000));
+        QVERIFY2(times.first() < 500, qPrintable(QString::number(times.first())));
+        QVERIFY(end.wait(6000));
+    }
+
     void soundOnlyEnd()
     {
         const QString tone = m_media.audio(QStringLiteral("tone.wav"), 3.0);
