@@ -37,9 +37,9 @@ DraftLock::State DraftLock::tryLock(const QString &folder, const QString &name)
     m_path = path;
     m_error.clear();
     const QByteArray encoded = QFile::encodeName(path);
-    // A holder that lets go removes the file: a lock won on a removed file
-    // guards nothing, so open the name again. Bounded, in case the file
-    // keeps being replaced.
+    // The holder of a deleted draft removes the file: a lock won on a
+    // removed file guards nothing, so open the name again. Bounded, in case
+    // the file keeps being replaced.
     for (int attempt = 0; attempt < 16; ++attempt) {
         // Opened for writing, though nothing is written: a network file
         // system grants an exclusive lock only on such a descriptor. Where
@@ -88,12 +88,17 @@ DraftLock::State DraftLock::tryLock(const QString &folder, const QString &name)
 void DraftLock::release()
 {
     if (m_fd >= 0) {
-        // Removed only while it is still ours: no one else can hold it now.
-        const QByteArray encoded = QFile::encodeName(m_path);
-        if (namesFile(encoded, m_fd))
-            ::unlink(encoded.constData());
         ::close(m_fd);
         m_fd = -1;
     }
     m_state = Unlocked;
+}
+
+void DraftLock::discard()
+{
+    // Removed only while it is still ours: no one else can hold it now.
+    const QByteArray encoded = QFile::encodeName(m_path);
+    if (m_fd >= 0 && namesFile(encoded, m_fd))
+        ::unlink(encoded.constData());
+    release();
 }

@@ -63,7 +63,7 @@ private Q_SLOTS:
 
     // Whatever a lock file holds, only a running holder counts: another
     // process holds it until it ends, however it ends; nothing is written
-    // into the file.
+    // into the file, and letting go leaves it where it is.
     void onlyARunningHolderCounts_data()
     {
         QTest::addColumn<bool>("present");
@@ -94,11 +94,12 @@ private Q_SLOTS:
         QCOMPARE(mine.tryLock(m_dir.path(), kName), DraftLock::Held);
         QCOMPARE(TestSupport::readBytes(lockFile()), contents);
         mine.release();
-        QVERIFY(!QFileInfo::exists(lockFile()));
+        QVERIFY(QFileInfo(lockFile()).isFile());
+        QCOMPARE(TestSupport::readBytes(lockFile()), contents);
 
         QProcess other;
         QCOMPARE(startCopy(other, m_dir.path()), QByteArray("locked"));
-        QCOMPARE(QFileInfo(lockFile()).size(), 0);
+        QCOMPARE(TestSupport::readBytes(lockFile()), contents);
         QCOMPARE(mine.tryLock(m_dir.path(), kName), DraftLock::Busy);
         QVERIFY(!mine.isHeld());
         if (killed)
@@ -125,8 +126,9 @@ private Q_SLOTS:
         QCOMPARE(first.tryLock(m_dir.path(), kName), DraftLock::Busy);
     }
 
-    // A holder that lets go removes the file while others open it: a lock
-    // won on the removed file must not count, or two hold the draft at once.
+    // The holder of a deleted draft removes the file while others open it:
+    // a lock won on the removed file must not count, or two hold the draft
+    // at once.
     void oneHolderWhileFilesComeAndGo()
     {
         QAtomicInt holders;
@@ -145,6 +147,7 @@ private Q_SLOTS:
                     held.fetchAndAddOrdered(1);
                     QThread::yieldCurrentThread();
                     holders.fetchAndAddOrdered(-1);
+                    lock.discard();
                 }
             });
             threads.last()->start();
