@@ -47,6 +47,9 @@ namespace {
 
 const QByteArray kSrt = "1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst\r\n\r\n";
 
+// What another copy does with a draft this one opened without its lock.
+enum class Meanwhile { Nothing, Holds, Saved, Deleted };
+
 QList<historyrecord *> &drafts()
 {
     return Global::m_historylist;
@@ -126,6 +129,8 @@ bool picturesArrived(FirstForm &home)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Meanwhile)
 
 class TestDrafts : public QObject
 {
@@ -743,74 +748,107 @@ private Q_SLOTS:
     }
 
     // No lock can be had when the draft opens: the user is told, the draft
-    // opens, and its files are written only once this copy holds the lock.
-    // Another copy that took it first keeps this one from writing for good.
+    // opens, and neither its files nor its style are written until this copy
+    // holds the lock. Another copy that takes the draft meanwhile keeps this
+    // one from writing for good, and so does one whose whole session falls
+    // between two autosaves here: it saved the draft or deleted it, so the
+    // lock had late finds the draft changed, and nothing of the draft is
+    // written or left behind. Each is told once.
     void unguardedDraftWritesOnlyUnderTheLock_data()
     {
-        QTest::addColumn<bool>("otherCopyFirst");
-        QTest::newRow("another copy takes the draft") << true;
-        QTest::newRow("the lock comes free") << false;
+        QTest::addColumn<Meanwhile>("meanwhile");
+        QTest::newRow("another copy takes the draft") << Meanwhile::Holds;
+        QTest::newRow("the lock comes free") << Meanwhile::Nothing;
+        QTest::newRow("another copy saved it") << Meanwhile::Saved;
+        QTest::newRow("another copy deleted it") << Meanwhile::Deleted;
     }
 
     void unguardedDraftWritesOnlyUnderTheLock()
     {
-        QFETCH(bool, otherCopyFirst);
+        QFETCH(Meanwhile, meanwhile);
         FirstForm home;
         home.show();
         // The first: this copy holds the newest draft's lock, as for the editor.
         const QStringList names = makeDrafts(home, 2);
-        const QString srt = draftFile(names.at(0), ".srt");
+        const QString name = names.at(0);
+        const QString srt = draftFile(name, ".srt");
+        const QString png = draftFile(name, ".png");
+        StyleParam stored;
+        home.store()->readstylerecord(&stored, name);
         m_prompts->asked.clear();
-        openWithoutLock(home, names.at(0));
-        // Told first; the failed saves that follow are told as such.
-        QVERIFY(!m_prompts->messages().isEmpty());
-        QVERIFY2(m_prompts->messages().first().contains(QStringLiteral("无法为该草稿加锁")),
+        openWithoutLock(home, name);
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("无法为该草稿加锁：")),
                  qPrintable(m_prompts->messages().first()));
+        m_prompts->asked.clear();
 
         QProcess other;
-        if (otherCopyFirst) {
-            QCOMPARE(startCopy(other, names.at(0)), QByteArray("locked"));
+        if (meanwhile != Meanwhile::Nothing)
+            QCOMPARE(startCopy(other, name), QByteArray("locked"));
+        if (meanwhile == Meanwhile::Deleted) {
+            QSqlQuery row;
+            row.prepare(QStringLiteral("delete from historytalbev3 where filename = ?"));
+            row.addBindValue(name);
+            QVERIFY(row.exec());
+            for (const char *suffix : {".srt", ".png", ".lock"})
+                QVERIFY(QFile::remove(draftFile(name, suffix)));
+        } else if (meanwhile != Meanwhile::Nothing) {
             TestSupport::writeBytes(srt, "1\r\n00:00:05,000 --> 00:00:06,000\r\ntheirs\r\n\r\n");
         }
+        if (meanwhile == Meanwhile::Saved || meanwhile == Meanwhile::Deleted) {
+            other.closeWriteChannel();
+            QVERIFY(other.waitForFinished(30000));
+        }
         const QByteArray before = TestSupport::readBytes(srt);
+        const QByteArray picture = TestSupport::readBytes(png);
         Form *track = home.editor()->timeline()->track();
         track->model()->replaceCues({TestSupport::cue(0, 900, QStringLiteral("ours"))});
         track->autosaveInBackground();
         track->autosaveWriter()->waitForIdle();
         track->autosavesrtfile();
         // A video opened in the editor makes the draft's thumbnail.
-        const QString png = draftFile(names.at(0), ".png");
-        const QByteArray picture = TestSupport::readBytes(png);
         m_prompts->files.enqueue(m_media.video(QStringLiteral("clip.mp4"), 1.0));
         home.editor()->recvopenvideo();
-        if (otherCopyFirst) {
-            QCOMPARE(TestSupport::readBytes(png), picture);
-            QCOMPARE(TestSupport::readBytes(srt), before);
-            QVERIFY(track->saveFailed());
+        if (meanwhile == Meanwhile::Nothing) {
+            QVERIFY(TestSupport::readBytes(png) != picture);
+            QCOMPARE(TestSupport::srtTexts(srt), QStringList({QStringLiteral("ours")}));
+            QVERIFY(!track->saveFailed());
+            QCOMPARE(m_prompts->messages(), QStringList());
+            QCOMPARE(startCopy(other, name), QByteArray("busy"));
+            QVERIFY(other.waitForFinished(30000));
+            home.editor()->recvclose();
+            QVERIFY(home.isVisible());
+            return;
+        }
+        QCOMPARE(TestSupport::readBytes(png), picture);
+        QCOMPARE(TestSupport::readBytes(srt), before);
+        QVERIFY(track->saveFailed());
+        const QString cause = meanwhile == Meanwhile::Holds
+                                  ? QStringLiteral("该草稿已在另一个窗口中打开，本窗口不再写入草稿")
+                                  : QStringLiteral("该草稿已在另一个窗口中修改或删除，本窗口不再写入草稿");
+        QCOMPARE(m_prompts->messages(), QStringList({QStringLiteral("草稿自动保存失败：") + cause
+                                                     + QStringLiteral("\n请将字幕导出到其他位置保存。")}));
+        if (meanwhile == Meanwhile::Holds) {
             // Still not once that copy is gone: its version was the last.
             other.closeWriteChannel();
             QVERIFY(other.waitForFinished(30000));
             track->autosavesrtfile();
             QCOMPARE(TestSupport::readBytes(srt), before);
-            // Leaving writes neither the file nor the draft's style.
-            StyleParam stored;
-            home.store()->readstylerecord(&stored, names.at(0));
-            Global::m_config_StyleParam.track1.outlinesize = stored.track1.outlinesize + 1;
-            m_prompts->buttons.enqueue(QMessageBox::Yes);
-            home.editor()->recvclose();
-            QCOMPARE(TestSupport::readBytes(srt), before);
-            StyleParam after;
-            home.store()->readstylerecord(&after, names.at(0));
-            QCOMPARE(after.track1.outlinesize, stored.track1.outlinesize);
-        } else {
-            QVERIFY(TestSupport::readBytes(png) != picture);
-            QCOMPARE(TestSupport::srtTexts(srt), QStringList({QStringLiteral("ours")}));
-            QVERIFY(!track->saveFailed());
-            QCOMPARE(startCopy(other, names.at(0)), QByteArray("busy"));
-            QVERIFY(other.waitForFinished(30000));
-            home.editor()->recvclose();
         }
+        // Leaving writes neither the file nor the draft's style.
+        Global::m_config_StyleParam.track1.outlinesize = stored.track1.outlinesize + 1;
+        m_prompts->buttons.enqueue(QMessageBox::Yes);
+        home.editor()->recvclose();
         QVERIFY(home.isVisible());
+        QCOMPARE(TestSupport::readBytes(srt), before);
+        StyleParam after;
+        home.store()->readstylerecord(&after, name);
+        QCOMPARE(after.track1.outlinesize, stored.track1.outlinesize);
+        if (meanwhile == Meanwhile::Deleted) {
+            const QStringList left = QDir(Global::appDataPath).entryList({name + QStringLiteral(".*")},
+                                                                         QDir::AllEntries | QDir::Hidden);
+            QCOMPARE(left, QStringList());
+        }
     }
 
     // A copy that opened a draft without its lock, which another copy then
@@ -850,79 +888,8 @@ private Q_SLOTS:
         m_prompts->buttons.enqueue(QMessageBox::Yes);
         home.editor()->recvclose();
         QVERIFY(home.isVisible());
-    }
-
-    // A copy that gets the lock of a draft it opened without one only after
-    // another copy had the draft: that copy saved it or deleted it meanwhile,
-    // so this one writes no more of it (neither its files nor its style rows
-    // nor a lock file for a draft that is gone) and says so once.
-    void lateLockChecksTheDraftFirst_data()
-    {
-        QTest::addColumn<bool>("deleted");
-        QTest::newRow("another copy saved it") << false;
-        QTest::newRow("another copy deleted it") << true;
-    }
-
-    void lateLockChecksTheDraftFirst()
-    {
-        QFETCH(bool, deleted);
-        FirstForm home;
-        home.show();
-        const QStringList names = makeDrafts(home, 2);
-        const QString name = names.at(0);
-        const QString srt = draftFile(name, ".srt");
-        const QString png = draftFile(name, ".png");
-        StyleParam stored;
-        home.store()->readstylerecord(&stored, name);
-        openWithoutLock(home, name);
-        m_prompts->asked.clear();
-
-        // The other copy's whole session falls between two autosaves here.
-        QProcess other;
-        QCOMPARE(startCopy(other, name), QByteArray("locked"));
-        if (deleted) {
-            QSqlQuery row;
-            row.prepare(QStringLiteral("delete from historytalbev3 where filename = ?"));
-            row.addBindValue(name);
-            QVERIFY(row.exec());
-            for (const char *suffix : {".srt", ".png", ".lock"})
-                QVERIFY(QFile::remove(draftFile(name, suffix)));
-        } else {
-            TestSupport::writeBytes(srt, "1\r\n00:00:05,000 --> 00:00:06,000\r\ntheirs\r\n\r\n");
-        }
         other.closeWriteChannel();
         QVERIFY(other.waitForFinished(30000));
-        const QByteArray theirs = TestSupport::readBytes(srt);
-        const QByteArray picture = TestSupport::readBytes(png);
-
-        Form *track = home.editor()->timeline()->track();
-        track->model()->replaceCues({TestSupport::cue(0, 900, QStringLiteral("ours"))});
-        track->autosaveInBackground();
-        track->autosaveWriter()->waitForIdle();
-        track->autosavesrtfile();
-        m_prompts->files.enqueue(m_media.video(QStringLiteral("clip.mp4"), 1.0));
-        home.editor()->recvopenvideo();
-        QCOMPARE(TestSupport::readBytes(srt), theirs);
-        QCOMPARE(TestSupport::readBytes(png), picture);
-        QVERIFY(track->saveFailed());
-        QCOMPARE(m_prompts->messages(),
-                 QStringList({QStringLiteral("草稿自动保存失败：该草稿已在另一个窗口中修改或删除，本窗口不再写入草稿\n"
-                                             "请将字幕导出到其他位置保存。")}));
-
-        // Leaving writes neither the file nor the draft's style.
-        Global::m_config_StyleParam.track1.outlinesize = stored.track1.outlinesize + 1;
-        m_prompts->buttons.enqueue(QMessageBox::Yes);
-        home.editor()->recvclose();
-        QVERIFY(home.isVisible());
-        QCOMPARE(TestSupport::readBytes(srt), theirs);
-        StyleParam after;
-        home.store()->readstylerecord(&after, name);
-        QCOMPARE(after.track1.outlinesize, stored.track1.outlinesize);
-        if (deleted) {
-            const QStringList left = QDir(Global::appDataPath).entryList({name + QStringLiteral(".*")},
-                                                                         QDir::AllEntries | QDir::Hidden);
-            QCOMPARE(left, QStringList());
-        }
     }
 
     // A draft whose lock cannot be had may be open in another copy that
@@ -1016,6 +983,8 @@ private Q_SLOTS:
         }
         m_prompts->buttons.enqueue(QMessageBox::Yes);
         home.editor()->recvclose();
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(30000));
     }
 
     // Renaming a draft whose row another copy deleted is not taken: the
