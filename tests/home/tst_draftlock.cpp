@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "home/draftlock.h"
@@ -196,6 +197,25 @@ private Q_SLOTS:
             QCOMPARE(startCopy(other, m_dir.path()), QByteArray("busy"));
             QVERIFY(other.waitForFinished(30000));
         }
+    }
+
+    // No descriptor left for the lock: no lock, and the cause said in the
+    // user's words.
+    void noDescriptorLeft()
+    {
+        const int lowest = ::dup(0);
+        QVERIFY(lowest >= 0);
+        ::close(lowest);
+        rlimit old;
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &old), 0);
+        rlimit none = old;
+        none.rlim_cur = rlim_t(lowest);
+        DraftLock lock;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &none), 0);
+        const DraftLock::State state = lock.tryLock(m_dir.path(), kName);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &old), 0);
+        QCOMPARE(state, DraftLock::Unavailable);
+        QCOMPARE(lock.errorString(), QStringLiteral("打开的文件过多"));
     }
 
     // A folder that takes no new file: an existing lock file still locks
