@@ -5,8 +5,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
-
 #include "core/srtreader.h"
 #include "editor/draftwriterefusal.h"
 #include "editor/trackmodel.h"

@@ -148,8 +148,8 @@ private:
     void warnStoreUnusable();
     // Takes the draft's lock for the editor; false, and the user told,
     // when another running copy has the draft open. When no lock can be
-    // had at all the draft still opens: its files are then written only
-    // once the lock is taken.
+    // had at all the draft still opens: its files and row are then written
+    // only once the lock is taken and the draft found as it was opened.
     bool lockDraft(const QString &name);
     // Tells the user that the open draft has no lock, when it has none.
     void warnUnguarded();

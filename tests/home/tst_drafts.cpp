@@ -987,23 +987,54 @@ private Q_SLOTS:
         QVERIFY(other.waitForFinished(30000));
     }
 
-    // Renaming a draft whose row another copy deleted is not taken: the
-    // user learns the draft is gone, and its tile goes.
-    void renameOfADraftDeletedElsewhere()
+    // A rename the store does not take is not passed over in silence: where
+    // another copy deleted the draft's row the user learns the draft is gone
+    // and its tile goes; where the store refuses the write (another program
+    // holds a write lock) the user learns the name was not saved, and the
+    // draft stays.
+    void renameNotStoredIsTold_data()
     {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("row deleted elsewhere") << true;
+        QTest::newRow("store refuses") << false;
+    }
+
+    void renameNotStoredIsTold()
+    {
+        QFETCH(bool, deleted);
         FirstForm home;
         home.show();
         const QStringList names = makeDrafts(home, 2);
-        QSqlQuery other;
-        other.prepare(QStringLiteral("delete from historytalbev3 where filename = ?"));
-        other.addBindValue(names.at(0));
-        QVERIFY(other.exec());
         m_prompts->asked.clear();
-        renameWithMenu(tile(0), QStringLiteral("新名字"));
-        QCOMPARE(m_prompts->messages(), QStringList({QStringLiteral("该草稿已不存在，可能已在另一个窗口中删除")}));
-        QCOMPARE(drafts().size(), 1);
-        QCOMPARE(drafts().at(0)->filename, names.at(1));
-        QCOMPARE(storedRows().size(), 1);
+        if (deleted) {
+            QSqlQuery other;
+            other.prepare(QStringLiteral("delete from historytalbev3 where filename = ?"));
+            other.addBindValue(names.at(0));
+            QVERIFY(other.exec());
+            renameWithMenu(tile(0), QStringLiteral("新名字"));
+            QCOMPARE(m_prompts->messages(), QStringList({QStringLiteral("该草稿已不存在，可能已在另一个窗口中删除")}));
+            QCOMPARE(drafts().size(), 1);
+            QCOMPARE(drafts().at(0)->filename, names.at(1));
+            QCOMPARE(storedRows().size(), 1);
+            return;
+        }
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+            other.setDatabaseName(SqliteDBAOperator::databasePath());
+            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            QVERIFY(other.open());
+            QSqlQuery lock(other);
+            QVERIFY2(lock.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(lock.lastError().text()));
+            renameWithMenu(tile(0), QStringLiteral("新名字"));
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("无法读写本地数据库，新名称未保存")),
+                 qPrintable(m_prompts->messages().first()));
+        QCOMPARE(drafts().size(), 2);
+        QCOMPARE(storedRows().at(0).revideoname, names.at(0));
     }
 
     // Another copy deleted a draft this window still shows: opening it says
