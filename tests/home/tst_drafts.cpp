@@ -104,6 +104,46 @@ void writeDraftFiles(const QString &name, const QColor &color)
     TestSupport::writeBytes(draftFile(name, ".srt"), kSrt);
 }
 
+// Another program holding a write lock on the store while this lives; it
+// gives up at once where the store waits for it.
+class StoreWriteLock
+{
+public:
+    StoreWriteLock()
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection());
+        other.setDatabaseName(SqliteDBAOperator::databasePath());
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (!other.open()) {
+            m_error = other.lastError().text();
+            return;
+        }
+        QSqlQuery lock(other);
+        m_held = lock.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_error = lock.lastError().text();
+    }
+    ~StoreWriteLock()
+    {
+        {
+            QSqlDatabase other = QSqlDatabase::database(connection(), false);
+            QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(connection());
+    }
+    StoreWriteLock(const StoreWriteLock &) = delete;
+    StoreWriteLock &operator=(const StoreWriteLock &) = delete;
+
+    bool held() const { return m_held; }
+    QString error() const { return m_error; }
+
+private:
+    static QString connection() { return QStringLiteral("locker"); }
+
+    bool m_held = false;
+    QString m_error;
+};
+
 // The number of a process that has ended.
 qint64 deadProcessId()
 {
@@ -497,24 +537,14 @@ private Q_SLOTS:
         const QStringList names = makeDrafts(home, 3);
         const int asked = m_prompts->asked.size();
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
-            other.setDatabaseName(SqliteDBAOperator::databasePath());
-            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-            QVERIFY(other.open());
-            QSqlQuery lock(other);
-            QVERIFY2(lock.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(lock.lastError().text()));
-
+            StoreWriteLock lock;
+            QVERIFY2(lock.held(), qPrintable(lock.error()));
             menuEntry(tile(1), QStringLiteral(" 删除"))->trigger();
             QCOMPARE(drafts().size(), 3);
             QCOMPARE(m_prompts->asked.size(), asked + 1);
             QVERIFY(m_prompts->asked.last().text.startsWith(QStringLiteral("无法读写本地数据库，草稿未删除")));
-            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-            QSqlQuery count(QStringLiteral("select count(*) from historytalbev3"), other);
-            QVERIFY(count.next());
-            QCOMPARE(count.value(0).toInt(), 3);
-            other.close();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        QCOMPARE(storedRows().size(), 3);
         for (const QString &name : names) {
             QVERIFY(QFile::exists(draftFile(name, ".png")));
             QVERIFY(QFile::exists(draftFile(name, ".srt")));
@@ -1019,17 +1049,10 @@ private Q_SLOTS:
             return;
         }
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
-            other.setDatabaseName(SqliteDBAOperator::databasePath());
-            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-            QVERIFY(other.open());
-            QSqlQuery lock(other);
-            QVERIFY2(lock.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(lock.lastError().text()));
+            StoreWriteLock lock;
+            QVERIFY2(lock.held(), qPrintable(lock.error()));
             renameWithMenu(tile(0), QStringLiteral("新名字"));
-            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-            other.close();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
         QCOMPARE(m_prompts->messages().size(), 1);
         QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("无法读写本地数据库，新名称未保存")),
                  qPrintable(m_prompts->messages().first()));
