@@ -249,18 +249,6 @@ void LoginDialog::giveUpDownload()
     m_downloadAbort.reset();
 }
 
-bool LoginDialog::downloadToFile(const QUrl &url, const QString &path, QString *error)
-{
-    PageDownload::Job job;
-    job.url = url;
-    job.path = path;
-    job.stallMs = m_downloadStallMs;
-    const PageDownload::Result result = PageDownload::run(job);
-    if (!result.saved && error)
-        *error = result.cause;
-    return result.saved;
-}
-
 void LoginDialog::hideEvent(QHideEvent *event)
 {
     // Closing the window gives its download up; minimising it does not.

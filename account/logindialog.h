@@ -51,11 +51,6 @@ public:
     QWebEngineView *view() const;
     bridge *pageBridge() const { return m_bridge; }
 
-    // Saves the file at the address to the path; the path is replaced only
-    // by a complete successful transfer and keeps its bytes otherwise.
-    // Waits on the calling thread until the transfer ends or stalls; the
-    // page's own downloads do not come here but run on a pool thread.
-    bool downloadToFile(const QUrl &url, const QString &path, QString *error = nullptr);
     // A page download ends when no byte arrived for this long.
     void setDownloadStallLimit(int ms) { m_downloadStallMs = ms; }
 

@@ -210,4 +210,16 @@ void notice(QWidget *parent, const QString &title, const QString &text)
     handler()->notice(parent, title, text);
 }
 
+void closeNotices(QWidget *parent)
+{
+    QWidget *owner = parent ? parent->window() : nullptr;
+    QList<QPointer<QWidget>> &notices = openNotices();
+    notices.removeAll(nullptr);
+    const QList<QPointer<QWidget>> shown = notices;
+    for (const QPointer<QWidget> &notice : shown) {
+        if (notice && notice->parentWidget() == owner)
+            notice->close();
+    }
+}
+
 } // namespace Prompts

@@ -67,6 +67,9 @@ QColor getColor(const QColor &initial, QWidget *parent, const QString &title = Q
 // its button does. Returns at once. The same notice already on screen is
 // not shown a second time.
 void notice(QWidget *parent, const QString &title, const QString &text);
+// Takes away the notices shown over the parent's window: what they told is
+// over, or the window is put away.
+void closeNotices(QWidget *parent);
 
 } // namespace Prompts
 

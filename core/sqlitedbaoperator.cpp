@@ -717,15 +717,15 @@ qint64 SqliteDBAOperator::rowIdAddingWhenMissing(QSqlTableModel *model, const QS
     return id;
 }
 
-void SqliteDBAOperator::updateHeader(QSqlTableModel *model, const QString &table, StyleParam *style,
+bool SqliteDBAOperator::updateHeader(QSqlTableModel *model, const QString &table, StyleParam *style,
                                      const QString &key)
 {
     if (!style)
-        return;
+        return false;
     const qint64 id = rowIdAddingWhenMissing(model, table, key);
     if (id < 0) {
         qDebug() << "=============record no exist";
-        return;
+        return false;
     }
     QSqlQuery query(database);
     query.prepare(QStringLiteral("update %1 set filename = ?, %2 where rowid = ?")
@@ -734,31 +734,33 @@ void SqliteDBAOperator::updateHeader(QSqlTableModel *model, const QString &table
     for (int i = 0; i < int(std::size(kHeaderColumns)); ++i)
         query.addBindValue(headerValue(*style, i));
     query.addBindValue(id);
-    if (!query.exec()) {
+    const bool written = query.exec();
+    if (!written) {
         qWarning() << "update" << table << "failed:" << query.lastError().text();
         emit writeFailed(writeCause(query.lastError()));
     }
     model->select();
+    return written;
 }
 
-void SqliteDBAOperator::updateGeneralmobanrecord(StyleParam *style, const QString &key)
+bool SqliteDBAOperator::updateGeneralmobanrecord(StyleParam *style, const QString &key)
 {
-    updateHeader(modelGeneralmoban, kGeneralTable, style, key);
+    return updateHeader(modelGeneralmoban, kGeneralTable, style, key);
 }
 
-void SqliteDBAOperator::updatemobanrecord(StyleParam *style, const QString &key)
+bool SqliteDBAOperator::updatemobanrecord(StyleParam *style, const QString &key)
 {
-    updateHeader(modelmoban, kMobanTable, style, key);
+    return updateHeader(modelmoban, kMobanTable, style, key);
 }
 
-void SqliteDBAOperator::updatestylerecord(StyleParam *style, const QString &key)
+bool SqliteDBAOperator::updatestylerecord(StyleParam *style, const QString &key)
 {
     if (!style)
-        return;
+        return false;
     const qint64 id = rowIdAddingWhenMissing(modelstyle, kStyleTable, key);
     if (id < 0) {
         qDebug() << "=============record no exist";
-        return;
+        return false;
     }
     QSqlQuery query(database);
     query.prepare(QStringLiteral("update sytletable4 set filename = ?, %1 where rowid = ?")
@@ -769,11 +771,13 @@ void SqliteDBAOperator::updatestylerecord(StyleParam *style, const QString &key)
             query.addBindValue(trackValue(style->track(c.track), c.field));
     }
     query.addBindValue(id);
-    if (!query.exec()) {
+    const bool written = query.exec();
+    if (!written) {
         qWarning() << "update sytletable4 failed:" << query.lastError().text();
         emit writeFailed(writeCause(query.lastError()));
     }
     modelstyle->select();
+    return written;
 }
 
 void SqliteDBAOperator::readHeader(QSqlTableModel *model, const QString &table, StyleParam *style,

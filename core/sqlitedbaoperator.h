@@ -72,9 +72,11 @@ public:
     // A new draft's drafts, style and template rows, all or none.
     bool adddraftrecords(const QString &filename, int Isdoublelanguage);
 
-    void updateGeneralmobanrecord(StyleParam *style, const QString &key);
-    void updatemobanrecord(StyleParam *style, const QString &key);
-    void updatestylerecord(StyleParam *style, const QString &key);
+    // False when the row could not be written (the cause goes out with
+    // writeFailed where the store gave one).
+    bool updateGeneralmobanrecord(StyleParam *style, const QString &key);
+    bool updatemobanrecord(StyleParam *style, const QString &key);
+    bool updatestylerecord(StyleParam *style, const QString &key);
 
     void readGeneralmobanrecord(StyleParam *style, const QString &key);
     void readmobanrecord(StyleParam *style, const QString &key);
@@ -113,7 +115,7 @@ private:
     qint64 firstRowId(const QString &table, const QString &key);
     int rowsWithKey(const QString &table, const QString &key);
     qint64 rowIdAddingWhenMissing(QSqlTableModel *model, const QString &table, const QString &key);
-    void updateHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);
+    bool updateHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);
     void readHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);
 
     QSqlDatabase database;

@@ -313,11 +313,16 @@ void EditorForm::setLoginDialog(LoginDialog *dialog)
     m_fanyiDialog->setLoginDialog(dialog);
 }
 
-void EditorForm::setDraftWriteGate(std::function<bool(QString *cause)> gate)
+void EditorForm::setDraftWriteGate(DraftWriteGate gate)
 {
     Form *track = ui->widget_subtitle->track();
     track->setWriteGate(std::move(gate));
     ui->widget_player->setThumbnailGate([track] { return track->mayWriteDraft(); });
+}
+
+bool EditorForm::mayWriteDraft()
+{
+    return ui->widget_subtitle->track()->mayWriteDraft();
 }
 
 QPoint EditorForm::editorSizePoint(const QSize &size) const
@@ -620,20 +625,31 @@ void EditorForm::recvopensubtitle()
         recvsinglesubtitle(path);
 }
 
+bool EditorForm::mayImportIntoDraft()
+{
+    QString cause;
+    if (ui->widget_subtitle->track()->mayWriteDraft(&cause))
+        return true;
+    Prompts::information(this, QStringLiteral("提示"), QStringLiteral("无法导入双语字幕：%1").arg(cause));
+    return false;
+}
+
 void EditorForm::recvdopensubtitle()
 {
     m_inputAutoForm->close();
+    // Asked before the user picks a file, and again after: the draft may
+    // have been taken meanwhile.
+    if (!mayImportIntoDraft())
+        return;
     const QString path = Prompts::getOpenFileName(nullptr, tr("选择导入双语字幕文件"), openStartFolder(),
                                                   tr("SRT(*.srt)"));
-    if (path.isEmpty())
+    if (path.isEmpty() || !mayImportIntoDraft())
         return;
     Global::lastSubtitlePath = absolutePathOf(path);
     // The dialog writes the draft's file itself: the current cues go there
     // first, and no autosave may write over the dialog's file meanwhile.
     Form *track = ui->widget_subtitle->track();
     track->autosavesrtfile();
-    if (!track->mayWriteDraft())
-        return;
     track->holdAutosave(true);
     m_subtitleDialog->resetDialog();
     m_subtitleDialog->loadSubtitleFile(path);
@@ -915,6 +931,9 @@ bool EditorForm::event(QEvent *event)
             break;
         case QEvent::Hide:
             ui->widget_player->hideOverlay();
+            // Put away (not minimised): its notices go with it.
+            if (!event->spontaneous())
+                ui->widget_subtitle->track()->closeSaveNotices();
             break;
         default:
             break;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
+#include "editor/draftwriterefusal.h"
 
 class AboutForm;
 struct EditorLayout;
@@ -56,9 +56,12 @@ public:
     void logout();
     void setLoginDialog(LoginDialog *dialog);
     // Asked before each write of the draft's files (autosave, thumbnail,
-    // two-language import); false, with the cause, while another copy of
-    // the program may hold the draft.
-    void setDraftWriteGate(std::function<bool(QString *cause)> gate);
+    // two-language import) and of its row; false, with the refusal, while
+    // another copy of the program may hold the draft.
+    void setDraftWriteGate(DraftWriteGate gate);
+    // The gate's answer before a write of the draft's row; a refusal is
+    // told as a failed save.
+    bool mayWriteDraft();
 
     // The home window's two roads into the editor.
     void openFile(const QString &path);
@@ -191,6 +194,9 @@ private:
     bool mayLeave();
     // The close button's road; false when the user stayed.
     bool leave();
+    // The two-language import writes the draft's file: false, and the user
+    // told why, when it may not.
+    bool mayImportIntoDraft();
 
     bool m_isMaximized = false;
     Ui::EditorForm *ui = nullptr;

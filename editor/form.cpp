@@ -410,12 +410,19 @@ void Form::autosaveInBackground()
     m_autosave->submit(AutosaveWriter::take(Global::m_currentsrtfile, *m_model.list(), m_codecName));
 }
 
-bool Form::mayWriteDraft()
+bool Form::mayWriteDraft(QString *cause)
 {
-    QString cause;
-    if (!m_writeGate || m_writeGate(&cause))
+    DraftWriteRefusal refusal;
+    if (!m_writeGate || m_writeGate(&refusal))
         return true;
-    reportSaveFailure(cause);
+    markSaveFailed();
+    if (cause) {
+        *cause = refusal.cause;
+        if (!m_toldCauses.contains(refusal.cause))
+            m_toldCauses << refusal.cause;
+    } else if (!refusal.toldAlready) {
+        tellSaveFailure(refusal.cause);
+    }
     return false;
 }
 
@@ -426,16 +433,28 @@ void Form::reportAutosave(bool written)
         return;
     }
     m_saveFailed = false;
+    m_toldCauses.clear();
+    closeSaveNotices();
     emit sendautosave(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" 自动保存成功"));
 }
 
 void Form::reportSaveFailure(const QString &cause)
 {
+    markSaveFailed();
+    tellSaveFailure(cause);
+}
+
+void Form::markSaveFailed()
+{
     m_saveFailed = true;
     emit sendautosave(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" 自动保存失败"));
-    if (m_saveFailureTold)
+}
+
+void Form::tellSaveFailure(const QString &cause)
+{
+    if (m_toldCauses.contains(cause))
         return;
-    m_saveFailureTold = true;
+    m_toldCauses << cause;
     // It comes while the user may be typing: a notice, not a box.
     Prompts::notice(this, QStringLiteral("提示"),
                     QStringLiteral("草稿自动保存失败：%1\n请将字幕导出到其他位置保存。").arg(cause));
@@ -444,7 +463,13 @@ void Form::reportSaveFailure(const QString &cause)
 void Form::clearSaveFailure()
 {
     m_saveFailed = false;
-    m_saveFailureTold = false;
+    m_toldCauses.clear();
+    closeSaveNotices();
+}
+
+void Form::closeSaveNotices()
+{
+    Prompts::closeNotices(this);
 }
 
 void Form::setvideofile(const QString &path)

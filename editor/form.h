@@ -2,11 +2,11 @@
 #define FORM_H
 
 #include <QByteArray>
+#include <QStringList>
 #include <QWidget>
 
-#include <functional>
-
 #include "core/srtreader.h"
+#include "editor/draftwriterefusal.h"
 #include "editor/trackmodel.h"
 #include "editor/trackpainter.h"
 #include "player/overlayplacement.h"
@@ -88,22 +88,29 @@ public:
     // While held the timer's autosave writes nothing (a dialog is about to
     // write the draft's file itself); autosavesrtfile() still writes.
     void holdAutosave(bool held) { m_autosaveHeld = held; }
-    // Asked before every write of the draft's files; false, with the cause,
-    // when this copy of the program may not write the draft (another copy
-    // holds it). Without a gate the draft is always written.
-    void setWriteGate(std::function<bool(QString *cause)> gate) { m_writeGate = std::move(gate); }
-    // The gate's answer; a refusal is told as a failed save.
-    bool mayWriteDraft();
+    // Asked before every write of the draft's files and rows; false, with
+    // the refusal, when this copy of the program may not write the draft
+    // (another copy holds it, or no lock can be had). Without a gate the
+    // draft is always written.
+    void setWriteGate(DraftWriteGate gate) { m_writeGate = std::move(gate); }
+    // The gate's answer. A refusal shows as a failed save in the title bar
+    // and its cause comes in a notice once, unless the user knows it
+    // already. With `cause` the caller says why itself (to a user who asked
+    // for the write) and gets it there.
+    bool mayWriteDraft(QString *cause = nullptr);
     SaveDialog *saveDialog() const { return m_saveDialog; }
     QMenu *menu() const { return m_menu; }
     // The draft's last write failed (its subtitle file or its store rows).
     bool saveFailed() const { return m_saveFailed; }
-    // Tells a failed write of the draft: the title bar says so, and the
-    // first time for the draft a notice gives the cause, so the user can
-    // export elsewhere.
+    // Tells a failed write of the draft: the title bar says so, and a
+    // notice gives the cause, so the user can export elsewhere. A cause is
+    // told once while the failure lasts; a save that succeeds ends it and
+    // takes the notices away.
     void reportSaveFailure(const QString &cause);
     // Another draft is opened: nothing of it has failed yet.
     void clearSaveFailure();
+    // The notices of failed saves go (the editor is put away).
+    void closeSaveNotices();
 
 signals:
     void sendcurtime(const QString &time);
@@ -152,6 +159,10 @@ private:
     void saveSubtitles(bool srt);
     bool textExceedsBorder(const QString &text);
     void reportAutosave(bool written);
+    // The title bar says the last save failed.
+    void markSaveFailed();
+    // A notice with the cause, unless that cause was told already.
+    void tellSaveFailure(const QString &cause);
 
     Ui::Form *ui;
     TrackModel m_model;
@@ -167,9 +178,10 @@ private:
     QTimer *m_autosaveTimer;
     AutosaveWriter *m_autosave;
     bool m_autosaveHeld = false;
-    std::function<bool(QString *cause)> m_writeGate;
+    DraftWriteGate m_writeGate;
     bool m_saveFailed = false;
-    bool m_saveFailureTold = false;
+    // The causes told since the draft was opened or last saved.
+    QStringList m_toldCauses;
     SaveDialog *m_saveDialog;
     QMenu *m_menu;
     BorderFitCache m_fitCache;

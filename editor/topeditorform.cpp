@@ -233,6 +233,10 @@ void TopEditorForm::recvautosave(QString text)
     const bool failed = text.endsWith(QStringLiteral(" 自动保存失败"));
     ui->pushButton_duihao->setStyleSheet(pictureStyle(failed ? QStringLiteral("chahao.png")
                                                              : QStringLiteral("duihao.png")));
+    // A failure shows even where the state was put away (a draft that had
+    // nothing to save yet).
+    if (failed)
+        showAutosaveState();
 }
 
 void TopEditorForm::recvlogout()

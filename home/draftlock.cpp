@@ -21,6 +21,23 @@ bool namesFile(const QByteArray &path, int fd)
            && held.st_ino == named.st_ino;
 }
 
+// Why no lock can be had, in words for the user: the folder's file system
+// offers no locks (a network folder without its lock service), or this
+// copy has no descriptor left.
+QString lockErrorText(int error)
+{
+    switch (error) {
+    case ENOLCK:
+    case EOPNOTSUPP:
+        return QStringLiteral("草稿所在的文件夹不支持文件锁（例如没有锁服务的网络文件夹）");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("打开的文件过多");
+    default:
+        return writeErrorText(error);
+    }
+}
+
 } // namespace
 
 DraftLock::~DraftLock()
@@ -37,9 +54,9 @@ DraftLock::State DraftLock::tryLock(const QString &folder, const QString &name)
     m_path = path;
     m_error.clear();
     const QByteArray encoded = QFile::encodeName(path);
-    // A holder that lets go removes the file: a lock won on a removed file
-    // guards nothing, so open the name again. Bounded, in case the file
-    // keeps being replaced.
+    // The holder of a deleted draft removes the file: a lock won on a
+    // removed file guards nothing, so open the name again. Bounded, in case
+    // the file keeps being replaced.
     for (int attempt = 0; attempt < 16; ++attempt) {
         // Opened for writing, though nothing is written: a network file
         // system grants an exclusive lock only on such a descriptor. Where
@@ -53,7 +70,7 @@ DraftLock::State DraftLock::tryLock(const QString &folder, const QString &name)
         if (fd < 0) {
             const int error = errno;
             const QString problem = ownFileProblem(path);
-            m_error = problem.isEmpty() ? writeErrorText(error) : problem;
+            m_error = problem.isEmpty() ? lockErrorText(error) : problem;
             return m_state = Unavailable;
         }
         struct stat info;
@@ -72,7 +89,7 @@ DraftLock::State DraftLock::tryLock(const QString &folder, const QString &name)
                 return m_state = Busy;
             if (error == EINTR)
                 continue;
-            m_error = writeErrorText(error);
+            m_error = lockErrorText(error);
             return m_state = Unavailable;
         }
         if (namesFile(encoded, fd)) {
@@ -88,12 +105,17 @@ DraftLock::State DraftLock::tryLock(const QString &folder, const QString &name)
 void DraftLock::release()
 {
     if (m_fd >= 0) {
-        // Removed only while it is still ours: no one else can hold it now.
-        const QByteArray encoded = QFile::encodeName(m_path);
-        if (namesFile(encoded, m_fd))
-            ::unlink(encoded.constData());
         ::close(m_fd);
         m_fd = -1;
     }
     m_state = Unlocked;
+}
+
+void DraftLock::discard()
+{
+    // Removed only while it is still ours: no one else can hold it now.
+    const QByteArray encoded = QFile::encodeName(m_path);
+    if (m_fd >= 0 && namesFile(encoded, m_fd))
+        ::unlink(encoded.constData());
+    release();
 }

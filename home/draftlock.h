@@ -8,6 +8,8 @@
 // the draft's files. The system drops it when its holder ends, however it
 // ends, so nothing in the file (which stays empty) can keep a user out, and
 // taking it needs no free space. Two locks in one process conflict too.
+// The file stays while its draft exists and goes with the draft: a holder
+// never removes it from under a copy that is about to lock it.
 class DraftLock
 {
 public:
@@ -25,9 +27,10 @@ public:
 
     // The lock of the draft's files in the folder. Held already: Held.
     State tryLock(const QString &folder, const QString &name);
-    // Lets the draft go. The lock file goes with it while still held, so
-    // deleted drafts leave nothing behind.
+    // Lets the draft go; the lock file stays.
     void release();
+    // The draft is gone: its lock file goes while still held, then the lock.
+    void discard();
 
     State state() const { return m_state; }
     bool isHeld() const { return m_state == Held; }

@@ -1,7 +1,9 @@
 #include "home/draftrules.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtGlobal>
 
@@ -46,6 +48,21 @@ QString DraftRules::claimDraftName(const QString &folder, QDateTime stamp,
         if (!claim.exists())
             return name;
     }
+}
+
+QByteArray DraftRules::fingerprint(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QByteArray();
+    const QByteArray unreadable = QByteArrayLiteral("not a readable file");
+    if (info.isSymLink() || !info.isFile())
+        return unreadable;
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return unreadable;
+    return hash.result();
 }
 
 bool DraftRules::hasDraftFiles(const QString &folder)

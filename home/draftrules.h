@@ -1,6 +1,7 @@
 #ifndef DRAFTRULES_H
 #define DRAFTRULES_H
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QRect>
 #include <QSize>
@@ -33,6 +34,12 @@ public:
     // unclaimed but usable; the autosave then reports its failure.
     static QString claimDraftName(const QString &folder, QDateTime stamp,
                                   const std::function<bool(const QString &)> &listed);
+
+    // What a draft's file holds, to tell later whether another copy of the
+    // program changed it: a hash of its bytes; empty when nothing stands
+    // there; a mark of its own for something that is not a regular file or
+    // cannot be read. Never read through a link.
+    static QByteArray fingerprint(const QString &path);
 
     // True when the folder holds a draft's subtitle file or thumbnail (a
     // name of the form "yyyyMMddhhmmss"): a store without its drafts table

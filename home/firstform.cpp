@@ -111,7 +111,7 @@ FirstForm::FirstForm(QWidget *parent)
     connect(m_EditorForm, &EditorForm::subfileChanged, this, &FirstForm::recvsubfileChanged);
     connect(m_EditorForm, &EditorForm::senddoublesqlinfo, this, &FirstForm::recvdoublesqlinfo);
     connect(m_EditorForm, &EditorForm::sendrefreshcmd, this, &FirstForm::recvrefreshcmd);
-    m_EditorForm->setDraftWriteGate([this](QString *cause) { return mayWriteDraft(cause); });
+    m_EditorForm->setDraftWriteGate([this](DraftWriteRefusal *refusal) { return mayWriteDraft(refusal); });
     m_EditorForm->hide();
     trace(3);
 
@@ -391,17 +391,26 @@ void FirstForm::recvmergesub(QString path)
     hide();
 }
 
-void FirstForm::saveStyles(bool exitOrder)
+QString FirstForm::saveStyles(bool exitOrder)
 {
     SqliteDBAOperator *store = m_SqliteDBAOperator;
     const QString name = Global::m_currentdraftname;
     const QString first = QStringLiteral("001");
     const QString second = QStringLiteral("002");
     // The draft's own rows only while this copy holds the draft.
-    QString cause;
-    if (mayWriteDraft(&cause)) {
-        store->updatestylerecord(&Global::m_config_StyleParam, name);
-        store->updatemobanrecord(&Global::m_config_StyleParam, name);
+    QString failure;
+    DraftWriteRefusal refusal;
+    if (mayWriteDraft(&refusal)) {
+        const QMetaObject::Connection heard =
+            connect(store, &SqliteDBAOperator::writeFailed, this, [&failure](const QString &cause) {
+                if (failure.isEmpty())
+                    failure = cause;
+            });
+        const bool styleWritten = store->updatestylerecord(&Global::m_config_StyleParam, name);
+        const bool templateWritten = store->updatemobanrecord(&Global::m_config_StyleParam, name);
+        disconnect(heard);
+        if ((!styleWritten || !templateWritten) && failure.isEmpty())
+            failure = QStringLiteral("无法写入本地数据库");
     }
     if (exitOrder) {
         store->updatestylerecord(&Global::m_recent_StyleParam1, first);
@@ -414,22 +423,35 @@ void FirstForm::saveStyles(bool exitOrder)
         store->updatestylerecord(&Global::m_recent_StyleParam2, second);
         store->updateGeneralmobanrecord(&Global::m_recent_StyleParam2, second);
     }
+    return failure;
 }
 
-void FirstForm::leaveEditor()
+QString FirstForm::leaveEditor(bool exitOrder)
 {
     // Hidden rather than closed: closing would run the editor's own close
     // road a second time.
     m_EditorForm->hide();
+    const QString failure = saveStyles(exitOrder);
     m_EditorForm->deleteAllSubtitle();
     releaseDraft();
+    return failure;
+}
+
+void FirstForm::warnStyleNotSaved(const QString &cause)
+{
+    // A store unusable from the start was told then.
+    if (cause.isEmpty() || m_storeWarned)
+        return;
+    Prompts::warning(this, QStringLiteral("提示"),
+                     QStringLiteral("草稿的样式未能保存：%1\n下次打开该草稿时，样式将是上次保存的样式。").arg(cause));
 }
 
 void FirstForm::releaseDraft()
 {
     m_draftLock.release();
     m_draftName.clear();
-    m_draftTaken = false;
+    m_draftLoss = DraftLoss::None;
+    m_draftFingerprint.clear();
 }
 
 bool FirstForm::lockDraft(const QString &name)
@@ -437,10 +459,15 @@ bool FirstForm::lockDraft(const QString &name)
     // The editor leaves the draft it had (this copy may hold this one).
     releaseDraft();
     m_draftName = name;
-    if (m_draftLock.tryLock(Global::appDataPath, name) != DraftLock::Busy)
+    const DraftLock::State state = m_draftLock.tryLock(Global::appDataPath, name);
+    // Before anything is read: a lock had later must find the file as it was.
+    if (state == DraftLock::Unavailable)
+        m_draftFingerprint = DraftRules::fingerprint(DraftRules::draftFile(Global::appDataPath, name,
+                                                                           QStringLiteral(".srt")));
+    if (state != DraftLock::Busy)
         return true;
     // Nothing of this draft is written here while that copy has it.
-    m_draftTaken = true;
+    m_draftLoss = DraftLoss::Taken;
     Prompts::information(this, QStringLiteral("提示"), QStringLiteral("该草稿已在另一个窗口中打开"));
     return false;
 }
@@ -455,24 +482,45 @@ void FirstForm::warnUnguarded()
                          .arg(m_draftLock.errorString()));
 }
 
-bool FirstForm::mayWriteDraft(QString *cause)
+bool FirstForm::mayWriteDraft(DraftWriteRefusal *refusal)
 {
     // No draft opened by a road of this window: nothing of it to guard.
     if (m_draftName.isEmpty() || m_draftLock.isHeld())
         return true;
-    if (!m_draftTaken) {
+    if (m_draftLoss == DraftLoss::None) {
         const DraftLock::State state = m_draftLock.tryLock(Global::appDataPath, m_draftName);
-        if (state == DraftLock::Held)
+        if (state == DraftLock::Held && draftAsOpened())
             return true;
-        if (state != DraftLock::Busy) {
-            *cause = QStringLiteral("无法为草稿加锁（%1）").arg(m_draftLock.errorString());
+        if (state == DraftLock::Unavailable) {
+            // The box that opened the draft said so.
+            refusal->cause = QStringLiteral("无法为草稿加锁（%1）").arg(m_draftLock.errorString());
+            refusal->toldAlready = true;
             return false;
         }
         // That copy's version is the newer one from now on.
-        m_draftTaken = true;
+        m_draftLoss = state == DraftLock::Busy ? DraftLoss::Taken : DraftLoss::ChangedElsewhere;
     }
-    *cause = QStringLiteral("该草稿已在另一个窗口中打开，本窗口不再写入草稿");
+    refusal->cause = m_draftLoss == DraftLoss::Taken
+                         ? QStringLiteral("该草稿已在另一个窗口中打开，本窗口不再写入草稿")
+                         : QStringLiteral("该草稿已在另一个窗口中修改或删除，本窗口不再写入草稿");
     return false;
+}
+
+bool FirstForm::draftAsOpened()
+{
+    // A lock taken on a deleted draft leaves no file behind for it.
+    if (!draftStillStored(m_draftName)) {
+        m_draftLock.discard();
+        return false;
+    }
+    // The bytes, not the times: a network folder's times may come from
+    // another machine's clock or a cached view.
+    const QString srt = DraftRules::draftFile(Global::appDataPath, m_draftName, QStringLiteral(".srt"));
+    if (DraftRules::fingerprint(srt) != m_draftFingerprint) {
+        m_draftLock.release();
+        return false;
+    }
+    return true;
 }
 
 bool FirstForm::draftStillStored(const QString &name)
@@ -492,18 +540,18 @@ bool FirstForm::draftStillStored(const QString &name)
 
 void FirstForm::recvmainsignals()
 {
-    saveStyles(false);
-    leaveEditor();
+    const QString styleFailure = leaveEditor(false);
     // The editor may have rewritten the current draft's thumbnail.
     ui->widget_bottom->refresh();
     show();
+    warnStyleNotSaved(styleFailure);
 }
 
 void FirstForm::recvmainsignals2()
 {
-    saveStyles(true);
-    leaveEditor();
+    const QString styleFailure = leaveEditor(true);
     ui->widget_bottom->refresh();
+    warnStyleNotSaved(styleFailure);
     close();
 }
 
@@ -576,8 +624,16 @@ void FirstForm::deleteRecords(const QList<historyrecord *> &records)
     std::vector<std::unique_ptr<DraftLock>> locks;
     for (const QString &name : qAsConst(names)) {
         locks.push_back(std::make_unique<DraftLock>());
-        if (locks.back()->tryLock(Global::appDataPath, name) == DraftLock::Busy) {
+        const DraftLock::State state = locks.back()->tryLock(Global::appDataPath, name);
+        if (state == DraftLock::Busy) {
             Prompts::information(this, QStringLiteral("提示"), QStringLiteral("该草稿已在另一个窗口中打开"));
+            return;
+        }
+        // Another copy may have it open without a lock as well.
+        if (state == DraftLock::Unavailable) {
+            Prompts::warning(this, QStringLiteral("提示"),
+                             QStringLiteral("无法为该草稿加锁：%1\n无法确认它没有在另一个窗口中打开，草稿未删除。")
+                                 .arg(locks.back()->errorString()));
             return;
         }
     }
@@ -594,6 +650,8 @@ void FirstForm::deleteRecords(const QList<historyrecord *> &records)
         deleteDraftFiles(record->filename);
         dropRecord(record);
     }
+    for (const std::unique_ptr<DraftLock> &lock : locks)
+        lock->discard();
     ui->widget_bottom->refresh();
 }
 
@@ -630,10 +688,31 @@ void FirstForm::recvrename(QString newName, QString name)
         historyrecord *record = Global::m_historylist.at(i);
         if (record->filename == name) {
             record->revideoname = newName;
-            m_SqliteDBAOperator->updatehistoryfield(name, 3, newName, i);
+            // A store unusable from the start was told then.
+            if (m_SqliteDBAOperator->updatehistoryfield(name, 3, newName, i) || m_storeWarned)
+                return;
+            if (!draftStillStored(name))
+                forgetDeletedDraft(name);
+            else
+                Prompts::warning(this, QStringLiteral("提示"),
+                                 QStringLiteral("无法读写本地数据库，新名称未保存，请稍后重试。\n")
+                                     + displayPath(SqliteDBAOperator::databasePath()));
             return;
         }
     }
+}
+
+void FirstForm::forgetDeletedDraft(const QString &name)
+{
+    QList<historyrecord *> gone;
+    for (historyrecord *record : qAsConst(Global::m_historylist)) {
+        if (record->filename == name)
+            gone.append(record);
+    }
+    for (historyrecord *record : qAsConst(gone))
+        dropRecord(record);
+    ui->widget_bottom->refresh();
+    Prompts::information(this, QStringLiteral("提示"), QStringLiteral("该草稿已不存在，可能已在另一个窗口中删除"));
 }
 
 void FirstForm::recvdoubleclick(QString name, QString videoPath, int bilingual)
@@ -646,16 +725,9 @@ void FirstForm::recvdoubleclick(QString name, QString videoPath, int bilingual)
     // Under the lock no copy can delete it any more; one that did before
     // left a tile here that must not come back to life as an empty draft.
     if (!draftStillStored(name)) {
+        m_draftLock.discard();
         releaseDraft();
-        QList<historyrecord *> gone;
-        for (historyrecord *record : qAsConst(Global::m_historylist)) {
-            if (record->filename == name)
-                gone.append(record);
-        }
-        for (historyrecord *record : qAsConst(gone))
-            dropRecord(record);
-        ui->widget_bottom->refresh();
-        Prompts::information(this, QStringLiteral("提示"), QStringLiteral("该草稿已不存在，可能已在另一个窗口中删除"));
+        forgetDeletedDraft(name);
         return;
     }
     warnUnguarded();
@@ -678,8 +750,9 @@ void FirstForm::recvdoubleclick(QString name, QString videoPath, int bilingual)
 
 void FirstForm::recvfileChanged(QString path)
 {
+    // The row is the draft's as much as its files are.
     const int i = currentDraftIndex();
-    if (i < 0)
+    if (i < 0 || !m_EditorForm->mayWriteDraft())
         return;
     Global::m_historylist.at(i)->videoname = path;
     m_SqliteDBAOperator->updatehistoryfield(Global::m_currentdraftname, 1, path, i);
@@ -688,7 +761,7 @@ void FirstForm::recvfileChanged(QString path)
 void FirstForm::recvsubfileChanged(QString path)
 {
     const int i = currentDraftIndex();
-    if (i < 0)
+    if (i < 0 || !m_EditorForm->mayWriteDraft())
         return;
     Global::m_historylist.at(i)->subtitlename = path;
     m_SqliteDBAOperator->updatehistoryfield(Global::m_currentdraftname, 4, path, i);
@@ -697,7 +770,7 @@ void FirstForm::recvsubfileChanged(QString path)
 void FirstForm::recvdoublesqlinfo(int value)
 {
     const int i = currentDraftIndex();
-    if (i < 0)
+    if (i < 0 || !m_EditorForm->mayWriteDraft())
         return;
     Global::m_historylist.at(i)->Isdoublelanguage = value;
     m_SqliteDBAOperator->updatehistoryfield(Global::m_currentdraftname, 5, QString(), value);

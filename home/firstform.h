@@ -1,11 +1,13 @@
 #ifndef FIRSTFORM_H
 #define FIRSTFORM_H
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include "editor/draftwriterefusal.h"
 #include "home/draftlock.h"
 
 class QDialog;
@@ -130,31 +132,43 @@ private:
     // Index of the current draft's record; -1 when there is none.
     int currentDraftIndex() const;
     // Saves the draft's style and the two recent styles; `exitOrder` is
-    // the order used when the program ends.
-    void saveStyles(bool exitOrder);
-    // The editor is left: hidden, with an empty cue list.
-    void leaveEditor();
+    // the order used when the program ends. Why the draft's own style could
+    // not be stored, in words; empty when it was (or may not be written).
+    QString saveStyles(bool exitOrder);
+    // The editor is left: hidden first, so that what the store refuses now
+    // is told over this window, then the styles saved while the draft's
+    // lock is still held, the cue list emptied and the lock let go. Returns
+    // saveStyles' answer.
+    QString leaveEditor(bool exitOrder);
+    // Tells that the draft's style was not stored, when it was not.
+    void warnStyleNotSaved(const QString &cause);
     // Prepares and shows the editor before a road opens something in it.
     void showEditor();
     // Says once per session that the store keeps nothing.
     void warnStoreUnusable();
     // Takes the draft's lock for the editor; false, and the user told,
     // when another running copy has the draft open. When no lock can be
-    // had at all the draft still opens: its files are then written only
-    // once the lock is taken.
+    // had at all the draft still opens: its files and row are then written
+    // only once the lock is taken and the draft found as it was opened.
     bool lockDraft(const QString &name);
     // Tells the user that the open draft has no lock, when it has none.
     void warnUnguarded();
     // The editor has no draft any more: its lock goes.
     void releaseDraft();
-    // Asked before each write of the open draft's files: true while this
-    // copy holds its lock, which is taken here when it has come free. Once
-    // another copy was found holding it, never again for this opening.
+    // Asked before each write of the open draft's files and rows: true
+    // while this copy holds its lock, which is taken here when it has come
+    // free. Once another copy was found holding it, or to have saved or
+    // deleted the draft before the lock came, never again for this opening.
     // With no draft opened through this window there is nothing to guard.
-    bool mayWriteDraft(QString *cause);
+    bool mayWriteDraft(DraftWriteRefusal *refusal);
+    // The lock was had late: false (and the lock let go) when another copy
+    // deleted the draft or changed its subtitle file since it was opened.
+    bool draftAsOpened();
     // False when the draft's row has gone from the store (another copy
     // deleted it); a store this run could not write to is not asked.
     bool draftStillStored(const QString &name);
+    // Another copy deleted the draft: its tile goes, and the user is told.
+    void forgetDeletedDraft(const QString &name);
 
     Ui::FirstForm *ui;
     AboutForm *m_AboutForm = nullptr;
@@ -166,11 +180,14 @@ private:
     NetworkLib *m_NetworkLib = nullptr;
     CombineDialog *m_CombineDialog = nullptr;
     historyrecord *m_newRecord = nullptr;
-    // The draft open in the editor and its lock; m_draftTaken once another
-    // copy was found holding it while this one could not.
+    // Why this copy writes the open draft no more.
+    enum class DraftLoss { None, Taken, ChangedElsewhere };
+    // The draft open in the editor, its lock, and what its subtitle file
+    // held when it was opened without the lock.
     QString m_draftName;
     DraftLock m_draftLock;
-    bool m_draftTaken = false;
+    DraftLoss m_draftLoss = DraftLoss::None;
+    QByteArray m_draftFingerprint;
     bool m_storeWarned = false;
     FfanyiDialog *m_FfanyiDialog = nullptr;
     // The template catalogue and the user's own templates.

@@ -27,6 +27,7 @@
 #include "tests/support/fakeaccountsite.h"
 #include "tests/support/fakehttpserver.h"
 #include "tests/support/globalguard.h"
+#include "tests/support/pagedownloadroad.h"
 #include "tests/support/scriptedprompts.h"
 
 namespace {
@@ -369,7 +370,7 @@ private slots:
 
     // The chosen file changes only with a complete 2xx answer; on every
     // failure it keeps its bytes and nothing else is left beside it.
-    void downloadToFile_data()
+    void pageDownloadSavesOnlyAWholeAnswer_data()
     {
         QTest::addColumn<Serve>("serve");
         QTest::addColumn<bool>("saved");
@@ -388,7 +389,7 @@ private slots:
         QTest::newRow("not the web") << Serve::NotWeb << false;
     }
 
-    void downloadToFile()
+    void pageDownloadSavesOnlyAWholeAnswer()
     {
         QFETCH(Serve, serve);
         QFETCH(bool, saved);
@@ -448,7 +449,9 @@ private slots:
         TestSupport::writeBytes(target, "old subtitle");
         LoginDialog dialog;
         dialog.setDownloadStallLimit(300);
-        QCOMPARE(dialog.downloadToFile(QUrl(url), target), saved);
+        const QString told = PageDownloadRoad::download(dialog, url, target);
+        QVERIFY2(!told.isEmpty(), "the download was never told");
+        QCOMPARE(PageDownloadRoad::saved(told), saved);
         QCOMPARE(TestSupport::readBytes(target), saved ? body : QByteArray("old subtitle"));
         QCOMPARE(filesIn(folder), QStringList{QStringLiteral("week.srt")});
     }
@@ -603,8 +606,10 @@ private slots:
     {
         m_server.route("/files/any.srt", FakeHttpServer::text(200, "1"));
         LoginDialog dialog;
-        QVERIFY(!dialog.downloadToFile(QUrl(m_server.url(QStringLiteral("/files/any.srt"))),
-                                       m_dir.filePath(QStringLiteral("no/such/folder/a.srt"))));
+        const QString told = PageDownloadRoad::download(dialog, m_server.url(QStringLiteral("/files/any.srt")),
+                                                        m_dir.filePath(QStringLiteral("no/such/folder/a.srt")));
+        QVERIFY2(!told.isEmpty() && !PageDownloadRoad::saved(told), qPrintable(told));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("no/such/folder"))));
     }
 
     // The page's download: the user picks the file in the save dialog,

@@ -19,6 +19,7 @@
 #include "speech/asrdata.h"
 #include "tests/support/fakehttpserver.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/pagedownloadroad.h"
 
 namespace {
 
@@ -119,7 +120,8 @@ private slots:
         });
         QTest::newRow("page download") << "a.srt" << Writer([=](const QString &t, QString *e) {
             LoginDialog dialog;
-            return dialog.downloadToFile(QUrl(url), t, e);
+            *e = PageDownloadRoad::download(dialog, url, t);
+            return PageDownloadRoad::saved(*e);
         });
         QTest::newRow("recognition result") << "a.srt" << Writer([=](const QString &t, QString *e) {
             QString srt;

@@ -372,9 +372,9 @@ private slots:
         Form *track = editor->timeline()->track();
         bool open = false;
         int asked = 0;
-        editor->setDraftWriteGate([&](QString *cause) {
+        editor->setDraftWriteGate([&](DraftWriteRefusal *refusal) {
             ++asked;
-            *cause = QStringLiteral("held elsewhere");
+            refusal->cause = QStringLiteral("held elsewhere");
             return open;
         });
         track->model()->replaceCues(manyCues(3, QStringLiteral("ours")));

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -198,6 +199,38 @@ private slots:
         QCOMPARE(standing(own), kind == QLatin1String("nothing") ? QStringLiteral("file") : before);
         QCOMPARE(TestSupport::readBytes(victim), victimBytes);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+        editor().timeline()->clearsubtitle();
+    }
+
+    // A failed save shows in the title bar whatever the draft before left
+    // it at: a draft made from a video alone puts the autosave state away,
+    // and the next draft's subtitle file is a link, so it opens no cues and
+    // only the autosaves of what the user adds fail.
+    void failedSaveShowsInTheTitleBar()
+    {
+        QTemporaryDir dir;
+        Global::m_currentsrtfile = dir.filePath(QStringLiteral("20260101000001.srt"));
+        Global::m_currentimgfile = dir.filePath(QStringLiteral("20260101000001.png"));
+        editor().openFile(m_clip);
+        editor().inputAutoForm()->close();
+        const QString victim = dir.filePath(QStringLiteral("victim.srt"));
+        TestSupport::writeBytes(victim, kDraft);
+        const QString srt = dir.filePath(QStringLiteral("20260101000000.srt"));
+        QVERIFY(QFile::link(victim, srt));
+        Global::m_currentsrtfile = srt;
+        Global::m_currentimgfile = dir.filePath(QStringLiteral("20260101000000.png"));
+        editor().openProject(srt, QString(), 0);
+        editor().inputVideoForm()->close();
+        editor().timeline()->track()->model()->replaceCues(manyCues(3));
+        for (int i = 0; i < 2; ++i)
+            editor().timeline()->autosavesrtfile();
+        auto *label = TestSupport::child<QLabel>(editor().topBar(), "label_2");
+        auto *mark = TestSupport::child<QPushButton>(editor().topBar(), "pushButton_duihao");
+        QVERIFY2(label->text().endsWith(QStringLiteral(" 自动保存失败")), qPrintable(label->text()));
+        QVERIFY(!label->isHidden());
+        QVERIFY(!mark->isHidden());
+        QVERIFY2(mark->styleSheet().contains(QStringLiteral("/chahao.png")), qPrintable(mark->styleSheet()));
+        QCOMPARE(TestSupport::readBytes(victim), kDraft);
         editor().timeline()->clearsubtitle();
     }
 

@@ -4,6 +4,7 @@
 // the text box.
 #include "tests/support/testsupport.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -199,6 +200,34 @@ private slots:
         QTRY_VERIFY(!notice || !notice->isVisible());
         QCOMPARE(QApplication::focusWidget(), box);
         QCOMPARE(lost.count, 0);
+    }
+
+    // The notice of a failed autosave speaks for the editor's draft while the
+    // failure lasts: a later autosave that succeeds takes it away, a failure
+    // after that is told again, and putting the editor away takes the notice
+    // with it.
+    void noticeLastsAsLongAsTheFailure()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("comes and goes"));
+        Global::m_currentsrtfile = folder + QStringLiteral("/draft.srt");
+        auto editor = std::make_unique<EditorForm>();
+        Form *track = editor->timeline()->track();
+        track->model()->replaceCues(someCues());
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+
+        track->autosavesrtfile();
+        QCOMPARE(showing(kFailureStart).size(), 1);
+        QVERIFY(QDir().mkpath(folder));
+        track->autosavesrtfile();
+        QVERIFY(!track->saveFailed());
+        QTRY_COMPARE(showing(kFailureStart).size(), 0);
+
+        QVERIFY(QDir(folder).removeRecursively());
+        track->autosavesrtfile();
+        QCOMPARE(showing(kFailureStart).size(), 1);
+        editor->hide();
+        QTRY_COMPARE(showing(kFailureStart).size(), 0);
     }
 
     // A notice already on screen is not stacked on itself when the same

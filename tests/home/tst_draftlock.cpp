@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "home/draftlock.h"
@@ -63,7 +64,7 @@ private Q_SLOTS:
 
     // Whatever a lock file holds, only a running holder counts: another
     // process holds it until it ends, however it ends; nothing is written
-    // into the file.
+    // into the file, and letting go leaves it where it is.
     void onlyARunningHolderCounts_data()
     {
         QTest::addColumn<bool>("present");
@@ -94,11 +95,12 @@ private Q_SLOTS:
         QCOMPARE(mine.tryLock(m_dir.path(), kName), DraftLock::Held);
         QCOMPARE(TestSupport::readBytes(lockFile()), contents);
         mine.release();
-        QVERIFY(!QFileInfo::exists(lockFile()));
+        QVERIFY(QFileInfo(lockFile()).isFile());
+        QCOMPARE(TestSupport::readBytes(lockFile()), contents);
 
         QProcess other;
         QCOMPARE(startCopy(other, m_dir.path()), QByteArray("locked"));
-        QCOMPARE(QFileInfo(lockFile()).size(), 0);
+        QCOMPARE(TestSupport::readBytes(lockFile()), contents);
         QCOMPARE(mine.tryLock(m_dir.path(), kName), DraftLock::Busy);
         QVERIFY(!mine.isHeld());
         if (killed)
@@ -125,8 +127,9 @@ private Q_SLOTS:
         QCOMPARE(first.tryLock(m_dir.path(), kName), DraftLock::Busy);
     }
 
-    // A holder that lets go removes the file while others open it: a lock
-    // won on the removed file must not count, or two hold the draft at once.
+    // The holder of a deleted draft removes the file while others open it:
+    // a lock won on the removed file must not count, or two hold the draft
+    // at once.
     void oneHolderWhileFilesComeAndGo()
     {
         QAtomicInt holders;
@@ -145,6 +148,7 @@ private Q_SLOTS:
                     held.fetchAndAddOrdered(1);
                     QThread::yieldCurrentThread();
                     holders.fetchAndAddOrdered(-1);
+                    lock.discard();
                 }
             });
             threads.last()->start();
@@ -193,6 +197,25 @@ private Q_SLOTS:
             QCOMPARE(startCopy(other, m_dir.path()), QByteArray("busy"));
             QVERIFY(other.waitForFinished(30000));
         }
+    }
+
+    // No descriptor left for the lock: no lock, and the cause said in the
+    // user's words.
+    void noDescriptorLeft()
+    {
+        const int lowest = ::dup(0);
+        QVERIFY(lowest >= 0);
+        ::close(lowest);
+        rlimit old;
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &old), 0);
+        rlimit none = old;
+        none.rlim_cur = rlim_t(lowest);
+        DraftLock lock;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &none), 0);
+        const DraftLock::State state = lock.tryLock(m_dir.path(), kName);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &old), 0);
+        QCOMPARE(state, DraftLock::Unavailable);
+        QCOMPARE(lock.errorString(), QStringLiteral("打开的文件过多"));
     }
 
     // A folder that takes no new file: an existing lock file still locks

@@ -1,7 +1,9 @@
 // The drafts strip's arithmetic and name checks.
 #include "tests/support/testsupport.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -131,6 +133,51 @@ private Q_SLOTS:
         const QString sheet = DraftRules::checkBoxStyleSheet(scale);
         QCOMPARE(sheet.count(QStringLiteral("uncheck%1.png").arg(suffix)), 3);
         QCOMPARE(sheet.count(QStringLiteral("radioselect%1.png").arg(suffix)), 3);
+    }
+
+    // The print follows the bytes, not the times: the same bytes written
+    // again keep it, one byte changed in place (same size, same time) or a
+    // file gone changes it.
+    void fingerprintFollowsTheBytes()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("20260101000000.srt"));
+        const QByteArray bytes = "1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst\r\n\r\n";
+        TestSupport::writeBytes(file, bytes);
+        const QByteArray print = DraftRules::fingerprint(file);
+        QVERIFY(!print.isEmpty());
+        const QDateTime written = QFileInfo(file).lastModified();
+        TestSupport::writeBytes(file, bytes);
+        QCOMPARE(DraftRules::fingerprint(file), print);
+
+        QByteArray changed = bytes;
+        changed[changed.indexOf("first")] = 'F';
+        TestSupport::writeBytes(file, changed);
+        QFile touched(file);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(written, QFileDevice::FileModificationTime));
+        touched.close();
+        QVERIFY(DraftRules::fingerprint(file) != print);
+
+        QVERIFY(QFile::remove(file));
+        QCOMPARE(DraftRules::fingerprint(file), QByteArray());
+    }
+
+    // Something else in the file's place has a print of its own, which is
+    // never the print of what a link points to, and a pipe is not waited on.
+    void fingerprintOfANonFile_data() { TestSupport::addNonFileRows(); }
+
+    void fingerprintOfANonFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target"));
+        TestSupport::writeBytes(target, "someone else's subtitles");
+        const QString file = dir.filePath(QStringLiteral("20260101000000.srt"));
+        TestSupport::putNonFile(kind, file, kind == QLatin1String("dangling") ? dir.filePath("gone") : target);
+        const QByteArray print = DraftRules::fingerprint(file);
+        QVERIFY(!print.isEmpty());
+        QVERIFY(print != DraftRules::fingerprint(target));
     }
 };
 

@@ -47,6 +47,9 @@ namespace {
 
 const QByteArray kSrt = "1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst\r\n\r\n";
 
+// What another copy does with a draft this one opened without its lock.
+enum class Meanwhile { Nothing, Holds, Saved, Deleted };
+
 QList<historyrecord *> &drafts()
 {
     return Global::m_historylist;
@@ -101,6 +104,46 @@ void writeDraftFiles(const QString &name, const QColor &color)
     TestSupport::writeBytes(draftFile(name, ".srt"), kSrt);
 }
 
+// Another program holding a write lock on the store while this lives; it
+// gives up at once where the store waits for it.
+class StoreWriteLock
+{
+public:
+    StoreWriteLock()
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection());
+        other.setDatabaseName(SqliteDBAOperator::databasePath());
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (!other.open()) {
+            m_error = other.lastError().text();
+            return;
+        }
+        QSqlQuery lock(other);
+        m_held = lock.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_error = lock.lastError().text();
+    }
+    ~StoreWriteLock()
+    {
+        {
+            QSqlDatabase other = QSqlDatabase::database(connection(), false);
+            QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(connection());
+    }
+    StoreWriteLock(const StoreWriteLock &) = delete;
+    StoreWriteLock &operator=(const StoreWriteLock &) = delete;
+
+    bool held() const { return m_held; }
+    QString error() const { return m_error; }
+
+private:
+    static QString connection() { return QStringLiteral("locker"); }
+
+    bool m_held = false;
+    QString m_error;
+};
+
 // The number of a process that has ended.
 qint64 deadProcessId()
 {
@@ -127,6 +170,8 @@ bool picturesArrived(FirstForm &home)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Meanwhile)
+
 class TestDrafts : public QObject
 {
     Q_OBJECT
@@ -152,6 +197,34 @@ private:
     {
         home.editor()->inputAutoForm()->close();
         home.editor()->inputVideoForm()->close();
+    }
+
+    // Opens the first draft from its tile while no lock can be had for it
+    // (something that is not a file stands in the lock's place; a full disk
+    // without the file or a read-only folder do the same), then clears the
+    // way, so that the lock can be had from now on.
+    void openWithoutLock(FirstForm &home, const QString &name)
+    {
+        const QString lockFile = draftFile(name, ".lock");
+        QFile::remove(lockFile);
+        QVERIFY(QDir().mkpath(lockFile));
+        QTest::mousePress(tile(0), Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(home.editor()->isVisible());
+        QCOMPARE(Global::m_currentdraftname, name);
+        closePrompts(home);
+        QVERIFY(QDir(lockFile).removeRecursively());
+    }
+
+    // A two-language draft with its subtitle file and a video, the first
+    // tile; this copy holds the lock of a newer draft, as for the editor.
+    QString draftWithVideo(FirstForm &home, const QString &video)
+    {
+        home.newBilingualDraft();
+        const QString name = Global::m_currentdraftname;
+        writeDraftFiles(name, Qt::blue);
+        emit home.editor()->fileChanged(video);
+        makeDrafts(home, 1);
+        return name;
     }
 
 private Q_SLOTS:
@@ -464,24 +537,14 @@ private Q_SLOTS:
         const QStringList names = makeDrafts(home, 3);
         const int asked = m_prompts->asked.size();
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
-            other.setDatabaseName(SqliteDBAOperator::databasePath());
-            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-            QVERIFY(other.open());
-            QSqlQuery lock(other);
-            QVERIFY2(lock.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(lock.lastError().text()));
-
+            StoreWriteLock lock;
+            QVERIFY2(lock.held(), qPrintable(lock.error()));
             menuEntry(tile(1), QStringLiteral(" 删除"))->trigger();
             QCOMPARE(drafts().size(), 3);
             QCOMPARE(m_prompts->asked.size(), asked + 1);
             QVERIFY(m_prompts->asked.last().text.startsWith(QStringLiteral("无法读写本地数据库，草稿未删除")));
-            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-            QSqlQuery count(QStringLiteral("select count(*) from historytalbev3"), other);
-            QVERIFY(count.next());
-            QCOMPARE(count.value(0).toInt(), 3);
-            other.close();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        QCOMPARE(storedRows().size(), 3);
         for (const QString &name : names) {
             QVERIFY(QFile::exists(draftFile(name, ".png")));
             QVERIFY(QFile::exists(draftFile(name, ".srt")));
@@ -714,83 +777,287 @@ private Q_SLOTS:
         emit home.editor()->sendmainsignals();
     }
 
-    // No lock can be had when the draft opens (here something that is not a
-    // file stands in the lock's place; a full disk without the file or a
-    // read-only folder do the same): the user is told, the draft opens, and
-    // its files are written only once this copy holds the lock. Another copy
-    // that took it first keeps this one from writing for good.
+    // No lock can be had when the draft opens: the user is told, the draft
+    // opens, and neither its files nor its style are written until this copy
+    // holds the lock. Another copy that takes the draft meanwhile keeps this
+    // one from writing for good, and so does one whose whole session falls
+    // between two autosaves here: it saved the draft or deleted it, so the
+    // lock had late finds the draft changed, and nothing of the draft is
+    // written or left behind. Each is told once.
     void unguardedDraftWritesOnlyUnderTheLock_data()
     {
-        QTest::addColumn<bool>("otherCopyFirst");
-        QTest::newRow("another copy takes the draft") << true;
-        QTest::newRow("the lock comes free") << false;
+        QTest::addColumn<Meanwhile>("meanwhile");
+        QTest::newRow("another copy takes the draft") << Meanwhile::Holds;
+        QTest::newRow("the lock comes free") << Meanwhile::Nothing;
+        QTest::newRow("another copy saved it") << Meanwhile::Saved;
+        QTest::newRow("another copy deleted it") << Meanwhile::Deleted;
     }
 
     void unguardedDraftWritesOnlyUnderTheLock()
     {
-        QFETCH(bool, otherCopyFirst);
+        QFETCH(Meanwhile, meanwhile);
         FirstForm home;
         home.show();
         // The first: this copy holds the newest draft's lock, as for the editor.
         const QStringList names = makeDrafts(home, 2);
-        const QString lockFile = Global::appDataPath + names.at(0) + QStringLiteral(".lock");
-        const QString srt = draftFile(names.at(0), ".srt");
-        QVERIFY(QDir().mkpath(lockFile));
+        const QString name = names.at(0);
+        const QString srt = draftFile(name, ".srt");
+        const QString png = draftFile(name, ".png");
+        StyleParam stored;
+        home.store()->readstylerecord(&stored, name);
         m_prompts->asked.clear();
-        QTest::mousePress(tile(0), Qt::LeftButton, {}, QPoint(30, 30));
-        QVERIFY(home.editor()->isVisible());
-        QCOMPARE(Global::m_currentdraftname, names.at(0));
-        // Told first; the failed saves that follow are told as such.
-        QVERIFY(!m_prompts->messages().isEmpty());
-        QVERIFY2(m_prompts->messages().first().contains(QStringLiteral("无法为该草稿加锁")),
+        openWithoutLock(home, name);
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("无法为该草稿加锁：")),
                  qPrintable(m_prompts->messages().first()));
-        closePrompts(home);
+        m_prompts->asked.clear();
 
-        QVERIFY(QDir(lockFile).removeRecursively());
         QProcess other;
-        if (otherCopyFirst) {
-            QCOMPARE(startCopy(other, names.at(0)), QByteArray("locked"));
+        if (meanwhile != Meanwhile::Nothing)
+            QCOMPARE(startCopy(other, name), QByteArray("locked"));
+        if (meanwhile == Meanwhile::Deleted) {
+            QSqlQuery row;
+            row.prepare(QStringLiteral("delete from historytalbev3 where filename = ?"));
+            row.addBindValue(name);
+            QVERIFY(row.exec());
+            for (const char *suffix : {".srt", ".png", ".lock"})
+                QVERIFY(QFile::remove(draftFile(name, suffix)));
+        } else if (meanwhile != Meanwhile::Nothing) {
             TestSupport::writeBytes(srt, "1\r\n00:00:05,000 --> 00:00:06,000\r\ntheirs\r\n\r\n");
         }
+        if (meanwhile == Meanwhile::Saved || meanwhile == Meanwhile::Deleted) {
+            other.closeWriteChannel();
+            QVERIFY(other.waitForFinished(30000));
+        }
         const QByteArray before = TestSupport::readBytes(srt);
+        const QByteArray picture = TestSupport::readBytes(png);
         Form *track = home.editor()->timeline()->track();
         track->model()->replaceCues({TestSupport::cue(0, 900, QStringLiteral("ours"))});
         track->autosaveInBackground();
         track->autosaveWriter()->waitForIdle();
         track->autosavesrtfile();
         // A video opened in the editor makes the draft's thumbnail.
-        const QString png = draftFile(names.at(0), ".png");
-        const QByteArray picture = TestSupport::readBytes(png);
         m_prompts->files.enqueue(m_media.video(QStringLiteral("clip.mp4"), 1.0));
         home.editor()->recvopenvideo();
-        if (otherCopyFirst) {
-            QCOMPARE(TestSupport::readBytes(png), picture);
-            QCOMPARE(TestSupport::readBytes(srt), before);
-            QVERIFY(track->saveFailed());
+        if (meanwhile == Meanwhile::Nothing) {
+            QVERIFY(TestSupport::readBytes(png) != picture);
+            QCOMPARE(TestSupport::srtTexts(srt), QStringList({QStringLiteral("ours")}));
+            QVERIFY(!track->saveFailed());
+            QCOMPARE(m_prompts->messages(), QStringList());
+            QCOMPARE(startCopy(other, name), QByteArray("busy"));
+            QVERIFY(other.waitForFinished(30000));
+            home.editor()->recvclose();
+            QVERIFY(home.isVisible());
+            return;
+        }
+        QCOMPARE(TestSupport::readBytes(png), picture);
+        QCOMPARE(TestSupport::readBytes(srt), before);
+        QVERIFY(track->saveFailed());
+        const QString cause = meanwhile == Meanwhile::Holds
+                                  ? QStringLiteral("该草稿已在另一个窗口中打开，本窗口不再写入草稿")
+                                  : QStringLiteral("该草稿已在另一个窗口中修改或删除，本窗口不再写入草稿");
+        QCOMPARE(m_prompts->messages(), QStringList({QStringLiteral("草稿自动保存失败：") + cause
+                                                     + QStringLiteral("\n请将字幕导出到其他位置保存。")}));
+        if (meanwhile == Meanwhile::Holds) {
             // Still not once that copy is gone: its version was the last.
             other.closeWriteChannel();
             QVERIFY(other.waitForFinished(30000));
             track->autosavesrtfile();
             QCOMPARE(TestSupport::readBytes(srt), before);
-            // Leaving writes neither the file nor the draft's style.
-            StyleParam stored;
-            home.store()->readstylerecord(&stored, names.at(0));
-            Global::m_config_StyleParam.track1.outlinesize = stored.track1.outlinesize + 1;
-            m_prompts->buttons.enqueue(QMessageBox::Yes);
-            home.editor()->recvclose();
-            QCOMPARE(TestSupport::readBytes(srt), before);
-            StyleParam after;
-            home.store()->readstylerecord(&after, names.at(0));
-            QCOMPARE(after.track1.outlinesize, stored.track1.outlinesize);
-        } else {
-            QVERIFY(TestSupport::readBytes(png) != picture);
-            QCOMPARE(TestSupport::srtTexts(srt), QStringList({QStringLiteral("ours")}));
-            QVERIFY(!track->saveFailed());
-            QCOMPARE(startCopy(other, names.at(0)), QByteArray("busy"));
-            QVERIFY(other.waitForFinished(30000));
-            home.editor()->recvclose();
         }
+        // Leaving writes neither the file nor the draft's style.
+        Global::m_config_StyleParam.track1.outlinesize = stored.track1.outlinesize + 1;
+        m_prompts->buttons.enqueue(QMessageBox::Yes);
+        home.editor()->recvclose();
         QVERIFY(home.isVisible());
+        QCOMPARE(TestSupport::readBytes(srt), before);
+        StyleParam after;
+        home.store()->readstylerecord(&after, name);
+        QCOMPARE(after.track1.outlinesize, stored.track1.outlinesize);
+        if (meanwhile == Meanwhile::Deleted) {
+            const QStringList left = QDir(Global::appDataPath).entryList({name + QStringLiteral(".*")},
+                                                                         QDir::AllEntries | QDir::Hidden);
+            QCOMPARE(left, QStringList());
+        }
+    }
+
+    // A copy that opened a draft without its lock, which another copy then
+    // took, writes nothing of the draft's row either: another video opened
+    // in its editor and a one-language file imported there leave the row and
+    // the tile as they were, so the draft reopens with its own video and in
+    // two-language mode.
+    void rowOfADraftAnotherCopyTookStays()
+    {
+        FirstForm home;
+        home.show();
+        const QString ours = m_media.video(QStringLiteral("ours.mp4"), 1.0);
+        const QString name = draftWithVideo(home, ours);
+        openWithoutLock(home, name);
+        QProcess other;
+        QCOMPARE(startCopy(other, name), QByteArray("locked"));
+
+        m_prompts->files.enqueue(m_media.video(QStringLiteral("theirs.mp4"), 1.0));
+        home.editor()->recvopenvideo();
+        const QString single = m_media.folder() + QStringLiteral("/one language.srt");
+        TestSupport::writeBytes(single, kSrt);
+        m_prompts->files.enqueue(single);
+        home.editor()->recvopensubtitle();
+        QCOMPARE(home.editor()->timeline()->track()->model()->list()->size(), 1);
+
+        QSqlQuery row;
+        row.prepare(QStringLiteral("select ifnull(videoname, ''), ifnull(subtitlename, ''), Isdoublelanguage "
+                                   "from historytalbev3 where filename = ?"));
+        row.addBindValue(name);
+        QVERIFY(row.exec() && row.next());
+        QCOMPARE(row.value(0).toString(), ours);
+        QCOMPARE(row.value(1).toString(), QString());
+        QCOMPARE(row.value(2).toInt(), 1);
+        QCOMPARE(drafts().at(0)->videoname, ours);
+        QCOMPARE(drafts().at(0)->subtitlename, QString());
+        QCOMPARE(drafts().at(0)->Isdoublelanguage, 1);
+        m_prompts->buttons.enqueue(QMessageBox::Yes);
+        home.editor()->recvclose();
+        QVERIFY(home.isVisible());
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(30000));
+    }
+
+    // A draft whose lock cannot be had may be open in another copy that
+    // cannot lock it either: it is not deleted, one or in a batch, and the
+    // user learns why. Once the lock can be had the draft goes.
+    void draftWhoseLockCannotBeHadIsNotDeleted_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("from its menu") << false;
+        QTest::newRow("in a batch") << true;
+    }
+
+    void draftWhoseLockCannotBeHadIsNotDeleted()
+    {
+        QFETCH(bool, batch);
+        FirstForm home;
+        home.show();
+        const QStringList names = makeDrafts(home, 3);
+        const QString lockFile = draftFile(names.at(0), ".lock");
+        QFile::remove(lockFile);
+        QVERIFY(QDir().mkpath(lockFile));
+        auto remove = [&] {
+            if (!batch) {
+                menuEntry(tile(0), QStringLiteral(" 删除"))->trigger();
+                return;
+            }
+            home.findChild<QPushButton *>(QStringLiteral("pushButton_piliang"))->click();
+            checkBox(0)->setChecked(true);
+            checkBox(1)->setChecked(true);
+            TestSupport::child<QPushButton>(home.batchBar(), "pushButton_del")->click();
+        };
+        m_prompts->asked.clear();
+        remove();
+        QCOMPARE(drafts().size(), 3);
+        QCOMPARE(storedRows().size(), 3);
+        for (const QString &name : names)
+            QVERIFY(QFile::exists(draftFile(name, ".srt")));
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("无法为该草稿加锁：")),
+                 qPrintable(m_prompts->messages().first()));
+        QVERIFY2(m_prompts->messages().first().contains(QStringLiteral("草稿未删除")),
+                 qPrintable(m_prompts->messages().first()));
+
+        QVERIFY(QDir(lockFile).removeRecursively());
+        remove();
+        QCOMPARE(drafts().size(), batch ? 1 : 2);
+        QCOMPARE(storedRows().size(), batch ? 1 : 2);
+        QVERIFY(!QFileInfo::exists(draftFile(names.at(0), ".srt")));
+        QVERIFY(!QFileInfo::exists(lockFile));
+        QCOMPARE(m_prompts->messages().size(), 1);
+    }
+
+    // Opening a draft without its lock is told once, by the box that opens
+    // it; the refused thumbnail of its video adds nothing. Another copy that
+    // takes the draft later is told once, however often the autosave is
+    // refused; a two-language import is refused before the file dialog, with
+    // the cause, each time the user asks.
+    void unguardedDraftTellsEachCauseOnce()
+    {
+        FirstForm home;
+        home.show();
+        const QString name = draftWithVideo(home, m_media.video(QStringLiteral("ours.mp4"), 1.0));
+        m_prompts->asked.clear();
+        openWithoutLock(home, name);
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("无法为该草稿加锁：")),
+                 qPrintable(m_prompts->messages().first()));
+        QVERIFY(home.editor()->timeline()->track()->saveFailed());
+
+        QProcess other;
+        QCOMPARE(startCopy(other, name), QByteArray("locked"));
+        m_prompts->asked.clear();
+        Form *track = home.editor()->timeline()->track();
+        track->model()->replaceCues({TestSupport::cue(0, 900, QStringLiteral("ours"))});
+        for (int i = 0; i < 3; ++i) {
+            track->autosaveInBackground();
+            track->autosavesrtfile();
+        }
+        const QString taken = QStringLiteral("该草稿已在另一个窗口中打开，本窗口不再写入草稿");
+        QCOMPARE(m_prompts->messages(),
+                 QStringList({QStringLiteral("草稿自动保存失败：") + taken
+                              + QStringLiteral("\n请将字幕导出到其他位置保存。")}));
+
+        m_prompts->asked.clear();
+        for (int i = 0; i < 2; ++i)
+            home.editor()->recvdopensubtitle();
+        QCOMPARE(m_prompts->asked.size(), 2);
+        for (const ScriptedPrompts::Asked &asked : qAsConst(m_prompts->asked)) {
+            QCOMPARE(asked.what, QStringLiteral("information"));
+            QCOMPARE(asked.text, QStringLiteral("无法导入双语字幕：") + taken);
+        }
+        m_prompts->buttons.enqueue(QMessageBox::Yes);
+        home.editor()->recvclose();
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(30000));
+    }
+
+    // A rename the store does not take is not passed over in silence: where
+    // another copy deleted the draft's row the user learns the draft is gone
+    // and its tile goes; where the store refuses the write (another program
+    // holds a write lock) the user learns the name was not saved, and the
+    // draft stays.
+    void renameNotStoredIsTold_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("row deleted elsewhere") << true;
+        QTest::newRow("store refuses") << false;
+    }
+
+    void renameNotStoredIsTold()
+    {
+        QFETCH(bool, deleted);
+        FirstForm home;
+        home.show();
+        const QStringList names = makeDrafts(home, 2);
+        m_prompts->asked.clear();
+        if (deleted) {
+            QSqlQuery other;
+            other.prepare(QStringLiteral("delete from historytalbev3 where filename = ?"));
+            other.addBindValue(names.at(0));
+            QVERIFY(other.exec());
+            renameWithMenu(tile(0), QStringLiteral("新名字"));
+            QCOMPARE(m_prompts->messages(), QStringList({QStringLiteral("该草稿已不存在，可能已在另一个窗口中删除")}));
+            QCOMPARE(drafts().size(), 1);
+            QCOMPARE(drafts().at(0)->filename, names.at(1));
+            QCOMPARE(storedRows().size(), 1);
+            return;
+        }
+        {
+            StoreWriteLock lock;
+            QVERIFY2(lock.held(), qPrintable(lock.error()));
+            renameWithMenu(tile(0), QStringLiteral("新名字"));
+        }
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("无法读写本地数据库，新名称未保存")),
+                 qPrintable(m_prompts->messages().first()));
+        QCOMPARE(drafts().size(), 2);
+        QCOMPARE(storedRows().at(0).revideoname, names.at(0));
     }
 
     // Another copy deleted a draft this window still shows: opening it says

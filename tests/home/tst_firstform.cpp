@@ -14,6 +14,7 @@
 #include <QWebEngineView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -24,6 +25,7 @@
 #include "core/global.h"
 #include "core/sqlitedbaoperator.h"
 #include "core/srtreader.h"
+#include "core/styleparam.h"
 #include "core/subtitleentry.h"
 #include "editor/editorform.h"
 #include "editor/form.h"
@@ -392,6 +394,56 @@ private slots:
         QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("草稿自动保存失败：磁盘")),
                  qPrintable(m_prompts->messages().first()));
         emit home.editor()->topBar()->sendclose();
+    }
+
+    // The draft's style rows cannot be written when the editor is left (the
+    // store's file cannot grow; the small subtitle file still fits): the
+    // user learns it over the home window, whatever was told in the editor
+    // before, and nothing is left over the home window from the editor.
+    void styleNotSavedOnLeavingIsTold_data()
+    {
+        QTest::addColumn<bool>("failedBefore");
+        QTest::newRow("first failure") << false;
+        QTest::newRow("after a failed autosave was told") << true;
+    }
+
+    void styleNotSavedOnLeavingIsTold()
+    {
+        QFETCH(bool, failedBefore);
+        FirstForm home;
+        home.show();
+        emit home.importPanel()->senddragfile(writeFile(QStringLiteral("style full.srt"), kOneLanguage));
+        QVERIFY(home.editor()->isVisible());
+        closePrompts(home);
+        const QString name = Global::m_currentdraftname;
+        StyleParam stored;
+        home.store()->readstylerecord(&stored, name);
+        if (failedBefore) {
+            cues(home).append(TestSupport::cue(5000, 6000, QString(4000, QLatin1Char('x'))));
+            {
+                FileSizeLimit limit(1024);
+                home.editor()->timeline()->autosavesrtfile();
+            }
+            QVERIFY(home.editor()->timeline()->track()->saveFailed());
+            delete cues(home).takeLast();
+        }
+        Global::m_config_StyleParam.track1.m_location_hanggao = 6.0f;
+        m_prompts->asked.clear();
+        {
+            FileSizeLimit limit(1024);
+            emit home.editor()->topBar()->sendclose();
+        }
+        QVERIFY(home.isVisible());
+        QVERIFY(!home.editor()->isVisible());
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QCOMPARE(m_prompts->asked.first().what, QStringLiteral("warning"));
+        // SQLite names a file that cannot grow one way or the other.
+        const QRegularExpression told(QStringLiteral("^草稿的样式未能保存：磁盘(空间不足|写入失败)\n"
+                                                     "下次打开该草稿时，样式将是上次保存的样式。$"));
+        QVERIFY2(told.match(m_prompts->messages().first()).hasMatch(), qPrintable(m_prompts->messages().first()));
+        StyleParam after;
+        home.store()->readstylerecord(&after, name);
+        QCOMPARE(after.track1.m_location_hanggao, stored.track1.m_location_hanggao);
     }
 
     void importRoadMakesADraftAndLeavingSavesIt()
