@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "core/global.h"
-#include "core/subtitleentry.h"
 #include "platform/vlccommon.h"
 #include "platform/vlcmediaplayer.h"
 #include "player/mywidgetvideo.h"
 #include "player/playerbottomform.h"
 #include "player/videouiform.h"
 #include "tests/support/framenumber.h"
+#include "tests/support/framecues.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/testsupport.h"
 
@@ -184,21 +183,7 @@ private slots:
         const QString clip = mux.isEmpty() ? numberedMp4(m_media) : numberedIn(m_media, name, mux);
         QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
 
-        // One cue per frame, named by its frame.
-        QList<SubtitleEntry *> cues;
-        for (int n = 0; n < kFrames; ++n)
-            cues << TestSupport::cue(n * kFrameMs, n * kFrameMs + kFrameMs - 1, QString::number(n));
-        struct Restore
-        {
-            QList<SubtitleEntry *> *saved;
-            QList<SubtitleEntry *> *cues;
-            ~Restore()
-            {
-                Global::p_videolist = saved;
-                qDeleteAll(*cues);
-            }
-        } restore{Global::p_videolist, &cues};
-        Global::p_videolist = &cues;
+        const FrameCues cues(kFrames, kFrameMs);
 
         QWidget window;
         window.resize(640, 480);

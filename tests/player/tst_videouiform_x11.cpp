@@ -24,6 +24,7 @@
 #include "player/mywidgetvideo.h"
 #include "player/playertime.h"
 #include "player/videouiform.h"
+#include "tests/support/framecues.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/testsupport.h"
 
@@ -457,21 +458,7 @@ private slots:
         if (m_numbered.isEmpty())
             m_numbered = numberedClip(m_media);
         QVERIFY2(!m_numbered.isEmpty(), qPrintable(m_media.lastError()));
-        // One cue per frame, named by its frame.
-        QList<SubtitleEntry *> cues;
-        for (int n = 0; n < 150; ++n)
-            cues << TestSupport::cue(n * 40, n * 40 + 39, QString::number(n));
-        struct Restore
-        {
-            QList<SubtitleEntry *> *saved = Global::p_videolist;
-            QList<SubtitleEntry *> *cues;
-            ~Restore()
-            {
-                Global::p_videolist = saved;
-                qDeleteAll(*cues);
-            }
-        } restore{Global::p_videolist, &cues};
-        Global::p_videolist = &cues;
+        const FrameCues cues(150, 40);
 
         ShownPlayer shown(QSize(640, 480));
         QVERIFY(shown.exposed());
