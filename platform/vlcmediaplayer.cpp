@@ -49,6 +49,9 @@ constexpr int kMatchTries = 6;
 constexpr int kMatchAgainMs = 1000;
 // Locked to the pictures, the lock is checked this often, close by.
 constexpr int kVerifyEveryMs = 2000;
+// A look at the file's frames is made again no sooner than this many times
+// what the last one took.
+constexpr int kLookCostFactor = 20;
 constexpr int kVerifyWindowMs = 200;
 // Locked, this long between two pictures is a stall or a jump: the
 // pictures are found again.
@@ -273,6 +276,7 @@ void VlcMediaPlayer::askForMatch()
 
 void VlcMediaPlayer::matchPicture()
 {
+    m_matchAskedAt = m_clock.elapsed();
     PictureThumb thumb;
     qint64 due = -1;
     {
@@ -303,13 +307,25 @@ void VlcMediaPlayer::matchPicture()
                                            around - window, around + window);
 }
 
+qint64 VlcMediaPlayer::nextLook(int atLeastMs) const
+{
+    // A look that took long (long groups of pictures to decode) is made
+    // less often, so it never takes much from libVLC's own decoding.
+    const qint64 took = m_clock.elapsed() - m_matchAskedAt;
+    return m_clock.elapsed() + qMax<qint64>(atLeastMs, took * kLookCostFactor);
+}
+
 void VlcMediaPlayer::matchFailed()
 {
     ++m_matchFailures;
     // Locked, the lock stands: looked at again later. Unlocked, the next
     // picture is tried, then, in a still stretch, one a second.
-    const bool backOff = m_time.isLocked() || m_matchFailures >= kMatchTries;
-    m_nextMatchAt = m_clock.elapsed() + (m_time.isLocked() ? kVerifyEveryMs : backOff ? kMatchAgainMs : 0);
+    if (m_time.isLocked())
+        m_nextMatchAt = nextLook(kVerifyEveryMs);
+    else if (m_matchFailures >= kMatchTries)
+        m_nextMatchAt = nextLook(kMatchAgainMs);
+    else
+        m_nextMatchAt = 0;
 }
 
 void VlcMediaPlayer::pictureMatched(int request, int ms)
@@ -328,7 +344,7 @@ void VlcMediaPlayer::pictureMatched(int request, int ms)
         return;
     }
     m_matchFailures = 0;
-    m_nextMatchAt = m_clock.elapsed() + kVerifyEveryMs;
+    m_nextMatchAt = nextLook(kVerifyEveryMs);
     emitTime(m_time.locked(ms, m_matchDue));
     stopWithholding();
 }

@@ -154,6 +154,9 @@ private:
     void askForMatch();
     void matchPicture();
     void matchFailed();
+    // When the file's frames are next looked at: `atLeastMs` from now, or
+    // later after a look that took long.
+    qint64 nextLook(int atLeastMs) const;
     void pictureMatched(int request, int ms);
     // Paused: our frame at ms is to replace libVLC's picture. False for a
     // media we do not decode ourselves.
@@ -221,6 +224,7 @@ private:
     int m_matchAround = 0;
     bool m_matchVerifies = false;
     int m_matchFailures = 0;
+    qint64 m_matchAskedAt = 0;
     qint64 m_nextMatchAt = 0;
     qint64 m_lastPictureDue = -1;
     // The run started libVLC anew.

@@ -23,8 +23,9 @@ cmake --build "$build" -j "$(nproc)"
 # Every fuzz target, built with clang in build-fuzz and run a few seconds on
 # its seeds: a target that no longer builds, or trips on its seeds, fails.
 # The mutations follow a fixed seed, so every run tries the same inputs and a
-# green run stays green. Leaks are left to the sanitizer build's suite: Qt's
-# JSON parser keeps blocks on some malformed input, which is not ours to mend.
+# green run stays green. Leaks are left to the sanitizer build's suite, at
+# exit too: Qt's JSON parser keeps blocks on some malformed input, which is
+# not ours to mend, and whether they are still held at exit varies.
 if [ "${CAPLUME_SANITIZE:-0}" != "1" ]; then
   cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DCAPLUME_FUZZ=ON
@@ -32,7 +33,7 @@ if [ "${CAPLUME_SANITIZE:-0}" != "1" ]; then
   while read -r target seeds; do
     corpus=$(mktemp -d)
     # shellcheck disable=SC2086 # the seed folders are separate arguments
-    if ! QT_QPA_PLATFORM=offscreen "build-fuzz/bin/$target" -seed=1 -runs=50000 -max_total_time=60 -detect_leaks=0 \
+    if ! ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen "build-fuzz/bin/$target" -seed=1 -runs=50000 -max_total_time=60 -detect_leaks=0 \
       -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$corpus-" \
       "$corpus" $seeds >"$corpus.log" 2>&1; then
       cat "$corpus.log"
