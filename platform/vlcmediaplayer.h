@@ -230,7 +230,7 @@ private:
     // The run started libVLC anew.
     bool m_freshStart = false;
     // The run's pictures are withheld; from its second one on; since when.
-    bool m_withholding = false;
+    std::atomic<bool> m_withholding{false};
     bool m_withholdFromSecond = false;
     qint64 m_withholdSince = -1;
     std::atomic<bool> m_withheldPosted{false};
