@@ -35,24 +35,6 @@ constexpr int kPastTheEndMs = std::numeric_limits<int>::max() / 4;
 // libVLC's reports wait this long at most for the media's clock to be read
 // (a slow network folder); after that they are taken as they are.
 constexpr int kClockWaitMs = 2000;
-// How far from the estimate a picture is looked for among the file's
-// frames, and how far from it a frame found is taken: libVLC's time in
-// MPEG-TS is off by no more than its reports' timing, in MPEG-PS by how far
-// it reads ahead.
-constexpr int kMatchWindowExactMs = 400;
-constexpr int kMatchWindowMs = 900;
-constexpr int kTrustExactMs = 250;
-constexpr int kTrustMs = 500;
-// Pictures not found (a still stretch) are looked for picture by picture
-// this many times, then once a second.
-constexpr int kMatchTries = 6;
-constexpr int kMatchAgainMs = 1000;
-// Locked to the pictures, the lock is checked this often, close by.
-constexpr int kVerifyEveryMs = 2000;
-// A look at the file's frames is made again no sooner than this many times
-// what the last one took.
-constexpr int kLookCostFactor = 20;
-constexpr int kVerifyWindowMs = 200;
 // Locked, this long between two pictures is a stall or a jump: the
 // pictures are found again.
 constexpr int kPictureGapMs = 400;
@@ -215,7 +197,7 @@ void VlcMediaPlayer::pictureWithheld()
     m_withheldPosted = false;
     if (!m_withholding || !m_time.playing())
         return;
-    ++m_runPictures;
+    m_search.pictureCame();
     if (m_withholdSince < 0)
         m_withholdSince = m_clock.elapsed();
     // Not found in time: libVLC's reports lead until a picture is found.
@@ -245,10 +227,9 @@ void VlcMediaPlayer::pictureShown()
             // elsewhere): they are found again before they lead the time.
             if (m_time.isLocked() && previousDue >= 0 && due - previousDue > kPictureGapMs) {
                 m_time.unlock(true);
-                m_matchFailures = 0;
-                m_nextMatchAt = 0;
+                m_search.lost();
             }
-            ++m_runPictures;
+            m_search.pictureCame();
             // A start's first picture comes at once; the next ones wait
             // until one is found.
             if (m_withholding && m_withholdFromSecond) {
@@ -264,19 +245,14 @@ void VlcMediaPlayer::pictureShown()
 
 void VlcMediaPlayer::askForMatch()
 {
-    // A start's first picture comes before libVLC's clock reaches it: the
-    // next ones are on time.
-    if (!m_mediaClock.streamClock || m_matchRequest != 0 || m_wantThumb
-        || m_runPictures < (m_freshStart ? 2 : 1) || m_clock.elapsed() < m_nextMatchAt || !m_media
-        || !m_media->isLocalFile())
+    if (m_wantThumb || !m_search.wantsLook(m_clock.elapsed()) || !m_media || !m_media->isLocalFile())
         return;
-    m_matchRun = m_run;
+    m_matchRun = m_search.run();
     m_wantThumb = true;
 }
 
 void VlcMediaPlayer::matchPicture()
 {
-    m_matchAskedAt = m_clock.elapsed();
     PictureThumb thumb;
     qint64 due = -1;
     {
@@ -285,47 +261,21 @@ void VlcMediaPlayer::matchPicture()
         m_thumb = PictureThumb();
         due = m_thumbDue;
     }
-    if (m_matchRun != m_run || !m_time.playing() || !m_media)
+    if (m_matchRun != m_search.run() || !m_time.playing() || !m_media)
         return;
-    // Where the reports put it, or else where the run started.
+    const bool locked = m_time.isLocked();
+    if (!thumb.isValid()) {
+        m_search.failed(m_clock.elapsed(), locked);
+        return;
+    }
+    // Where the time puts the picture, or else where the run started.
     int around = m_time.pictureTime(due);
     if (around < 0)
         around = qMax(0, m_time.lastHandedOn());
-    if (!thumb.isValid()) {
-        matchFailed();
-        return;
-    }
-    // Locked, a look close by checks the lock; unlocked, the window covers
-    // how far the reports may be off.
-    m_matchVerifies = m_time.isLocked();
-    const int window = m_matchVerifies          ? kVerifyWindowMs
-                       : m_mediaClock.exactLead ? kMatchWindowExactMs
-                                                : kMatchWindowMs;
+    const PictureSearch::Window window = m_search.look(m_clock.elapsed(), around, locked);
     m_matchDue = due;
-    m_matchAround = around;
     m_matchRequest = m_exact->requestMatch(m_media->currentLocation(), m_mediaSerial.load(), thumb,
-                                           around - window, around + window);
-}
-
-qint64 VlcMediaPlayer::nextLook(int atLeastMs) const
-{
-    // A look that took long (long groups of pictures to decode) is made
-    // less often, so it never takes much from libVLC's own decoding.
-    const qint64 took = m_clock.elapsed() - m_matchAskedAt;
-    return m_clock.elapsed() + qMax<qint64>(atLeastMs, took * kLookCostFactor);
-}
-
-void VlcMediaPlayer::matchFailed()
-{
-    ++m_matchFailures;
-    // Locked, the lock stands: looked at again later. Unlocked, the next
-    // picture is tried, then, in a still stretch, one a second.
-    if (m_time.isLocked())
-        m_nextMatchAt = nextLook(kVerifyEveryMs);
-    else if (m_matchFailures >= kMatchTries)
-        m_nextMatchAt = nextLook(kMatchAgainMs);
-    else
-        m_nextMatchAt = 0;
+                                           window.fromMs, window.toMs);
 }
 
 void VlcMediaPlayer::pictureMatched(int request, int ms)
@@ -333,30 +283,28 @@ void VlcMediaPlayer::pictureMatched(int request, int ms)
     if (request != m_matchRequest)
         return;
     m_matchRequest = 0;
-    if (m_matchRun != m_run || !m_time.playing())
-        return;
-    // Far from where the reports put it: a picture libVLC still had from
-    // before a seek, not one of this run.
-    const int trust = m_mediaClock.exactLead ? kTrustExactMs : kTrustMs;
-    if (ms < 0 || (!m_matchVerifies && qAbs(ms - m_matchAround) > trust)
-        || m_matchVerifies != m_time.isLocked()) {
-        matchFailed();
+    if (m_matchRun != m_search.run() || !m_time.playing()) {
+        m_search.dropped();
         return;
     }
-    m_matchFailures = 0;
-    m_nextMatchAt = nextLook(kVerifyEveryMs);
+    if (!m_search.answered(m_clock.elapsed(), ms, m_time.isLocked()))
+        return;
     emitTime(m_time.locked(ms, m_matchDue));
     stopWithholding();
 }
 
+void VlcMediaPlayer::dropMatch()
+{
+    if (m_matchRequest == 0)
+        return;
+    m_matchRequest = 0;
+    m_search.dropped();
+}
+
 void VlcMediaPlayer::newRun(bool fresh)
 {
-    ++m_run;
-    m_freshStart = fresh;
-    m_runPictures = 0;
+    m_search.newRun(fresh);
     m_matchRequest = 0;
-    m_matchFailures = 0;
-    m_nextMatchAt = 0;
     m_lastPictureDue = -1;
     m_wantThumb = false;
 }
@@ -372,6 +320,7 @@ void VlcMediaPlayer::mediaClockProbed(int media, const MediaClock &clock)
         return;
     m_mediaClock = clock;
     m_clockKnown = true;
+    m_search.setMedia(clock.streamClock, clock.exactLead);
     m_time.setLead(clock.leadMs);
     m_time.setFirstPictureOnTime(!clock.streamClock);
     emit mediaClockKnown();
@@ -645,6 +594,7 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
     // Until the file is read, libVLC's time is not taken: it may run ahead
     // of the pictures.
     m_mediaClock = MediaClock();
+    m_search.setMedia(false, false);
     m_clockKnown = !media || !media->isLocalFile();
     m_clockAskedAt = m_clock.elapsed();
     m_time.setLead(0);
@@ -840,7 +790,7 @@ bool VlcMediaPlayer::requestExactFrame(int ms)
     // What is shown now stays until the exact frame comes. The fetcher
     // answers only its newest request: a match asked before is dropped.
     m_frames.hold();
-    m_matchRequest = 0;
+    dropMatch();
     m_exactTarget = ms;
     m_exactRequest = m_exact->request(m_media->currentLocation(), m_mediaSerial.load(), ms);
     return true;
@@ -884,7 +834,7 @@ void VlcMediaPlayer::dropExactFrame(bool keepPicture)
 {
     m_exact->cancel();
     m_exactRequest = 0;
-    m_matchRequest = 0;
+    dropMatch();
     m_exactTime = -1;
     if (!keepPicture)
         m_frames.release();

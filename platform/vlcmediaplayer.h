@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/mediaclock.h"
+#include "platform/picturesearch.h"
 #include "platform/exactframe.h"
 #include "platform/vlcmedia.h"
 #include "platform/vlctimesource.h"
@@ -153,11 +154,9 @@ private:
     // the file's frames, so the time follows the pictures.
     void askForMatch();
     void matchPicture();
-    void matchFailed();
-    // When the file's frames are next looked at: `atLeastMs` from now, or
-    // later after a look that took long.
-    qint64 nextLook(int atLeastMs) const;
     void pictureMatched(int request, int ms);
+    // The decoder is asked for something else: a look on its way is dropped.
+    void dropMatch();
     // Paused: our frame at ms is to replace libVLC's picture. False for a
     // media we do not decode ourselves.
     bool requestExactFrame(int ms);
@@ -203,17 +202,16 @@ private:
     int m_probe = 0;
     bool m_clockKnown = false;
     qint64 m_clockAskedAt = 0;
-    // The pictures of the current run, and the run's number.
-    int m_runPictures = 0;
-    int m_run = 0;
     // Where the time was while a pause was asked: the picture last shown.
     int m_pausePictureMs = -1;
     // A seek was made while pausing: the pause keeps the seek's time.
     bool m_seekedWhilePausing = false;
     // Seeked while paused without libVLC: playing again restarts there.
     bool m_restartOnResume = false;
-    // A picture's thumb, taken on libVLC's thread when asked, with the time
-    // it was due; the match asked for it, and the run it belongs to.
+    // Looking for libVLC's pictures among the file's frames: a picture's
+    // thumb, taken on libVLC's thread when asked, with the time it was due;
+    // the look asked for it, and the run it belongs to.
+    PictureSearch m_search;
     std::atomic<bool> m_wantThumb{false};
     std::mutex m_thumbMutex;
     PictureThumb m_thumb;
@@ -221,14 +219,7 @@ private:
     int m_matchRequest = 0;
     int m_matchRun = 0;
     qint64 m_matchDue = -1;
-    int m_matchAround = 0;
-    bool m_matchVerifies = false;
-    int m_matchFailures = 0;
-    qint64 m_matchAskedAt = 0;
-    qint64 m_nextMatchAt = 0;
     qint64 m_lastPictureDue = -1;
-    // The run started libVLC anew.
-    bool m_freshStart = false;
     // The run's pictures are withheld; from its second one on; since when.
     std::atomic<bool> m_withholding{false};
     bool m_withholdFromSecond = false;

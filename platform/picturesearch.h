@@ -1,0 +1,82 @@
+#ifndef PICTURESEARCH_H
+#define PICTURESEARCH_H
+
+#include <QtGlobal>
+
+// When and where the player looks for libVLC's picture among the file's
+// frames, and whether a frame found is taken: in stream containers libVLC's
+// time is no exact guide to the picture, a frame found is. Bookkeeping only:
+// the player takes the picture's thumb, asks the decoder and locks its time.
+// Times are the player's monotonic milliseconds.
+class PictureSearch
+{
+public:
+    // Looks only in stream containers; `exactLead`: libVLC's time is off by
+    // no more than its reports' timing (MPEG-TS), not by how far it reads
+    // ahead (MPEG-PS).
+    void setMedia(bool streamClock, bool exactLead);
+
+    // A run of pictures starts (a start, a seek, playing on after a pause);
+    // `fresh`: libVLC started anew and showed the run's first picture at
+    // once, before its clock reached it.
+    void newRun(bool fresh);
+    int run() const { return m_run; }
+    // A picture of the run came (shown or withheld).
+    void pictureCame() { ++m_pictures; }
+    // The time was locked, and a gap in the pictures lost it.
+    void lost();
+
+    // Whether to take the next picture's thumb now.
+    bool wantsLook(qint64 now) const;
+    // The thumb was taken: the window to look in, around where the time
+    // puts the picture; `locked`: the look checks a lock.
+    struct Window
+    {
+        int fromMs;
+        int toMs;
+    };
+    Window look(qint64 now, int aroundMs, bool locked);
+    // Nothing to look for (a flat picture).
+    void failed(qint64 now, bool locked);
+    // The look was given up (the decoder was asked for something else).
+    void dropped() { m_looking = false; }
+    // The decoder's answer for the last look (-1: no frame is clearly the
+    // picture). True when the time is to lock to `ms`: a frame found near
+    // where the time put it (far from it, it is a picture libVLC still had
+    // from before a seek).
+    bool answered(qint64 now, int ms, bool locked);
+
+    // Unlocked, a picture not found is looked for picture by picture this
+    // many times, then once a second; locked, the lock is checked every two
+    // seconds, close by. A look is made again no sooner than this many
+    // times what the last one took (long groups of pictures to decode), so
+    // it never takes much from libVLC's own decoding.
+    static constexpr int kTries = 6;
+    static constexpr int kAgainMs = 1000;
+    static constexpr int kVerifyEveryMs = 2000;
+    static constexpr int kCostFactor = 20;
+    // How far from the estimate a picture is looked for, and how far from
+    // it a frame found is taken.
+    static constexpr int kWindowExactMs = 400;
+    static constexpr int kWindowMs = 900;
+    static constexpr int kVerifyWindowMs = 200;
+    static constexpr int kTrustExactMs = 250;
+    static constexpr int kTrustMs = 500;
+
+private:
+    qint64 nextLook(qint64 now, int atLeastMs) const;
+
+    bool m_streamClock = false;
+    bool m_exactLead = false;
+    int m_run = 0;
+    bool m_fresh = false;
+    int m_pictures = 0;
+    bool m_looking = false;
+    bool m_verifies = false;
+    int m_around = 0;
+    int m_failures = 0;
+    qint64 m_askedAt = 0;
+    qint64 m_nextAt = 0;
+};
+
+#endif // PICTURESEARCH_H
