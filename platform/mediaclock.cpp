@@ -41,6 +41,8 @@ MediaClock probeMediaClock(const QString &path)
     const bool ps = name == "mpeg";
     if (!ts && !ps)
         return clock;
+    // Whatever else is known, libVLC's time here is the stream's clock.
+    clock.streamClock = true;
     // The pictures' times count from the video's first stamp (as the
     // exact-frame decoder counts them); a file without video from its sound's.
     int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -69,16 +71,14 @@ MediaClock probeMediaClock(const QString &path)
                 }
             }
         }
+        // No clock reference near the start (a cut recording): libVLC goes
+        // by the stamps it meets, and the pictures found tell the rest.
         const qint64 pcr = ClockReference::firstPcr(head, pcrPid);
-        if (pcr < 0)
-            return clock;
-        clock.streamClock = true;
-        clock.exactLead = true;
-        clock.leadMs = ticksToMs(ClockReference::unwrapped(start - pcr));
+        clock.exactLead = pcr >= 0;
+        clock.leadMs = pcr < 0 ? 0 : ticksToMs(ClockReference::unwrapped(start - pcr));
         return clock;
     }
     const qint64 lead = ClockReference::packLead(head);
-    clock.streamClock = true;
     clock.leadMs = lead < 0 ? 0 : ticksToMs(lead);
     return clock;
 }
