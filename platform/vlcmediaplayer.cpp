@@ -166,7 +166,7 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
 
 void VlcMediaPlayer::withholdPictures(bool fromTheSecond)
 {
-    if (!seeksByRestart() || !m_media || !m_media->isLocalFile()) {
+    if (!withholds()) {
         m_withholding = false;
         return;
     }
@@ -677,7 +677,12 @@ void VlcMediaPlayer::pause()
 
 bool VlcMediaPlayer::seeksByRestart() const
 {
-    return m_mediaClock.streamClock && !m_mediaClock.exactLead;
+    return m_media && m_media->isLocalFile();
+}
+
+bool VlcMediaPlayer::withholds() const
+{
+    return m_media && m_media->isLocalFile() && m_mediaClock.streamClock && !m_mediaClock.exactLead;
 }
 
 void VlcMediaPlayer::resume()
@@ -693,7 +698,7 @@ void VlcMediaPlayer::resume()
         return;
     }
     // Where libVLC's next pictures are withheld, the paused one stays.
-    dropExactFrame(seeksByRestart());
+    dropExactFrame(withholds());
     if (!m_core)
         return;
     // After a seek libVLC starts anew from where it landed.
@@ -757,9 +762,11 @@ void VlcMediaPlayer::setTime(int ms)
     if (m_time.playing())
         newRun(true);
     // An ended libVLC has nothing to seek in: the play head moves, and
-    // playing starts there. Neither does a paused one in MPEG-PS: libVLC's
-    // seeks there show pictures from before the seek, out of order, once
-    // playing again; playing starts afresh from the play head instead.
+    // playing starts there. Neither is a paused one asked to seek: once
+    // playing again, libVLC shows pictures it had from before the seek first
+    // (in MPEG-PS out of order, and broken ones), while its reports already
+    // stand at the new place; playing starts afresh from the play head
+    // instead.
     if (m_endedAt >= 0)
         m_endedAt = qMax(0, ms);
     else if (seeksByRestart() && (m_pendingPause || state() == Vlc::Paused))
@@ -810,6 +817,12 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
                               && (m_exactTarget >= m_endMs || (frame.ok && frame.timeMs < m_exactTarget)));
     m_endRequest = 0;
     if (!frame.ok) {
+        // A file we cannot decode (a turned picture): libVLC's own seek
+        // shows the new place after all.
+        if (m_restartOnResume && m_core) {
+            m_restartOnResume = false;
+            libvlc_media_player_set_time(m_core, libvlc_time_t(m_exactTarget));
+        }
         dropExactFrame();
         emit frameReady();
         return;

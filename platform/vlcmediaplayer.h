@@ -136,8 +136,11 @@ private:
     // The media's clock is known, or was waited for long enough.
     bool clockReady();
     // libVLC is not asked to seek while paused: playing again restarts from
-    // the play head.
+    // the play head (a file of ours: our exact frame shows the paused seek).
     bool seeksByRestart() const;
+    // libVLC's pictures are withheld at each start until one is found
+    // (MPEG-PS, whose libVLC time is no guide).
+    bool withholds() const;
     // A run of libVLC's pictures starts (a start, a seek, a resume);
     // `fresh`: libVLC starts the media anew, and shows its first picture at
     // once.
