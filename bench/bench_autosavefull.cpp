@@ -8,8 +8,9 @@
 //   <failed ms> <written ms> <verified: 1|0> <reason>
 // medians of the rounds; verified when every failed autosave kept the old
 // draft byte for byte, left nothing beside it and was reported (title bar
-// each time, the notice with the cause once), and every other one wrote all
-// the cues.
+// each time, and the notice with the cause once per failure after a
+// success, which takes the notice away), and every other one wrote all the
+// cues.
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -139,9 +140,11 @@ int main(int argc, char *argv[])
         if (!told.endsWith(QStringLiteral(" 自动保存成功")) || cuesIn(draft) != cues)
             reason = QStringLiteral("the autosave with room did not write every cue");
     }
+    const auto toldTheCause = [](const QString &message) { return message.contains(QStringLiteral("磁盘空间不足")); };
     if (reason.isEmpty()
-        && (answers.messages.size() != 1 || !answers.messages.first().contains(QStringLiteral("磁盘空间不足"))))
-        reason = QStringLiteral("the notice with the cause was not shown exactly once");
+        && (answers.messages.size() != int(failedMs.size())
+            || !std::all_of(answers.messages.cbegin(), answers.messages.cend(), toldTheCause)))
+        reason = QStringLiteral("the notice with the cause was not shown once for each failure");
     Prompts::setHandler(nullptr);
     if (!reason.isEmpty()) {
         std::printf("0 0 0 %s\n", qPrintable(reason));
