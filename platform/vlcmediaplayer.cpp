@@ -323,7 +323,6 @@ void VlcMediaPlayer::mediaClockProbed(int media, const MediaClock &clock)
     m_search.setMedia(clock.streamClock, clock.exactLead);
     m_time.setLead(clock.leadMs);
     m_time.setFirstPictureOnTime(!clock.streamClock);
-    emit mediaClockKnown();
 }
 
 void VlcMediaPlayer::emitTime(int ms)

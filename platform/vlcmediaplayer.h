@@ -89,12 +89,6 @@ public:
     // Off: timeChanged carries libVLC's own reports only, as they come.
     void setTimeInterpolation(bool on);
     bool timeInterpolation() const { return m_interpolate; }
-    // How libVLC's time stands against the pictures in the current media;
-    // not known until the file has been read (mediaClockKnown).
-    MediaClock mediaClock() const { return m_mediaClock; }
-    // The time follows the pictures alone: one of them was found among the
-    // file's frames.
-    bool lockedToPictures() const { return m_time.isLocked(); }
 
 signals:
     void opening();
@@ -118,8 +112,6 @@ signals:
     // the time it stands for): the picture of a pause, a paused or ended
     // seek, or the end has settled.
     void exactFrameShown(int ms);
-    // The current media's clock is known (see mediaClock()).
-    void mediaClockKnown();
 
 private:
     static void handleEvent(const libvlc_event_t *event, void *data);
