@@ -185,7 +185,7 @@ void VlcMediaPlayer::stopWithholding()
     m_withholdFromSecond = false;
     m_frames.release();
     // libVLC's newest picture shows, with its time.
-    if (m_interpolate && m_time.playing())
+    if (m_time.playing())
         emitTime(m_time.pictureShown(m_pictureDue.load() + kPictureLeadMs));
     m_lastPictureMs = m_clock.elapsed();
     m_lastPictureDue = m_pictureDue.load() + kPictureLeadMs;
@@ -216,7 +216,7 @@ void VlcMediaPlayer::pictureShown()
     const qint64 previousDue = m_lastPictureDue;
     m_lastPictureDue = due;
     // The time first, so the subtitle changes with the picture it belongs to.
-    if (m_interpolate && clockReady()) {
+    if (clockReady()) {
         if (m_pendingPause) {
             // Shown after the pause was asked: the pause stands here.
             const int ms = m_time.pictureTime(due);
@@ -333,8 +333,7 @@ void VlcMediaPlayer::emitTime(int ms)
 
 void VlcMediaPlayer::tick()
 {
-    if (m_interpolate)
-        emitTime(m_time.tick());
+    emitTime(m_time.tick());
 }
 
 void VlcMediaPlayer::timeStopped()
@@ -410,14 +409,13 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
                 // seek made since has its own frame and time.
                 int ms = -1;
                 if (!self->m_seekedWhilePausing)
-                    ms = self->m_interpolate && self->m_lastPictureMs >= 0 && self->m_pausePictureMs >= 0
+                    ms = self->m_lastPictureMs >= 0 && self->m_pausePictureMs >= 0
                              ? self->m_pausePictureMs
                              : self->time();
                 if (self->m_exactRequest == 0 && self->m_exactTime < 0 && ms >= 0
                     && self->requestExactFrame(ms))
                     self->m_exactTime = ms;
-                if (self->m_interpolate)
-                    self->emitTime(self->m_time.paused(ms, at));
+                self->emitTime(self->m_time.paused(ms, at));
             }
             emit self->paused();
             emit self->stateChanged();
@@ -472,11 +470,6 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         const qint64 at = self->m_time.now();
         postCurrent([self, ms, at] {
             self->m_mediaPlayed = self->m_mediaPlayed || ms > 0;
-            if (!self->m_interpolate) {
-                self->m_restartFrom = -1;
-                emit self->timeChanged(ms);
-                return;
-            }
             // Taken only against the media's clock; and a still picture of
             // ours (a pause, a paused seek, the end) has its own time.
             if (!self->clockReady()
@@ -540,10 +533,7 @@ void VlcMediaPlayer::ended()
     m_endMs = at;
     m_exactTime = -1;
     m_endRequest = requestExactFrame(kPastTheEndMs) ? m_exactRequest : 0;
-    if (m_interpolate)
-        emitTime(m_time.paused(at));
-    else
-        emit timeChanged(at);
+    emitTime(m_time.paused(at));
 }
 
 void VlcMediaPlayer::restart(int from)
@@ -556,8 +546,7 @@ void VlcMediaPlayer::restart(int from)
     newRun(true);
     withholdPictures(true);
     // The play head moves with the new run's first picture.
-    if (m_interpolate)
-        m_time.started(from);
+    m_time.started(from);
     libvlc_media_player_play(m_core);
     if (from <= 0)
         return;
@@ -565,8 +554,7 @@ void VlcMediaPlayer::restart(int from)
     // libVLC's own time answers 0 until its seek has taken effect.
     m_restartFrom = from;
     // libVLC's reports from before the seek took effect are not handed on.
-    if (m_interpolate)
-        m_time.seeked(from);
+    m_time.seeked(from);
 }
 
 void VlcMediaPlayer::setVideoWidget(VlcWidgetVideo *widget)
@@ -705,7 +693,7 @@ void VlcMediaPlayer::resume()
     newRun(fresh);
     withholdPictures(fresh);
     // libVLC's clock goes on from now.
-    if (m_interpolate && m_time.lastHandedOn() >= 0)
+    if (m_time.lastHandedOn() >= 0)
         m_time.resumed();
     libvlc_media_player_set_pause(m_core, 0);
 }
@@ -741,13 +729,10 @@ int VlcMediaPlayer::time() const
         return m_restartFrom;
     if (!m_core)
         return -1;
-    const int own = int(libvlc_media_player_get_time(m_core));
-    if (!m_interpolate)
-        return own;
     // While playing, the time of the picture on screen.
     if (m_time.playing() && m_time.lastHandedOn() >= 0)
         return m_time.lastHandedOn();
-    return fromLibVlc(own);
+    return fromLibVlc(int(libvlc_media_player_get_time(m_core)));
 }
 
 void VlcMediaPlayer::setTime(int ms)
@@ -776,7 +761,7 @@ void VlcMediaPlayer::setTime(int ms)
         dropExactFrame();
     if (m_time.playing())
         withholdPictures(false);
-    if (!m_interpolate || !m_media)
+    if (!m_media)
         return;
     // Reported from the event loop, as libVLC's own reports are: the caller
     // (a press on the timeline, say) finishes first.
@@ -834,8 +819,7 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
         m_endMs = frame.timeMs;
     // Outside the file's frames the time moves to the picture shown.
     if (frame.timeMs != m_exactTarget) {
-        if (m_interpolate)
-            m_time.seeked(frame.timeMs);
+        m_time.seeked(frame.timeMs);
         emit timeChanged(frame.timeMs);
     }
     emit frameReady();
@@ -874,11 +858,4 @@ Vlc::State VlcMediaPlayer::state() const
     case libvlc_Error: return Vlc::Error;
     }
     return Vlc::Idle;
-}
-
-void VlcMediaPlayer::setTimeInterpolation(bool on)
-{
-    m_interpolate = on;
-    if (!on)
-        m_time.stopped();
 }

@@ -79,16 +79,14 @@ public:
     int time() const;
     // Seeks; timeChanged reports the new time next in the event loop. While
     // paused or ended the picture shown is the exact frame at the new time,
-    // decoded by us (libVLC's own lands a few frames early, and an ended
-    // libVLC shows nothing new); a file we cannot decode shows libVLC's.
-    // At the end the play head is on the last frame, shown exactly.
+    // decoded by us, and libVLC starts afresh from there when playing again
+    // (its own seek shows pictures of the old place first, and an ended
+    // libVLC shows nothing new); a file we cannot decode is seeked and shows
+    // libVLC's picture. At the end the play head is on the last frame, shown
+    // exactly.
     void setTime(int ms);
     int length() const;
     Vlc::State state() const;
-
-    // Off: timeChanged carries libVLC's own reports only, as they come.
-    void setTimeInterpolation(bool on);
-    bool timeInterpolation() const { return m_interpolate; }
 
 signals:
     void opening();
@@ -175,7 +173,6 @@ private:
     std::atomic<bool> m_framePosted{false};
     std::atomic<qint64> m_pictureDue{-1};
     VlcTimeSource m_time;
-    bool m_interpolate = true;
     // Ticks while playing for media whose pictures do not drive the time
     // (sound only, or pictures that do not change).
     QTimer *m_ticker = nullptr;

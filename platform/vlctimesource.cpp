@@ -164,7 +164,6 @@ void VlcTimeSource::runningFrom(qint64 at)
     // Only a run going on after a pause, before its first picture.
     if (!m_playing || !m_awaitPicture || m_pausedAt < 0)
         return;
-    m_lockClock = at;
     m_anchorClock = at;
 }
 

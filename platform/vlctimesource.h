@@ -35,7 +35,6 @@ public:
 
     // How far libVLC's time runs ahead of the pictures.
     void setLead(int ms) { m_lead = ms; }
-    int lead() const { return m_lead; }
     // The media shows pictures: a run's time waits for its first one.
     void setPictures(bool on) { m_pictures = on; }
     // libVLC shows a run's first picture on time (MP4, Matroska), so it
@@ -90,8 +89,6 @@ public:
     bool playing() const { return m_playing; }
     bool seekedWhilePaused() const { return m_seekedWhilePaused; }
     bool interpolating() const { return m_playing && (m_anchored || m_locked); }
-    // A run waits for its first picture.
-    bool awaitingPicture() const { return m_playing && m_awaitPicture; }
     int lastHandedOn() const { return m_last; }
 
     // How far the estimate may run past the last report: libVLC reports at
