@@ -52,7 +52,7 @@ public:
     }
     QString existingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
     QColor color(const QColor &initial, QWidget *, const QString &) override { return initial; }
-    void notice(QWidget *, const QString &, const QString &text) override { messages << text; }
+    void notice(QWidget *, const QString &, const QString &text, const QString &) override { messages << text; }
 };
 
 QByteArray digestOf(const QString &path)

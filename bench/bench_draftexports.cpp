@@ -62,7 +62,7 @@ public:
     }
     QString existingDirectory(QWidget *, const QString &, const QString &) override { return path; }
     QColor color(const QColor &initial, QWidget *, const QString &) override { return initial; }
-    void notice(QWidget *, const QString &, const QString &text) override { messages << text; }
+    void notice(QWidget *, const QString &, const QString &text, const QString &) override { messages << text; }
 };
 
 // Closes the next modal box (the export's result) as soon as it runs.

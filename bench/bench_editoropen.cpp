@@ -50,7 +50,7 @@ public:
     }
     QString existingDirectory(QWidget *, const QString &, const QString &) override { return QString(); }
     QColor color(const QColor &, QWidget *, const QString &) override { return QColor(); }
-    void notice(QWidget *, const QString &, const QString &text) override
+    void notice(QWidget *, const QString &, const QString &text, const QString &) override
     {
         std::fprintf(stderr, "notice: %s\n", qPrintable(text));
     }

@@ -17,6 +17,7 @@ namespace Prompts {
 namespace {
 
 const char kNoticeText[] = "noticeText";
+const char kNoticeKind[] = "noticeKind";
 
 // The notices on screen, so that one is not stacked on its twin.
 QList<QPointer<QWidget>> &openNotices()
@@ -40,7 +41,7 @@ bool alreadyShown(const QString &title, const QString &text)
 // A plain window, not a dialog: a dialog's default button and Escape would
 // close it on the keys the user meant for the text box. It never takes the
 // focus, so no key reaches it unless a window manager forces one there.
-void showNotice(QWidget *parent, const QString &title, const QString &text)
+void showNotice(QWidget *parent, const QString &title, const QString &text, const QString &kind)
 {
     if (alreadyShown(title, text))
         return;
@@ -53,6 +54,7 @@ void showNotice(QWidget *parent, const QString &title, const QString &text)
     notice->setFocusPolicy(Qt::NoFocus);
     notice->setWindowTitle(title);
     notice->setProperty(kNoticeText, text);
+    notice->setProperty(kNoticeKind, kind);
 
     auto *icon = new QLabel;
     const int iconSize = scaled(32);
@@ -128,9 +130,9 @@ public:
     {
         return QColorDialog::getColor(initial, parent, title);
     }
-    void notice(QWidget *parent, const QString &title, const QString &text) override
+    void notice(QWidget *parent, const QString &title, const QString &text, const QString &kind) override
     {
-        showNotice(parent, title, text);
+        showNotice(parent, title, text, kind);
     }
 };
 
@@ -205,19 +207,19 @@ QColor getColor(const QColor &initial, QWidget *parent, const QString &title)
     return handler()->color(initial, parent, title);
 }
 
-void notice(QWidget *parent, const QString &title, const QString &text)
+void notice(QWidget *parent, const QString &title, const QString &text, const QString &kind)
 {
-    handler()->notice(parent, title, text);
+    handler()->notice(parent, title, text, kind);
 }
 
-void closeNotices(QWidget *parent)
+void closeNotices(QWidget *parent, const QString &kind)
 {
     QWidget *owner = parent ? parent->window() : nullptr;
     QList<QPointer<QWidget>> &notices = openNotices();
     notices.removeAll(nullptr);
     const QList<QPointer<QWidget>> shown = notices;
     for (const QPointer<QWidget> &notice : shown) {
-        if (notice && notice->parentWidget() == owner)
+        if (notice && notice->parentWidget() == owner && notice->property(kNoticeKind).toString() == kind)
             notice->close();
     }
 }

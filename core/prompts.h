@@ -32,7 +32,7 @@ public:
     virtual QString existingDirectory(QWidget *parent, const QString &caption,
                                       const QString &dir) = 0;
     virtual QColor color(const QColor &initial, QWidget *parent, const QString &title) = 0;
-    virtual void notice(QWidget *parent, const QString &title, const QString &text) = 0;
+    virtual void notice(QWidget *parent, const QString &title, const QString &text, const QString &kind) = 0;
 };
 
 // Installs a handler (not owned); nullptr brings back the real dialogs.
@@ -65,11 +65,12 @@ QColor getColor(const QColor &initial, QWidget *parent, const QString &title = Q
 // write) while the user may be typing: the window comes up over the
 // parent's without taking the keyboard, no key closes it, only a click on
 // its button does. Returns at once. The same notice already on screen is
-// not shown a second time.
-void notice(QWidget *parent, const QString &title, const QString &text);
-// Takes away the notices shown over the parent's window: what they told is
-// over, or the window is put away.
-void closeNotices(QWidget *parent);
+// not shown a second time. `kind` names what it tells, so that the notices
+// of one kind can be taken away together.
+void notice(QWidget *parent, const QString &title, const QString &text, const QString &kind = QString());
+// Takes away the notices of that kind shown over the parent's window: what
+// they told is over, or the window is put away. Other notices stay.
+void closeNotices(QWidget *parent, const QString &kind);
 
 } // namespace Prompts
 

@@ -3,6 +3,8 @@
 #include "core/styleparam.h"
 #include "core/wholefilewriter.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -831,4 +833,25 @@ void SqliteDBAOperator::readstylerecord(StyleParam *style, const QString &key)
         if (c.field != TrackField::Reserved)
             setTrackValue(style->track(c.track), c.field, query.value(i++));
     }
+}
+
+QByteArray SqliteDBAOperator::styleRowsDigest(const QString &key)
+{
+    QByteArray rows;
+    QDataStream out(&rows, QIODevice::WriteOnly);
+    for (const QString &table : {kStyleTable, kMobanTable}) {
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("select * from %1 where filename = ? order by rowid").arg(table));
+        query.addBindValue(key);
+        if (!query.exec())
+            return QByteArrayLiteral("unreadable");
+        out << table;
+        while (query.next()) {
+            const QSqlRecord record = query.record();
+            out << record.count();
+            for (int i = 0; i < record.count(); ++i)
+                out << record.value(i);
+        }
+    }
+    return QCryptographicHash::hash(rows, QCryptographicHash::Sha256);
 }

@@ -1,6 +1,7 @@
 #ifndef SQLITEDBAOPERATOR_H
 #define SQLITEDBAOPERATOR_H
 
+#include <QByteArray>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -81,6 +82,10 @@ public:
     void readGeneralmobanrecord(StyleParam *style, const QString &key);
     void readmobanrecord(StyleParam *style, const QString &key);
     void readstylerecord(StyleParam *style, const QString &key);
+    // What the style and template rows of the key hold, every column, to
+    // tell later whether another copy of the program changed them: a hash;
+    // a read that fails gives a value of its own.
+    QByteArray styleRowsDigest(const QString &key);
 
     // Wrap a rewrite of several rows (delete all drafts, add them again) so
     // that it lands completely or not at all.

@@ -89,6 +89,7 @@ EditorForm::EditorForm(QWidget *parent)
         [this] {
             ui->widget_player->refreshOverlayAtCurrentTime();
             ui->widget_subtitle->track()->update();
+            emit styleChanged();
         },
         this);
 
@@ -592,6 +593,7 @@ void EditorForm::recvopenvideo()
     // The cues and the language mode stay; only the medium changes.
     preview_video(path);
     applyDefaultFontSize();
+    emit styleChanged();
     ui->widget_right->refreshFromStyle();
     ui->widget_subtitle->settimeline(EditorOpenRules::timelineLength(m_durationMs));
     ui->widget_player->slot_openFile2(path);

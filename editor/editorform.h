@@ -108,6 +108,9 @@ Q_SIGNALS:
     void senddoublesqlinfo(int bilingual);
     void sendinputautosub();
     void sendrefreshcmd();
+    // The draft's style was changed here: in the style panel, by a
+    // template, by moving the subtitle, or by the size another video brings.
+    void styleChanged();
 
 public Q_SLOTS:
     // A write of the open draft's data failed elsewhere (its store rows):

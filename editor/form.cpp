@@ -415,14 +415,17 @@ bool Form::mayWriteDraft(QString *cause)
     DraftWriteRefusal refusal;
     if (!m_writeGate || m_writeGate(&refusal))
         return true;
-    markSaveFailed();
+    // A write the user asked for is refused before it starts: nothing
+    // failed to save, and the caller says why in its own box.
     if (cause) {
         *cause = refusal.cause;
         if (!m_toldCauses.contains(refusal.cause))
             m_toldCauses << refusal.cause;
-    } else if (!refusal.toldAlready) {
-        tellSaveFailure(refusal.cause);
+        return false;
     }
+    markSaveFailed();
+    if (!refusal.toldAlready)
+        tellSaveFailure(refusal.cause);
     return false;
 }
 
@@ -457,7 +460,8 @@ void Form::tellSaveFailure(const QString &cause)
     m_toldCauses << cause;
     // It comes while the user may be typing: a notice, not a box.
     Prompts::notice(this, QStringLiteral("提示"),
-                    QStringLiteral("草稿自动保存失败：%1\n请将字幕导出到其他位置保存。").arg(cause));
+                    QStringLiteral("草稿自动保存失败：%1\n请将字幕导出到其他位置保存。").arg(cause),
+                    saveFailureNotice());
 }
 
 void Form::clearSaveFailure()
@@ -469,7 +473,12 @@ void Form::clearSaveFailure()
 
 void Form::closeSaveNotices()
 {
-    Prompts::closeNotices(this);
+    Prompts::closeNotices(this, saveFailureNotice());
+}
+
+QString Form::saveFailureNotice()
+{
+    return QStringLiteral("draft save failure");
 }
 
 void Form::setvideofile(const QString &path)

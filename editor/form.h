@@ -96,7 +96,8 @@ public:
     // The gate's answer. A refusal shows as a failed save in the title bar
     // and its cause comes in a notice once, unless the user knows it
     // already. With `cause` the caller says why itself (to a user who asked
-    // for the write) and gets it there.
+    // for the write, before anything was written) and gets it there; the
+    // title bar stays as it was.
     bool mayWriteDraft(QString *cause = nullptr);
     SaveDialog *saveDialog() const { return m_saveDialog; }
     QMenu *menu() const { return m_menu; }
@@ -163,6 +164,9 @@ private:
     void markSaveFailed();
     // A notice with the cause, unless that cause was told already.
     void tellSaveFailure(const QString &cause);
+    // The kind of the notices of failed saves: a save that succeeds takes
+    // these away and no other.
+    static QString saveFailureNotice();
 
     Ui::Form *ui;
     TrackModel m_model;

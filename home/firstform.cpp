@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlTableModel>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "core/combinedialog.h"
 #include "core/global.h"
@@ -112,6 +113,11 @@ FirstForm::FirstForm(QWidget *parent)
     connect(m_EditorForm, &EditorForm::senddoublesqlinfo, this, &FirstForm::recvdoublesqlinfo);
     connect(m_EditorForm, &EditorForm::sendrefreshcmd, this, &FirstForm::recvrefreshcmd);
     m_EditorForm->setDraftWriteGate([this](DraftWriteRefusal *refusal) { return mayWriteDraft(refusal); });
+    m_styleWrite = new QTimer(this);
+    m_styleWrite->setSingleShot(true);
+    m_styleWrite->setInterval(500);
+    connect(m_styleWrite, &QTimer::timeout, this, &FirstForm::storeDraftStyle);
+    connect(m_EditorForm, &EditorForm::styleChanged, m_styleWrite, qOverload<>(&QTimer::start));
     m_EditorForm->hide();
     trace(3);
 
@@ -340,6 +346,7 @@ void FirstForm::createDraft(int bilingual)
     // The draft still opens; the user learns it will not be listed next time.
     if (!m_SqliteDBAOperator->adddraftrecords(name, bilingual))
         warnStoreUnusable();
+    takeDraftStyle(false);
 }
 
 void FirstForm::newDraft()
@@ -379,6 +386,8 @@ void FirstForm::recvopenvideo(QString path)
     Global::m_config_StyleParam.frameNum = 0;
     showEditor();
     m_EditorForm->openFile(path);
+    // The new draft's rows hold no style yet: the one it starts with goes there now.
+    storeDraftStyle();
     hide();
 }
 
@@ -388,30 +397,24 @@ void FirstForm::recvmergesub(QString path)
     Global::lastOpenPath = absolutePathOf(path);
     showEditor();
     m_EditorForm->openProject(path, QString(), 1);
+    storeDraftStyle();
     hide();
 }
 
 QString FirstForm::saveStyles(bool exitOrder)
 {
+    // What is still to be written goes now.
+    m_styleWrite->stop();
     SqliteDBAOperator *store = m_SqliteDBAOperator;
-    const QString name = Global::m_currentdraftname;
     const QString first = QStringLiteral("001");
     const QString second = QStringLiteral("002");
-    // The draft's own rows only while this copy holds the draft.
+    // The draft's own rows only while this copy holds the draft, and only
+    // when they do not hold its style already.
     QString failure;
     DraftWriteRefusal refusal;
-    if (mayWriteDraft(&refusal)) {
-        const QMetaObject::Connection heard =
-            connect(store, &SqliteDBAOperator::writeFailed, this, [&failure](const QString &cause) {
-                if (failure.isEmpty())
-                    failure = cause;
-            });
-        const bool styleWritten = store->updatestylerecord(&Global::m_config_StyleParam, name);
-        const bool templateWritten = store->updatemobanrecord(&Global::m_config_StyleParam, name);
-        disconnect(heard);
-        if ((!styleWritten || !templateWritten) && failure.isEmpty())
-            failure = QStringLiteral("无法写入本地数据库");
-    }
+    const bool unstored = !m_storedStyle || *m_storedStyle != Global::m_config_StyleParam;
+    if (unstored && mayWriteDraft(&refusal))
+        failure = writeDraftStyle();
     if (exitOrder) {
         store->updatestylerecord(&Global::m_recent_StyleParam1, first);
         store->updatestylerecord(&Global::m_recent_StyleParam2, second);
@@ -424,6 +427,51 @@ QString FirstForm::saveStyles(bool exitOrder)
         store->updateGeneralmobanrecord(&Global::m_recent_StyleParam2, second);
     }
     return failure;
+}
+
+QString FirstForm::writeDraftStyle()
+{
+    SqliteDBAOperator *store = m_SqliteDBAOperator;
+    const QString name = Global::m_currentdraftname;
+    QString failure;
+    const QMetaObject::Connection heard =
+        connect(store, &SqliteDBAOperator::writeFailed, this, [&failure](const QString &cause) {
+            if (failure.isEmpty())
+                failure = cause;
+        });
+    const bool styleWritten = store->updatestylerecord(&Global::m_config_StyleParam, name);
+    const bool templateWritten = store->updatemobanrecord(&Global::m_config_StyleParam, name);
+    disconnect(heard);
+    if (styleWritten && templateWritten) {
+        m_storedStyle = Global::m_config_StyleParam;
+        return QString();
+    }
+    return failure.isEmpty() ? QStringLiteral("无法写入本地数据库") : failure;
+}
+
+void FirstForm::takeDraftStyle(bool fromRows)
+{
+    if (fromRows)
+        m_storedStyle = Global::m_config_StyleParam;
+    else
+        m_storedStyle.reset();
+    if (m_draftLock.state() == DraftLock::Unavailable)
+        m_draftStyleDigest = m_SqliteDBAOperator->styleRowsDigest(m_draftName);
+}
+
+void FirstForm::storeDraftStyle()
+{
+    m_styleWrite->stop();
+    // A store unusable from the start was told then.
+    if (!m_EditorForm->isVisible() || Global::m_currentdraftname.isEmpty() || m_storeWarned)
+        return;
+    if (m_storedStyle && *m_storedStyle == Global::m_config_StyleParam)
+        return;
+    if (!m_EditorForm->mayWriteDraft())
+        return;
+    const QString failure = writeDraftStyle();
+    if (!failure.isEmpty())
+        m_EditorForm->reportSaveFailure(failure);
 }
 
 QString FirstForm::leaveEditor(bool exitOrder)
@@ -452,6 +500,8 @@ void FirstForm::releaseDraft()
     m_draftName.clear();
     m_draftLoss = DraftLoss::None;
     m_draftFingerprint.clear();
+    m_draftStyleDigest.clear();
+    m_storedStyle.reset();
 }
 
 bool FirstForm::lockDraft(const QString &name)
@@ -516,8 +566,26 @@ bool FirstForm::draftAsOpened()
     // The bytes, not the times: a network folder's times may come from
     // another machine's clock or a cached view.
     const QString srt = DraftRules::draftFile(Global::appDataPath, m_draftName, QStringLiteral(".srt"));
-    if (DraftRules::fingerprint(srt) != m_draftFingerprint) {
+    if (DraftRules::fingerprint(srt) != m_draftFingerprint
+        || m_SqliteDBAOperator->styleRowsDigest(m_draftName) != m_draftStyleDigest) {
         m_draftLock.release();
+        return false;
+    }
+    return true;
+}
+
+bool FirstForm::lockToChange(DraftLock *lock, const QString &name, const QString &busy, const QString &notDone)
+{
+    const DraftLock::State state = lock->tryLock(Global::appDataPath, name);
+    if (state == DraftLock::Busy) {
+        Prompts::information(this, QStringLiteral("提示"), busy);
+        return false;
+    }
+    // Another copy may have it open without a lock as well.
+    if (state == DraftLock::Unavailable) {
+        Prompts::warning(this, QStringLiteral("提示"),
+                         QStringLiteral("无法为该草稿加锁：%1\n无法确认它没有在另一个窗口中打开，%2。")
+                             .arg(lock->errorString(), notDone));
         return false;
     }
     return true;
@@ -624,18 +692,9 @@ void FirstForm::deleteRecords(const QList<historyrecord *> &records)
     std::vector<std::unique_ptr<DraftLock>> locks;
     for (const QString &name : qAsConst(names)) {
         locks.push_back(std::make_unique<DraftLock>());
-        const DraftLock::State state = locks.back()->tryLock(Global::appDataPath, name);
-        if (state == DraftLock::Busy) {
-            Prompts::information(this, QStringLiteral("提示"), QStringLiteral("该草稿已在另一个窗口中打开"));
+        if (!lockToChange(locks.back().get(), name, QStringLiteral("该草稿已在另一个窗口中打开"),
+                          QStringLiteral("草稿未删除")))
             return;
-        }
-        // Another copy may have it open without a lock as well.
-        if (state == DraftLock::Unavailable) {
-            Prompts::warning(this, QStringLiteral("提示"),
-                             QStringLiteral("无法为该草稿加锁：%1\n无法确认它没有在另一个窗口中打开，草稿未删除。")
-                                 .arg(locks.back()->errorString()));
-            return;
-        }
     }
     // The table first, the files after: a refused removal or a kill in
     // between never leaves a listed draft without its files. A refused
@@ -686,19 +745,44 @@ void FirstForm::recvrename(QString newName, QString name)
 {
     for (int i = 0; i < Global::m_historylist.size(); ++i) {
         historyrecord *record = Global::m_historylist.at(i);
-        if (record->filename == name) {
-            record->revideoname = newName;
-            // A store unusable from the start was told then.
-            if (m_SqliteDBAOperator->updatehistoryfield(name, 3, newName, i) || m_storeWarned)
-                return;
-            if (!draftStillStored(name))
-                forgetDeletedDraft(name);
-            else
-                Prompts::warning(this, QStringLiteral("提示"),
-                                 QStringLiteral("无法读写本地数据库，新名称未保存，请稍后重试。\n")
-                                     + displayPath(SqliteDBAOperator::databasePath()));
+        if (record->filename != name)
+            continue;
+        // A copy that has the draft open would go on showing the old name.
+        DraftLock lock;
+        const bool ours = name == m_draftName && m_draftLock.isHeld();
+        if (!ours
+            && !lockToChange(&lock, name, QStringLiteral("该草稿已在另一个窗口中打开，无法重命名"),
+                             QStringLiteral("草稿未重命名"))) {
+            restoreStoredName(record);
             return;
         }
+        record->revideoname = newName;
+        // A store unusable from the start was told then.
+        if (m_SqliteDBAOperator->updatehistoryfield(name, 3, newName, i) || m_storeWarned)
+            return;
+        if (!draftStillStored(name)) {
+            forgetDeletedDraft(name);
+            return;
+        }
+        Prompts::warning(this, QStringLiteral("提示"),
+                         QStringLiteral("无法读写本地数据库，新名称未保存，请稍后重试。\n")
+                             + displayPath(SqliteDBAOperator::databasePath()));
+        restoreStoredName(record);
+        return;
+    }
+}
+
+void FirstForm::restoreStoredName(historyrecord *record)
+{
+    m_SqliteDBAOperator->selecthistorytable();
+    const QSqlTableModel *model = m_SqliteDBAOperator->historyModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0)).toString() != record->filename)
+            continue;
+        record->revideoname = model->data(model->index(row, 3)).toString();
+        if (record->tile)
+            record->tile->setRecord(record);
+        return;
     }
 }
 
@@ -738,6 +822,7 @@ void FirstForm::recvdoubleclick(QString name, QString videoPath, int bilingual)
     m_SqliteDBAOperator->readstylerecord(&Global::m_config_StyleParam, name);
     m_SqliteDBAOperator->readmobanrecord(&Global::m_config_StyleParam, name);
     StyleRules::clampToSliders(Global::m_config_StyleParam);
+    takeDraftStyle(true);
     m_EditorForm->refreshStylePanel();
     m_EditorForm->clearPlayerText(QString());
     m_EditorForm->closeOverlay();

@@ -7,10 +7,14 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
+#include "core/styleparam.h"
 #include "editor/draftwriterefusal.h"
 #include "home/draftlock.h"
 
 class QDialog;
+class QTimer;
 
 class AboutForm;
 class BottomlistForm;
@@ -131,10 +135,21 @@ private:
     static QString freeDraftName();
     // Index of the current draft's record; -1 when there is none.
     int currentDraftIndex() const;
-    // Saves the draft's style and the two recent styles; `exitOrder` is
-    // the order used when the program ends. Why the draft's own style could
-    // not be stored, in words; empty when it was (or may not be written).
+    // Saves the draft's style, when its rows do not hold it yet, and the two
+    // recent styles; `exitOrder` is the order used when the program ends.
+    // Why the draft's own style could not be stored, in words; empty when it
+    // was, had been, or may not be written.
     QString saveStyles(bool exitOrder);
+    // The editor's style came from the draft's rows (`fromRows`), or is not
+    // in them yet (a new draft): later writes are measured against it, and
+    // a draft opened without its lock notes what its rows hold now.
+    void takeDraftStyle(bool fromRows);
+    // Writes the editor's style to the open draft's rows when they do not
+    // hold it yet, as the style changes; a refusal is told over the editor.
+    void storeDraftStyle();
+    // Writes the draft's style and template rows. Why they could not be
+    // written, in words; empty when they were.
+    QString writeDraftStyle();
     // The editor is left: hidden first, so that what the store refuses now
     // is told over this window, then the styles saved while the draft's
     // lock is still held, the cue list emptied and the lock let go. Returns
@@ -162,8 +177,17 @@ private:
     // With no draft opened through this window there is nothing to guard.
     bool mayWriteDraft(DraftWriteRefusal *refusal);
     // The lock was had late: false (and the lock let go) when another copy
-    // deleted the draft or changed its subtitle file since it was opened.
+    // deleted the draft or changed its subtitle file, style or template
+    // since it was opened.
     bool draftAsOpened();
+    // Takes the lock of a draft about to be changed from this window; false,
+    // and the user told (`busy` when another copy holds it, `notDone` ends
+    // the words when no lock can be had), when another copy may have the
+    // draft open.
+    bool lockToChange(DraftLock *lock, const QString &name, const QString &busy, const QString &notDone);
+    // A rename did not land: the record and its tile show the name the
+    // store holds again.
+    void restoreStoredName(historyrecord *record);
     // False when the draft's row has gone from the store (another copy
     // deleted it); a store this run could not write to is not asked.
     bool draftStillStored(const QString &name);
@@ -182,12 +206,19 @@ private:
     historyrecord *m_newRecord = nullptr;
     // Why this copy writes the open draft no more.
     enum class DraftLoss { None, Taken, ChangedElsewhere };
-    // The draft open in the editor, its lock, and what its subtitle file
-    // held when it was opened without the lock.
+    // The draft open in the editor, its lock, and what its subtitle file and
+    // its style and template rows held when it was opened without the lock.
     QString m_draftName;
     DraftLock m_draftLock;
     DraftLoss m_draftLoss = DraftLoss::None;
     QByteArray m_draftFingerprint;
+    QByteArray m_draftStyleDigest;
+    // The style the open draft's rows hold as far as this copy knows; none
+    // when they do not hold the editor's style yet.
+    std::optional<StyleParam> m_storedStyle;
+    // A style change is written once the changes pause (a slider sends
+    // many).
+    QTimer *m_styleWrite = nullptr;
     bool m_storeWarned = false;
     FfanyiDialog *m_FfanyiDialog = nullptr;
     // The template catalogue and the user's own templates.

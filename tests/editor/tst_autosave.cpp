@@ -346,8 +346,9 @@ private slots:
     // While the home window's gate refuses (another copy of the program
     // holds the draft) no road writes the draft's file: the timer's, the
     // direct one, loading a file, leaving, the two-language import. Each
-    // says the save failed; once the gate lets the writes through, they
-    // land again.
+    // says the save failed, but the import, which saves nothing and is
+    // refused in its own box before it starts; once the gate lets the
+    // writes through, they land again.
     void refusedGateWritesNothing_data()
     {
         QTest::addColumn<QString>("road");
@@ -404,9 +405,15 @@ private slots:
         }
         QVERIFY(asked > 0);
         QCOMPARE(TestSupport::readBytes(Global::m_currentsrtfile), theirs);
-        QVERIFY(track->saveFailed());
-        QVERIFY(!told.isEmpty());
-        QVERIFY(told.last().at(0).toString().endsWith(QStringLiteral(" 自动保存失败")));
+        if (road == QLatin1String("two")) {
+            QCOMPARE(prompts.messages(), QStringList({QStringLiteral("无法导入双语字幕：held elsewhere")}));
+            QVERIFY(!track->saveFailed());
+            QCOMPARE(told.count(), 0);
+        } else {
+            QVERIFY(track->saveFailed());
+            QVERIFY(!told.isEmpty());
+            QVERIFY(told.last().at(0).toString().endsWith(QStringLiteral(" 自动保存失败")));
+        }
 
         open = true;
         track->model()->replaceCues(manyCues(3, QStringLiteral("ours")));

@@ -203,9 +203,9 @@ private slots:
     }
 
     // The notice of a failed autosave speaks for the editor's draft while the
-    // failure lasts: a later autosave that succeeds takes it away, a failure
-    // after that is told again, and putting the editor away takes the notice
-    // with it.
+    // failure lasts: a later autosave that succeeds takes it away, but no
+    // other notice over the editor, a failure after that is told again, and
+    // putting the editor away takes the notice with it.
     void noticeLastsAsLongAsTheFailure()
     {
         const QString folder = m_dir.filePath(QStringLiteral("comes and goes"));
@@ -218,10 +218,15 @@ private slots:
 
         track->autosavesrtfile();
         QCOMPARE(showing(kFailureStart).size(), 1);
+        const QString other = QStringLiteral("另一件事");
+        Prompts::notice(editor.get(), QStringLiteral("提示"), other);
+        QCOMPARE(showing(other).size(), 1);
         QVERIFY(QDir().mkpath(folder));
         track->autosavesrtfile();
         QVERIFY(!track->saveFailed());
         QTRY_COMPARE(showing(kFailureStart).size(), 0);
+        QCOMPARE(showing(other).size(), 1);
+        showing(other).first()->close();
 
         QVERIFY(QDir(folder).removeRecursively());
         track->autosavesrtfile();

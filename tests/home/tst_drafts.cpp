@@ -48,7 +48,7 @@ namespace {
 const QByteArray kSrt = "1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst\r\n\r\n";
 
 // What another copy does with a draft this one opened without its lock.
-enum class Meanwhile { Nothing, Holds, Saved, Deleted };
+enum class Meanwhile { Nothing, Holds, Saved, SavedStyle, SavedTemplate, Deleted };
 
 QList<historyrecord *> &drafts()
 {
@@ -781,15 +781,18 @@ private Q_SLOTS:
     // opens, and neither its files nor its style are written until this copy
     // holds the lock. Another copy that takes the draft meanwhile keeps this
     // one from writing for good, and so does one whose whole session falls
-    // between two autosaves here: it saved the draft or deleted it, so the
-    // lock had late finds the draft changed, and nothing of the draft is
-    // written or left behind. Each is told once.
+    // between two autosaves here: it saved the draft (its subtitles, or only
+    // its style or template) or deleted it, so the lock had late finds the
+    // draft changed, and nothing of the draft is written or left behind.
+    // Each is told once.
     void unguardedDraftWritesOnlyUnderTheLock_data()
     {
         QTest::addColumn<Meanwhile>("meanwhile");
         QTest::newRow("another copy takes the draft") << Meanwhile::Holds;
         QTest::newRow("the lock comes free") << Meanwhile::Nothing;
         QTest::newRow("another copy saved it") << Meanwhile::Saved;
+        QTest::newRow("another copy saved its style") << Meanwhile::SavedStyle;
+        QTest::newRow("another copy saved its template") << Meanwhile::SavedTemplate;
         QTest::newRow("another copy deleted it") << Meanwhile::Deleted;
     }
 
@@ -805,6 +808,7 @@ private Q_SLOTS:
         const QString png = draftFile(name, ".png");
         StyleParam stored;
         home.store()->readstylerecord(&stored, name);
+        home.store()->readmobanrecord(&stored, name);
         m_prompts->asked.clear();
         openWithoutLock(home, name);
         QCOMPARE(m_prompts->messages().size(), 1);
@@ -822,10 +826,16 @@ private Q_SLOTS:
             QVERIFY(row.exec());
             for (const char *suffix : {".srt", ".png", ".lock"})
                 QVERIFY(QFile::remove(draftFile(name, suffix)));
+        } else if (meanwhile == Meanwhile::SavedStyle) {
+            stored.track1.outlinesize += 5;
+            QVERIFY(home.store()->updatestylerecord(&stored, name));
+        } else if (meanwhile == Meanwhile::SavedTemplate) {
+            stored.nametitle = QStringLiteral("他们的模板");
+            QVERIFY(home.store()->updatemobanrecord(&stored, name));
         } else if (meanwhile != Meanwhile::Nothing) {
             TestSupport::writeBytes(srt, "1\r\n00:00:05,000 --> 00:00:06,000\r\ntheirs\r\n\r\n");
         }
-        if (meanwhile == Meanwhile::Saved || meanwhile == Meanwhile::Deleted) {
+        if (meanwhile != Meanwhile::Nothing && meanwhile != Meanwhile::Holds) {
             other.closeWriteChannel();
             QVERIFY(other.waitForFinished(30000));
         }
@@ -867,13 +877,16 @@ private Q_SLOTS:
         }
         // Leaving writes neither the file nor the draft's style.
         Global::m_config_StyleParam.track1.outlinesize = stored.track1.outlinesize + 1;
+        Global::m_config_StyleParam.nametitle = QStringLiteral("我们的模板");
         m_prompts->buttons.enqueue(QMessageBox::Yes);
         home.editor()->recvclose();
         QVERIFY(home.isVisible());
         QCOMPARE(TestSupport::readBytes(srt), before);
         StyleParam after;
         home.store()->readstylerecord(&after, name);
+        home.store()->readmobanrecord(&after, name);
         QCOMPARE(after.track1.outlinesize, stored.track1.outlinesize);
+        QCOMPARE(after.nametitle, stored.nametitle);
         if (meanwhile == Meanwhile::Deleted) {
             const QStringList left = QDir(Global::appDataPath).entryList({name + QStringLiteral(".*")},
                                                                          QDir::AllEntries | QDir::Hidden);
@@ -1058,6 +1071,69 @@ private Q_SLOTS:
                  qPrintable(m_prompts->messages().first()));
         QCOMPARE(drafts().size(), 2);
         QCOMPARE(storedRows().at(0).revideoname, names.at(0));
+        QCOMPARE(drafts().at(0)->revideoname, names.at(0));
+        QCOMPARE(tile(0)->displayText(), names.at(0));
+    }
+
+    // A draft another copy has open keeps its name here (that copy would go
+    // on showing the old one), and so does one that may be open elsewhere
+    // because no lock can be had for it: the user learns why, and the tile
+    // shows the name the store holds. Once that copy is gone the rename
+    // goes through.
+    void renameOfADraftOpenElsewhereIsRefused_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("another copy has it open") << true;
+        QTest::newRow("no lock can be had") << false;
+    }
+
+    void renameOfADraftOpenElsewhereIsRefused()
+    {
+        QFETCH(bool, held);
+        FirstForm home;
+        home.show();
+        const QStringList names = makeDrafts(home, 2);
+        renameWithMenu(tile(0), QStringLiteral("旧名字"));
+        const QString lockFile = draftFile(names.at(0), ".lock");
+        QProcess other;
+        if (held) {
+            QCOMPARE(startCopy(other, names.at(0)), QByteArray("locked"));
+        } else {
+            QFile::remove(lockFile);
+            QVERIFY(QDir().mkpath(lockFile));
+        }
+        m_prompts->asked.clear();
+        renameWithMenu(tile(0), QStringLiteral("新名字"));
+        QCOMPARE(m_prompts->messages().size(), 1);
+        if (held) {
+            QCOMPARE(m_prompts->asked.first().what, QStringLiteral("information"));
+            QCOMPARE(m_prompts->messages().first(), QStringLiteral("该草稿已在另一个窗口中打开，无法重命名"));
+        } else {
+            QCOMPARE(m_prompts->asked.first().what, QStringLiteral("warning"));
+            QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("无法为该草稿加锁：")),
+                     qPrintable(m_prompts->messages().first()));
+            QVERIFY2(m_prompts->messages().first().endsWith(
+                         QStringLiteral("\n无法确认它没有在另一个窗口中打开，草稿未重命名。")),
+                     qPrintable(m_prompts->messages().first()));
+        }
+        QCOMPARE(storedRows().at(0).revideoname, QStringLiteral("旧名字"));
+        QCOMPARE(drafts().at(0)->revideoname, QStringLiteral("旧名字"));
+        QCOMPARE(tile(0)->displayText(), QStringLiteral("旧名字"));
+
+        if (held) {
+            other.closeWriteChannel();
+            QVERIFY(other.waitForFinished(30000));
+        } else {
+            QVERIFY(QDir(lockFile).removeRecursively());
+        }
+        renameWithMenu(tile(0), QStringLiteral("新名字"));
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QCOMPARE(storedRows().at(0).revideoname, QStringLiteral("新名字"));
+        QCOMPARE(tile(0)->displayText(), QStringLiteral("新名字"));
+        // The draft this copy holds (the newest, as for the editor) is renamed too.
+        renameWithMenu(tile(1), QStringLiteral("第二个"));
+        QCOMPARE(storedRows().at(1).revideoname, QStringLiteral("第二个"));
+        QCOMPARE(m_prompts->messages().size(), 1);
     }
 
     // Another copy deleted a draft this window still shows: opening it says

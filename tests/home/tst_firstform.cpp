@@ -446,6 +446,75 @@ private slots:
         QCOMPARE(after.track1.m_location_hanggao, stored.track1.m_location_hanggao);
     }
 
+    // A new draft's style is written to its rows when the draft is made, and
+    // a style change when it is made; a write the store refuses (its file
+    // cannot grow) is told then, in a notice over the editor. Leaving on a
+    // full disk tells only a change that is still not stored, never a style
+    // nobody changed.
+    void styleIsStoredWhenChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing changed") << "none";
+        QTest::newRow("changed and stored") << "stored";
+        QTest::newRow("changed on a full disk") << "refused";
+    }
+
+    void styleIsStoredWhenChanged()
+    {
+        QFETCH(QString, change);
+        FirstForm home;
+        home.show();
+        emit home.importPanel()->senddragfile(writeFile(QStringLiteral("style when changed.srt"), kOneLanguage));
+        QVERIFY(home.editor()->isVisible());
+        closePrompts(home);
+        const QString name = Global::m_currentdraftname;
+        const auto storedOutline = [&home, &name] {
+            StyleParam now;
+            home.store()->readstylerecord(&now, name);
+            return now.track1.outlinesize;
+        };
+        const int before = storedOutline();
+        const int changed = before == 7 ? 8 : 7;
+        m_prompts->asked.clear();
+        if (change == QLatin1String("stored")) {
+            Global::m_config_StyleParam.track1.outlinesize = changed;
+            emit home.editor()->stylePanel()->sendstylechange();
+            QTRY_COMPARE(storedOutline(), changed);
+            QCOMPARE(m_prompts->messages(), QStringList());
+        } else if (change == QLatin1String("refused")) {
+            FileSizeLimit limit(1024);
+            Global::m_config_StyleParam.track1.outlinesize = changed;
+            emit home.editor()->stylePanel()->sendstylechange();
+            QTRY_COMPARE(m_prompts->messages().size(), 1);
+            QCOMPARE(m_prompts->asked.first().what, QStringLiteral("notice"));
+            QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("草稿自动保存失败：磁盘")),
+                     qPrintable(m_prompts->messages().first()));
+            const QString state = TestSupport::child<QLabel>(home.editor()->topBar(), "label_2")->text();
+            QVERIFY2(state.endsWith(QStringLiteral(" 自动保存失败")), qPrintable(state));
+            QCOMPARE(storedOutline(), before);
+        }
+        m_prompts->asked.clear();
+        {
+            FileSizeLimit limit(1024);
+            emit home.editor()->topBar()->sendclose();
+        }
+        QVERIFY(home.isVisible());
+        QVERIFY(!home.editor()->isVisible());
+        if (change != QLatin1String("refused")) {
+            QCOMPARE(m_prompts->messages(), QStringList());
+            StyleParam stored;
+            home.store()->readstylerecord(&stored, name);
+            home.store()->readmobanrecord(&stored, name);
+            QVERIFY(stored == Global::m_config_StyleParam);
+            return;
+        }
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QCOMPARE(m_prompts->asked.first().what, QStringLiteral("warning"));
+        QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("草稿的样式未能保存：磁盘")),
+                 qPrintable(m_prompts->messages().first()));
+        QCOMPARE(storedOutline(), before);
+    }
+
     void importRoadMakesADraftAndLeavingSavesIt()
     {
         FirstForm home;

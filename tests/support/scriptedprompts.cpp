@@ -68,7 +68,7 @@ QColor ScriptedPrompts::color(const QColor &initial, QWidget *, const QString &t
     return colors.isEmpty() ? initial : colors.dequeue();
 }
 
-void ScriptedPrompts::notice(QWidget *, const QString &title, const QString &text)
+void ScriptedPrompts::notice(QWidget *, const QString &title, const QString &text, const QString &)
 {
     asked.append({QStringLiteral("notice"), title, text, QString()});
 }

@@ -49,7 +49,7 @@ public:
                          const QString &filter, QString *selectedFilter) override;
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
     QColor color(const QColor &initial, QWidget *parent, const QString &title) override;
-    void notice(QWidget *parent, const QString &title, const QString &text) override;
+    void notice(QWidget *parent, const QString &title, const QString &text, const QString &kind) override;
 };
 
 #endif // SCRIPTEDPROMPTS_H
