@@ -591,14 +591,16 @@ int ExactFrameDecoder::matchFrame(const PictureThumb &thumb, int fromMs, int toM
     int ms = qMax(0, fromMs);
     for (;;) {
         if (!s.position(s.targetOf(ms), cancelled))
-            return -1;
+            return ThumbMatch::kNothingClose;
         const int from = s.bestFromMs();
         const int until = s.bestUntilMs();
         match.add(from, thumb.distance(s.bestThumb()));
         // The last frame, or past the window.
-        if (until > toMs || (!s.haveAhead() && s.atEnd) || until <= ms)
+        if (until > toMs || (!s.haveAhead() && s.atEnd) || until < ms)
             break;
-        ms = until;
+        // A frame that lasts no whole number of milliseconds (29.97 fps)
+        // ends within the millisecond asked: the next one starts after it.
+        ms = until > ms ? until : ms + 1;
     }
     return match.match();
 }

@@ -49,7 +49,8 @@ public:
     ExactFrame frameAt(int ms, const std::function<bool()> &cancelled = {});
     // The time of the frame between `fromMs` and `toMs` (from the one on
     // screen at `fromMs` to the last starting by `toMs`) that `thumb` was
-    // taken from; -1 when none is clearly it.
+    // taken from; ThumbMatch's kNothingClose or kSeveralAlike when none is
+    // clearly it.
     int matchFrame(const PictureThumb &thumb, int fromMs, int toMs,
                    const std::function<bool()> &cancelled = {});
 
@@ -85,7 +86,8 @@ public:
 
 signals:
     void ready(int request, const ExactFrame &frame);
-    // The matched frame's time, -1 when none is clearly the picture.
+    // The matched frame's time; when none is clearly the picture,
+    // ThumbMatch's kNothingClose or kSeveralAlike.
     void matched(int request, int ms);
     void probed(int media, const MediaClock &clock);
 

@@ -1,5 +1,7 @@
 #include "platform/picturesearch.h"
 
+#include "platform/picturethumb.h"
+
 void PictureSearch::setMedia(bool streamClock, bool exactLead)
 {
     m_streamClock = streamClock;
@@ -26,7 +28,7 @@ bool PictureSearch::wantsLook(qint64 now) const
 {
     // A fresh start's first picture is shown before libVLC's clock reaches
     // it: its due time says nothing.
-    return m_streamClock && !m_looking && m_pictures >= (m_fresh ? 2 : 1) && now >= m_nextAt;
+    return m_streamClock && !m_exactLead && !m_looking && m_pictures >= (m_fresh ? 2 : 1) && now >= m_nextAt;
 }
 
 PictureSearch::Window PictureSearch::look(qint64 now, int aroundMs, bool locked)
@@ -39,34 +41,55 @@ PictureSearch::Window PictureSearch::look(qint64 now, int aroundMs, bool locked)
     return {aroundMs - window, aroundMs + window};
 }
 
-qint64 PictureSearch::nextLook(qint64 now, int atLeastMs) const
+qint64 PictureSearch::nextLook(qint64 now, int atLeastMs, qint64 cost) const
 {
-    return now + qMax<qint64>(atLeastMs, (now - m_askedAt) * kCostFactor);
+    return now + qMax<qint64>(atLeastMs, qMax<qint64>(0, cost) * kCostFactor);
 }
 
-void PictureSearch::failed(qint64 now, bool locked)
+void PictureSearch::notFound(qint64 now, bool locked, qint64 cost)
 {
     m_looking = false;
     ++m_failures;
-    if (locked)
-        m_nextAt = nextLook(now, kVerifyEveryMs);
-    else if (m_failures >= kTries)
-        m_nextAt = nextLook(now, kAgainMs);
-    else
+    if (locked) {
+        m_nextAt = nextLook(now, kVerifyEveryMs, cost);
+    } else if (m_failures >= kTries) {
+        // Content that never matches (noise, another film's frames) is
+        // looked at less and less often.
+        const int doublings = qMin(m_failures - kTries, 3);
+        m_nextAt = nextLook(now, qMin(kAgainMs << doublings, kAgainMostMs), cost);
+    } else {
         m_nextAt = 0;
+    }
 }
 
-bool PictureSearch::answered(qint64 now, int ms, bool locked)
+void PictureSearch::flat(qint64 now, bool locked)
 {
+    // Nothing was decoded: the cost of an earlier look says nothing here.
+    notFound(now, locked, 0);
+}
+
+PictureSearch::Verdict PictureSearch::answered(qint64 now, int ms, bool locked)
+{
+    const qint64 cost = now - m_askedAt;
+    // A look made while the lock was lost, or made since, answers nothing.
+    if (m_verifies != locked) {
+        notFound(now, locked, cost);
+        return Verdict::Stay;
+    }
+    if (ms < 0) {
+        notFound(now, locked, cost);
+        // A lock checked where no frame near it is the picture is wrong; a
+        // still stretch cannot tell.
+        return locked && ms == ThumbMatch::kNothingClose ? Verdict::Lost : Verdict::Stay;
+    }
     const int trust = m_exactLead ? kTrustExactMs : kTrustMs;
-    // A lock checked is taken wherever the frame is found in the window;
-    // a look made while the lock was lost, or made since, answers nothing.
-    if (ms < 0 || m_verifies != locked || (!m_verifies && qAbs(ms - m_around) > trust)) {
-        failed(now, locked);
-        return false;
+    // A lock checked is taken wherever the frame is found in the window.
+    if (!m_verifies && qAbs(ms - m_around) > trust) {
+        notFound(now, locked, cost);
+        return Verdict::Stay;
     }
     m_looking = false;
     m_failures = 0;
-    m_nextAt = nextLook(now, kVerifyEveryMs);
-    return true;
+    m_nextAt = nextLook(now, kVerifyEveryMs, cost);
+    return Verdict::Lock;
 }

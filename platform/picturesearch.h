@@ -11,9 +11,10 @@
 class PictureSearch
 {
 public:
-    // Looks only in stream containers; `exactLead`: libVLC's time is off by
-    // no more than its reports' timing (MPEG-TS), not by how far it reads
-    // ahead (MPEG-PS).
+    // Looks only in stream containers whose libVLC time is no guide
+    // (MPEG-PS, whose time wanders with its reading ahead); `exactLead`:
+    // libVLC's time is off by no more than its reports' timing (MPEG-TS):
+    // a look there would find what the time already says.
     void setMedia(bool streamClock, bool exactLead);
 
     // A run of pictures starts (a start, a seek, playing on after a pause);
@@ -36,23 +37,33 @@ public:
         int toMs;
     };
     Window look(qint64 now, int aroundMs, bool locked);
-    // Nothing to look for (a flat picture).
-    void failed(qint64 now, bool locked);
-    // The look was given up (the decoder was asked for something else).
+    // The picture has nothing to look for (flat: a black frame, a fade):
+    // no look was made.
+    void flat(qint64 now, bool locked);
+    // The look was given up (the decoder was asked for something else, or
+    // no picture was taken).
     void dropped() { m_looking = false; }
-    // The decoder's answer for the last look (-1: no frame is clearly the
-    // picture). True when the time is to lock to `ms`: a frame found near
-    // where the time put it (far from it, it is a picture libVLC still had
-    // from before a seek).
-    bool answered(qint64 now, int ms, bool locked);
+    // What the time does with the decoder's answer.
+    enum class Verdict {
+        Stay, // nothing new: the time goes on as it is
+        Lock, // the picture is the frame answered
+        Lost, // the lock is wrong: no frame near it is the picture
+    };
+    // The decoder's answer for the last look: a frame's time, or
+    // ThumbMatch's kNothingClose or kSeveralAlike. A frame is taken only
+    // near where the time put it (far from it, it is a picture libVLC
+    // still had from before a seek).
+    Verdict answered(qint64 now, int ms, bool locked);
 
     // Unlocked, a picture not found is looked for picture by picture this
-    // many times, then once a second; locked, the lock is checked every two
+    // many times, then once a second, less often the longer nothing is
+    // found (up to kAgainMostMs); locked, the lock is checked every two
     // seconds, close by. A look is made again no sooner than this many
-    // times what the last one took (long groups of pictures to decode), so
-    // it never takes much from libVLC's own decoding.
+    // times what it took to decode (long groups of pictures), so it never
+    // takes much from libVLC's own decoding.
     static constexpr int kTries = 6;
     static constexpr int kAgainMs = 1000;
+    static constexpr int kAgainMostMs = 8000;
     static constexpr int kVerifyEveryMs = 2000;
     static constexpr int kCostFactor = 20;
     // How far from the estimate a picture is looked for, and how far from
@@ -64,7 +75,11 @@ public:
     static constexpr int kTrustMs = 500;
 
 private:
-    qint64 nextLook(qint64 now, int atLeastMs) const;
+    // The next look, no sooner than `atLeastMs` from now nor than the cost
+    // of the look just answered allows.
+    qint64 nextLook(qint64 now, int atLeastMs, qint64 cost) const;
+    // Nothing found, or nothing to find: when to look again.
+    void notFound(qint64 now, bool locked, qint64 cost);
 
     bool m_streamClock = false;
     bool m_exactLead = false;

@@ -68,24 +68,30 @@ double PictureThumb::distance(const PictureThumb &other) const
 
 void ThumbMatch::add(int ms, double distance)
 {
-    if (distance < 0)
+    if (!m_candidates.empty() && m_candidates.back().ms == ms)
         return;
-    if (m_best < 0 || distance < m_best) {
-        m_second = m_best;
-        m_best = distance;
-        m_bestMs = ms;
-    } else if (m_second < 0 || distance < m_second) {
-        m_second = distance;
-    }
+    m_candidates.push_back({ms, distance});
 }
 
 int ThumbMatch::match() const
 {
-    if (m_best < 0 || m_best > kSameFrame)
-        return -1;
-    // Another frame as close is a still stretch: which one is on screen
-    // cannot be told.
-    if (m_second >= 0 && (m_second < 3 * m_best || m_second - m_best < 0.005))
-        return -1;
-    return m_bestMs;
+    int best = -1;
+    for (size_t i = 0; i < m_candidates.size(); ++i) {
+        const double d = m_candidates[i].distance;
+        if (d >= 0 && (best < 0 || d < m_candidates[size_t(best)].distance))
+            best = int(i);
+    }
+    if (best < 0 || m_candidates[size_t(best)].distance > kSameFrame)
+        return kNothingClose;
+    const double closest = m_candidates[size_t(best)].distance;
+    // Another frame as close, beyond the next ones, is a still stretch:
+    // which one is on screen cannot be told.
+    for (size_t i = 0; i < m_candidates.size(); ++i) {
+        const double d = m_candidates[i].distance;
+        if (d < 0 || qAbs(int(i) - best) <= 1)
+            continue;
+        if (d < 3 * closest || d - closest < 0.005)
+            return kSeveralAlike;
+    }
+    return m_candidates[size_t(best)].ms;
 }

@@ -33,20 +33,29 @@ private:
 class ThumbMatch
 {
 public:
-    // Counts a candidate frame starting at `ms`.
+    // What match() answers when no frame is clearly the picture.
+    static constexpr int kNothingClose = -1; // a picture from elsewhere
+    static constexpr int kSeveralAlike = -2; // a still stretch
+
+    // Counts a candidate frame starting at `ms`, in the order of the frames;
+    // the same frame counted again is passed over.
     void add(int ms, double distance);
     // The frame's time when one candidate is clearly the picture: close to
-    // it and clearly closer than every other; -1 otherwise (a still stretch
-    // holds several such frames, and a picture from elsewhere none).
+    // it and clearly closer than every other but its next neighbours (at a
+    // high frame rate, or in a slow pan, they differ little); otherwise
+    // kNothingClose or kSeveralAlike.
     int match() const;
 
     // Farther than this is not the same frame.
     static constexpr double kSameFrame = 0.08;
 
 private:
-    int m_bestMs = -1;
-    double m_best = -1;
-    double m_second = -1;
+    struct Candidate
+    {
+        int ms;
+        double distance; // -1: no thumb (a flat picture)
+    };
+    std::vector<Candidate> m_candidates;
 };
 
 #endif // PICTURETHUMB_H

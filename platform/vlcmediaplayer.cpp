@@ -40,6 +40,8 @@ constexpr int kClockWaitMs = 2000;
 constexpr int kPictureGapMs = 400;
 // Pictures withheld until one is found are shown after this at most.
 constexpr int kWithholdMs = 600;
+// Pictures before a start's time are withheld this long at most.
+constexpr int kWithholdStartMs = 900;
 // Locked, this long without a picture is a stall (buffering): libVLC's
 // reports lead again.
 constexpr int kPictureStallMs = 1000;
@@ -166,6 +168,7 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
 
 void VlcMediaPlayer::withholdPictures(bool fromTheSecond)
 {
+    m_withholdUntil = -1;
     if (!withholds()) {
         m_withholding = false;
         return;
@@ -177,8 +180,21 @@ void VlcMediaPlayer::withholdPictures(bool fromTheSecond)
         m_frames.hold();
 }
 
+void VlcMediaPlayer::withholdUntil(int ms)
+{
+    // libVLC's own time places its pictures only where its lead is exact.
+    if (!m_mediaClock.streamClock || !m_mediaClock.exactLead || !m_media || !m_media->isLocalFile())
+        return;
+    m_withholding = true;
+    m_withholdFromSecond = false;
+    m_withholdSince = -1;
+    m_withholdUntil = ms;
+    m_frames.hold();
+}
+
 void VlcMediaPlayer::stopWithholding()
 {
+    m_withholdUntil = -1;
     if (!m_withholding)
         return;
     m_withholding = false;
@@ -197,11 +213,21 @@ void VlcMediaPlayer::pictureWithheld()
     m_withheldPosted = false;
     if (!m_withholding || !m_time.playing())
         return;
+    const qint64 due = m_pictureDue.load() + kPictureLeadMs;
+    m_time.pictureWithheld(due);
     m_search.pictureCame();
     if (m_withholdSince < 0)
         m_withholdSince = m_clock.elapsed();
+    const qint64 withheld = m_clock.elapsed() - m_withholdSince;
+    if (m_withholdUntil >= 0) {
+        // A start at a time: libVLC's pictures from before it stay off the
+        // screen (it lands a little early, and waits for its clock).
+        if (m_time.pictureTime(due) >= m_withholdUntil || withheld > kWithholdStartMs)
+            stopWithholding();
+        return;
+    }
     // Not found in time: libVLC's reports lead until a picture is found.
-    if (m_clock.elapsed() - m_withholdSince > kWithholdMs) {
+    if (withheld > kWithholdMs) {
         stopWithholding();
         return;
     }
@@ -260,12 +286,18 @@ void VlcMediaPlayer::matchPicture()
         thumb = std::move(m_thumb);
         m_thumb = PictureThumb();
         due = m_thumbDue;
+        m_thumbDue = -1;
     }
     if (m_matchRun != m_search.run() || !m_time.playing() || !m_media)
         return;
+    // No picture was taken (a new run took the slot first).
+    if (due < 0) {
+        m_search.dropped();
+        return;
+    }
     const bool locked = m_time.isLocked();
     if (!thumb.isValid()) {
-        m_search.failed(m_clock.elapsed(), locked);
+        m_search.flat(m_clock.elapsed(), locked);
         return;
     }
     // Where the time puts the picture, or else where the run started.
@@ -287,10 +319,17 @@ void VlcMediaPlayer::pictureMatched(int request, int ms)
         m_search.dropped();
         return;
     }
-    if (!m_search.answered(m_clock.elapsed(), ms, m_time.isLocked()))
+    switch (m_search.answered(m_clock.elapsed(), ms, m_time.isLocked())) {
+    case PictureSearch::Verdict::Stay:
         return;
-    emitTime(m_time.locked(ms, m_matchDue));
-    stopWithholding();
+    case PictureSearch::Verdict::Lost:
+        m_time.unlock();
+        return;
+    case PictureSearch::Verdict::Lock:
+        emitTime(m_time.locked(ms, m_matchDue));
+        stopWithholding();
+        return;
+    }
 }
 
 void VlcMediaPlayer::dropMatch()
@@ -539,8 +578,10 @@ void VlcMediaPlayer::ended()
 void VlcMediaPlayer::restart(int from)
 {
     // An ended libVLC plays again only after a stop; what that stop reports
-    // belongs to the old run.
+    // belongs to the old run, and so does a picture it still shows while it
+    // stops: the picture on screen stays until the new run has one.
     libvlc_media_player_stop(m_core);
+    m_frames.releaseOnNextPicture();
     ++m_mediaSerial;
     timeStopped();
     newRun(true);
@@ -551,6 +592,7 @@ void VlcMediaPlayer::restart(int from)
     if (from <= 0)
         return;
     libvlc_media_player_set_time(m_core, libvlc_time_t(from));
+    withholdUntil(from);
     // libVLC's own time answers 0 until its seek has taken effect.
     m_restartFrom = from;
     // libVLC's reports from before the seek took effect are not handed on.
@@ -571,6 +613,7 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
     m_pendingPause = false;
     m_restartOnResume = false;
     m_withholding = false;
+    m_withholdUntil = -1;
     m_media = media;
     m_mediaPlayed = false;
     m_endedAt = -1;
@@ -634,7 +677,7 @@ void VlcMediaPlayer::play()
     m_exactRequest = 0;
     m_exactTime = -1;
     // The play head's picture stays until libVLC has one of its own.
-    m_frames.releaseOnNextPicture();
+    m_frames.hold();
     if (m_core)
         restart(endedAt >= m_endMs ? 0 : endedAt);
 }
@@ -654,6 +697,7 @@ void VlcMediaPlayer::pause()
     // twice. The time holds from here; the pause reports the exact one.
     m_pendingPause = true;
     m_withholding = false;
+    m_withholdUntil = -1;
     m_ticker->stop();
     m_pausePictureMs = m_time.lastHandedOn();
     m_seekedWhilePausing = false;
@@ -679,8 +723,6 @@ void VlcMediaPlayer::resume()
         m_restartOnResume = false;
         const int from = qMax(0, m_exactTime >= 0 ? m_exactTime : m_time.lastHandedOn());
         dropExactFrame(true);
-        // The paused picture stays until libVLC has one of its own.
-        m_frames.releaseOnNextPicture();
         restart(from);
         return;
     }
@@ -703,6 +745,7 @@ void VlcMediaPlayer::stop()
     m_pendingPause = false;
     m_restartOnResume = false;
     m_withholding = false;
+    m_withholdUntil = -1;
     m_endedAt = -1;
     m_restartFrom = -1;
     timeStopped();
@@ -759,8 +802,10 @@ void VlcMediaPlayer::setTime(int ms)
         libvlc_media_player_set_time(m_core, libvlc_time_t(ms));
     if ((m_endedAt < 0 && state() != Vlc::Paused) || !requestExactFrame(ms))
         dropExactFrame();
-    if (m_time.playing())
+    if (m_time.playing()) {
         withholdPictures(false);
+        withholdUntil(ms);
+    }
     if (!m_media)
         return;
     // Reported from the event loop, as libVLC's own reports are: the caller

@@ -140,6 +140,9 @@ private:
     // short while at most), so the picture and the play head change
     // together; a start shows its first picture at once.
     void withholdPictures(bool fromTheSecond);
+    // A start at ms in a stream container: libVLC's pictures before it are
+    // kept off the screen, the play head's picture stays.
+    void withholdUntil(int ms);
     void stopWithholding();
     void pictureWithheld();
     void mediaClockProbed(int media, const MediaClock &clock);
@@ -216,6 +219,7 @@ private:
     std::atomic<bool> m_withholding{false};
     bool m_withholdFromSecond = false;
     qint64 m_withholdSince = -1;
+    int m_withholdUntil = -1;
     std::atomic<bool> m_withheldPosted{false};
 };
 

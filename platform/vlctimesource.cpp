@@ -60,18 +60,38 @@ int VlcTimeSource::reported(int ms, qint64 at)
     const qint64 shown = qint64(ms) - m_lead;
     if (!m_playing)
         return handOn(shown);
-    const bool guessed = m_guessed;
     m_anchorMs = shown;
     m_anchorClock = now;
     m_anchored = true;
-    m_guessed = false;
     // Locked, the pictures lead; a run waits for its first picture.
-    if (m_locked || (m_awaitPicture && m_pictures))
+    if (m_locked || waitsForPicture(now))
         return -1;
-    // The run's first report places its pictures where the run's start
-    // only guessed. Otherwise, behind what was handed on: hold until the
-    // estimate passes it again.
-    return guessed ? handOn(shown) : handOnForward(shown);
+    // Behind what was handed on (also a run's first report against where
+    // its start only guessed): hold until the estimate passes it again.
+    return handOnForward(shown);
+}
+
+bool VlcTimeSource::waitsForPicture(qint64 now)
+{
+    if (!m_awaitPicture || !m_pictures)
+        return false;
+    if (now - m_awaitSince < kFirstPictureWaitMs)
+        return true;
+    // No new picture, but libVLC's clock runs past the run's start: the
+    // picture stands still (a still picture, a black stretch), and the time
+    // goes on with the sound.
+    if ((!m_anchored && !m_locked) || estimate(now) <= m_runFrom)
+        return true;
+    m_awaitPicture = false;
+    return false;
+}
+
+void VlcTimeSource::pictureWithheld(qint64 at)
+{
+    // Pictures come, only not on screen yet: the run waits for the one
+    // that places them.
+    if (m_playing && m_awaitPicture)
+        m_awaitSince = qMax(m_awaitSince, at);
 }
 
 int VlcTimeSource::pictureTime(qint64 at) const
@@ -91,12 +111,11 @@ int VlcTimeSource::pictureShown(qint64 at)
         // behind what was handed on before.
         m_awaitPicture = false;
         if (m_locked || m_anchored)
-            return handOn(estimate(at));
+            return handOn(qMax<qint64>(estimate(at), m_runFrom));
         if (m_firstPictureOnTime) {
             m_anchorMs = m_runFrom;
             m_anchorClock = at;
             m_anchored = true;
-            m_guessed = true;
         }
         return handOn(m_runFrom);
     }
@@ -107,19 +126,20 @@ int VlcTimeSource::pictureShown(qint64 at)
 
 int VlcTimeSource::tick(qint64 at)
 {
-    if (!interpolating() || (m_awaitPicture && m_pictures))
+    const qint64 now = at >= 0 ? at : m_clock();
+    if (!interpolating() || waitsForPicture(now))
         return -1;
-    return handOnForward(estimate(at >= 0 ? at : m_clock()));
+    return handOnForward(estimate(now));
 }
 
 void VlcTimeSource::started(int fromMs)
 {
     m_playing = true;
-    m_guessed = false;
     m_anchored = false;
     m_locked = false;
     m_pausedAt = -1;
     m_awaitPicture = true;
+    m_awaitSince = m_clock();
     m_runFrom = qMax(0, fromMs);
     m_seekedWhilePaused = false;
 }
@@ -134,13 +154,14 @@ void VlcTimeSource::resumed()
     }
     m_playing = true;
     m_awaitPicture = true;
+    m_awaitSince = m_clock();
     // libVLC's clock goes on from about where it paused, from now: its
     // reports, and a picture found again, tell where exactly (in stream
     // containers it may have moved on a few frames).
     m_locked = false;
     m_anchored = true;
-    m_guessed = false;
     m_anchorMs = m_pausedAt >= 0 ? m_pausedAt : m_last;
+    m_runFrom = int(qMax<qint64>(0, m_anchorMs));
     m_anchorClock = m_clock();
 }
 
@@ -161,17 +182,19 @@ int VlcTimeSource::paused(int ms, qint64 at)
 
 void VlcTimeSource::runningFrom(qint64 at)
 {
-    // Only a run going on after a pause, before its first picture.
-    if (!m_playing || !m_awaitPicture || m_pausedAt < 0)
+    if (!m_playing || !m_awaitPicture)
         return;
-    m_anchorClock = at;
+    // The first picture is waited for from when libVLC plays.
+    m_awaitSince = qMax(m_awaitSince, at);
+    // A run going on after a pause, before its first picture.
+    if (m_pausedAt >= 0)
+        m_anchorClock = at;
 }
 
 int VlcTimeSource::seeked(int ms)
 {
     ms = qMax(0, ms);
     m_anchored = false;
-    m_guessed = false;
     m_locked = false;
     m_pausedAt = -1;
     m_awaitingSeek = true;
@@ -179,6 +202,7 @@ int VlcTimeSource::seeked(int ms)
     m_seekClock = m_clock();
     if (m_playing) {
         m_awaitPicture = true;
+        m_awaitSince = m_seekClock;
         m_runFrom = ms;
     } else {
         m_seekedWhilePaused = true;
@@ -221,8 +245,10 @@ void VlcTimeSource::setLength(int ms)
 void VlcTimeSource::unlock(bool atPicture)
 {
     m_locked = false;
-    if (atPicture && m_playing)
+    if (atPicture && m_playing) {
         m_awaitPicture = true;
+        m_awaitSince = m_clock();
+    }
 }
 
 int VlcTimeSource::locked(int ms, qint64 at)

@@ -18,8 +18,9 @@
 // due, and the reports are no longer followed.
 //
 // A run (a start, a seek while playing, playing again after a pause) hands
-// on nothing new until its first picture is shown: the play head moves with
-// the picture. What is handed on never runs backwards within a run: a
+// on nothing new until its first picture is shown, so the play head moves
+// with the picture; but only for a short while: over a still picture no new
+// picture comes, and the time goes on with the sound. What is handed on never runs backwards within a run: a
 // report behind the handed-on time moves the estimate back but hands on
 // nothing until it passes that time again. A run's start, a seek, a pause,
 // a lock and the end are exact and may go back.
@@ -45,6 +46,9 @@ public:
     // libVLC's own time report (its own time, before the lead is taken
     // off), made at the clock time `at` (now when -1).
     int reported(int ms, qint64 at = -1);
+    // A new picture of libVLC's came at `at` but is kept off the screen
+    // until it is placed: the run's wait for its first picture goes on.
+    void pictureWithheld(qint64 at);
     // A new picture of libVLC's was due on screen at `at`.
     int pictureShown(qint64 at);
     // The time of a picture due at `at`, handed on or not; -1 when unknown.
@@ -99,12 +103,19 @@ public:
     // the seek, and how long such a wait lasts at most.
     static constexpr int kSeekToleranceMs = 1000;
     static constexpr int kSeekWaitMs = 3000;
+    // A run waits this long at most for its first new picture: over a still
+    // picture none comes (libVLC's pictures are all the same), and the time
+    // goes on with the sound.
+    static constexpr int kFirstPictureWaitMs = 120;
 
 private:
     // The estimate at `now`; may be below 0 while libVLC's clock has not
     // reached the first picture.
     qint64 estimate(qint64 now) const;
     int handOn(qint64 ms);
+    // The run still waits for its first picture at `now`; a wait that has
+    // lasted long enough ends here.
+    bool waitsForPicture(qint64 now);
     // Hands on only forward of what was handed on.
     int handOnForward(qint64 ms);
 
@@ -116,10 +127,9 @@ private:
     double m_rate = 1.0;
     int m_length = 0;
     int m_last = -1;
-    // The last report, taken less the lead; or, `m_guessed`, a run's start
+    // The last report, taken less the lead; or a run's start
     // at its first picture until a report comes.
     bool m_anchored = false;
-    bool m_guessed = false;
     qint64 m_anchorMs = 0;
     qint64 m_anchorClock = 0;
     // Locked to the pictures.
@@ -128,6 +138,7 @@ private:
     qint64 m_lockClock = 0;
     // The run waits for its first picture, which stands for `m_runFrom`.
     bool m_awaitPicture = false;
+    qint64 m_awaitSince = 0;
     int m_runFrom = 0;
     // Where the estimate stood when libVLC paused, -1 when nowhere.
     qint64 m_pausedAt = -1;

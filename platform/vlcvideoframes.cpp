@@ -48,7 +48,9 @@ VlcVideoFrames::Presented VlcVideoFrames::present(const uchar *buffer)
         if (m_buffers[i] && m_buffers[i]->data() == buffer)
             index = i;
     }
-    if (index < 0)
+    // The buffer shown was never handed out for writing: libVLC shows its
+    // last picture again (a vout kept over a restart does).
+    if (index < 0 || index == m_shown)
         return Presented::Same;
     if (m_shown >= 0 && index != m_shown
         && std::memcmp(m_buffers[index]->data(), m_buffers[m_shown]->data(),

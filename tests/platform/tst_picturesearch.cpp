@@ -13,43 +13,55 @@ private slots:
     // (MPEG-TS's lead exact, MPEG-PS's not), indexed one that is neither;
     // run[:fresh] starts a run; pic, lost, dropped; wants answers 1 or 0;
     // look:<around>:<locked> answers the window "from..to";
-    // answer:<ms>:<locked> answers 1 when the time locks; failed:<locked>.
+    // answer:<ms>:<locked> answers 0 (the time stays), 1 (it locks) or 2
+    // (the lock is lost), ms -1 for nothing close, -2 for several alike;
+    // flat:<locked>.
     void steps_data()
     {
         QTest::addColumn<QString>("steps");
-        QTest::newRow("MPEG-TS: a run looks at its first picture, then checks the lock every two seconds")
-            << "0:ts=- 0:run=- 0:wants=0 0:pic=- 0:wants=1 5:look:1000:0=600..1400 6:wants=0 "
+        QTest::newRow("MPEG-PS: a run looks at its first picture, then checks the lock every two seconds")
+            << "0:ps=- 0:run=- 0:wants=0 0:pic=- 0:wants=1 5:look:1000:0=100..1900 6:wants=0 "
                "30:answer:1040:0=1 31:pic=- 31:wants=0 2029:wants=0 2030:wants=1 "
                "2030:look:3000:1=2800..3200 2040:answer:3080:1=1 4039:wants=0 4040:wants=1";
         QTest::newRow("a start skips its first picture, shown before libVLC's clock reaches it")
-            << "0:ts=- 0:run:1=- 0:pic=- 0:wants=0 40:pic=- 40:wants=1";
+            << "0:ps=- 0:run:1=- 0:pic=- 0:wants=0 40:pic=- 40:wants=1";
+        QTest::newRow("MPEG-TS: libVLC's time already places the pictures: never")
+            << "0:ts=- 0:run=- 0:pic=- 0:pic=- 0:wants=0 5000:wants=0";
         QTest::newRow("neither MPEG-TS nor MPEG-PS: never")
             << "0:indexed=- 0:run=- 0:pic=- 0:pic=- 0:wants=0";
-        QTest::newRow("MPEG-PS: a wider window; a frame far from the estimate is not taken")
+        QTest::newRow("a frame far from the estimate is not taken")
             << "0:ps=- 0:run=- 0:pic=- 0:look:1000:0=100..1900 10:answer:1600:0=0 10:wants=1 "
                "20:look:1000:0=100..1900 30:answer:1450:0=1";
-        QTest::newRow("MPEG-TS: taken only close to the estimate")
-            << "0:ts=- 0:run=- 0:pic=- 0:look:1000:0=600..1400 10:answer:1300:0=0 "
-               "20:look:1000:0=600..1400 30:answer:1240:0=1";
-        QTest::newRow("not found: the next pictures, then once a second")
+        QTest::newRow("not found: the next pictures, then once a second, then less and less often")
             << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 1:answer:-1:0=0 1:wants=1 "
-               "2:look:0:0=-900..900 3:answer:-1:0=0 4:failed:0=- 5:look:0:0=-900..900 6:answer:-1:0=0 "
-               "7:failed:0=- 8:failed:0=- 8:wants=0 1007:wants=0 1008:wants=1";
+               "2:look:0:0=-900..900 3:answer:-2:0=0 4:flat:0=- 5:look:0:0=-900..900 6:answer:-1:0=0 "
+               "7:flat:0=- 8:flat:0=- 8:wants=0 1007:wants=0 1008:wants=1 1008:look:0:0=-900..900 "
+               "1010:answer:-1:0=0 3009:wants=0 3010:wants=1 3010:look:0:0=-900..900 3010:answer:-1:0=0 "
+               "7009:wants=0 7010:wants=1 7010:flat:0=- 15010:wants=1 15010:flat:0=- 23009:wants=0 23010:wants=1";
         QTest::newRow("a look that took long is made less often")
-            << "0:ts=- 0:run=- 0:pic=- 0:look:1000:0=600..1400 300:answer:1000:0=1 6299:wants=0 "
+            << "0:ps=- 0:run=- 0:pic=- 0:look:1000:0=100..1900 300:answer:1000:0=1 6299:wants=0 "
                "6300:wants=1";
-        QTest::newRow("a check that finds nothing keeps the lock and comes again")
-            << "0:ts=- 0:run=- 0:pic=- 0:look:0:0=-400..400 10:answer:0:0=1 2010:look:2000:1=1800..2200 "
-               "2020:answer:-1:1=0 2021:wants=0 4020:wants=1";
+        QTest::newRow("a flat picture costs no decoding: looked at again as often as ever")
+            << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 10:answer:0:0=1 2010:flat:1=- 4009:wants=0 "
+               "4010:wants=1";
+        QTest::newRow("a flat opening is looked at again a second later, however long it lasts")
+            << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 10:answer:-1:0=0 60000:flat:0=- 60001:flat:0=- "
+               "60002:flat:0=- 60003:flat:0=- 60004:flat:0=- 60004:wants=0 61004:wants=1";
+        QTest::newRow("a check that finds nothing near the lock loses it")
+            << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 10:answer:0:0=1 2010:look:2000:1=1800..2200 "
+               "2020:answer:-1:1=2";
+        QTest::newRow("a check in a still stretch keeps the lock and comes again")
+            << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 10:answer:0:0=1 2010:look:2000:1=1800..2200 "
+               "2020:answer:-2:1=0 2021:wants=0 4020:wants=1";
         QTest::newRow("a check answered after the lock was lost is not taken")
-            << "0:ts=- 0:run=- 0:pic=- 0:look:1000:1=800..1200 10:answer:1000:0=0 10:wants=1";
+            << "0:ps=- 0:run=- 0:pic=- 0:look:1000:1=800..1200 10:answer:1000:0=0 10:wants=1";
         QTest::newRow("a gap loses the lock: looked at again at once")
-            << "0:ts=- 0:run=- 0:pic=- 0:look:0:0=-400..400 10:answer:0:0=1 20:wants=0 30:lost=- 30:wants=1";
+            << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 10:answer:0:0=1 20:wants=0 30:lost=- 30:wants=1";
         QTest::newRow("a look given up: the next picture is looked at")
-            << "0:ts=- 0:run=- 0:pic=- 0:look:0:0=-400..400 5:wants=0 10:dropped=- 10:wants=1";
+            << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 5:wants=0 10:dropped=- 10:wants=1";
         QTest::newRow("a new run starts afresh")
-            << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 1:answer:-1:0=0 2:failed:0=- 3:failed:0=- "
-               "4:failed:0=- 5:failed:0=- 6:failed:0=- 6:wants=0 7:run=- 7:wants=0 7:pic=- 7:wants=1";
+            << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 1:answer:-1:0=0 2:flat:0=- 3:flat:0=- "
+               "4:flat:0=- 5:flat:0=- 6:flat:0=- 6:wants=0 7:run=- 7:wants=0 7:pic=- 7:wants=1";
     }
 
     void steps()
@@ -85,8 +97,8 @@ private slots:
                 got = QStringLiteral("%1..%2").arg(window.fromMs).arg(window.toMs);
             } else if (name == QLatin1String("answer"))
                 got = QString::number(int(search.answered(now, first, locked)));
-            else if (name == QLatin1String("failed"))
-                search.failed(now, call.size() > 2 && call.at(2) == QLatin1String("1"));
+            else if (name == QLatin1String("flat"))
+                search.flat(now, call.size() > 2 && call.at(2) == QLatin1String("1"));
             else
                 QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
             QVERIFY2(got == sides.at(1), qPrintable(QStringLiteral("%1 gave %2").arg(step, got)));

@@ -93,11 +93,15 @@ private slots:
         QTest::addColumn<int>("ms");
         QTest::newRow("one clearly") << QList<double>{1.9, 0.01, 1.2} << 40;
         QTest::newRow("the only one") << QList<double>{0.02} << 0;
-        QTest::newRow("none close") << QList<double>{1.9, 0.3, 1.2} << -1;
-        QTest::newRow("a still stretch") << QList<double>{0.01, 0.012, 1.5} << -1;
+        QTest::newRow("none close") << QList<double>{1.9, 0.3, 1.2} << int(ThumbMatch::kNothingClose);
+        QTest::newRow("a still stretch")
+            << QList<double>{0.01, 0.012, 0.011, 1.5} << int(ThumbMatch::kSeveralAlike);
+        QTest::newRow("alike again further on") << QList<double>{0.01, 1.4, 0.012} << int(ThumbMatch::kSeveralAlike);
         QTest::newRow("two close, one closer") << QList<double>{0.05, 0.001, 1.5} << 40;
-        QTest::newRow("no thumbs") << QList<double>{-1, -1} << -1;
-        QTest::newRow("nothing") << QList<double>{} << -1;
+        QTest::newRow("next frames alike (a high frame rate, a slow pan)")
+            << QList<double>{1.5, 0.004, 0.0005, 0.003, 1.4} << 80;
+        QTest::newRow("no thumbs") << QList<double>{-1, -1} << int(ThumbMatch::kNothingClose);
+        QTest::newRow("nothing") << QList<double>{} << int(ThumbMatch::kNothingClose);
     }
 
     void match()
@@ -158,9 +162,55 @@ private slots:
         QCOMPARE(decoder.matchFrame(thumb, frame * 40 - 40, frame * 40 + 40), frame * 40);
         QCOMPARE(decoder.matchFrame(thumb, frame * 40, frame * 40 + 400), frame * 40);
         if (frame >= 20)
-            QCOMPARE(decoder.matchFrame(thumb, 0, frame * 40 - 400), -1);
+            QCOMPARE(decoder.matchFrame(thumb, 0, frame * 40 - 400), int(ThumbMatch::kNothingClose));
         // A picture of another film is none of the frames.
-        QCOMPARE(decoder.matchFrame(thumbOf(blocks(7)), 0, 4000), -1);
+        QCOMPARE(decoder.matchFrame(thumbOf(blocks(7)), 0, 4000), int(ThumbMatch::kNothingClose));
+    }
+
+    // Rates whose frame lasts no whole number of milliseconds, and high
+    // rates whose next frames differ little, find their frame as well.
+    void matchFrameAtEveryRate_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("container");
+        QTest::newRow("23.976 fps, Matroska") << "24000/1001" << "mkv";
+        QTest::newRow("29.97 fps, MPEG-PS") << "30000/1001" << "vob";
+        QTest::newRow("29.97 fps, MPEG-TS") << "30000/1001" << "ts";
+        QTest::newRow("50 fps, M2TS") << "50" << "m2ts";
+        QTest::newRow("59.94 fps, MP4") << "60000/1001" << "mp4";
+    }
+
+    void matchFrameAtEveryRate()
+    {
+        QFETCH(QString, rate);
+        QFETCH(QString, container);
+        const QString name = QStringLiteral("rate-%1.%2").arg(QString(rate).replace(QLatin1Char('/'), QLatin1Char('_')), container);
+        QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("testsrc2=s=320x240:r=%1:d=3").arg(rate)};
+        if (container == QLatin1String("vob"))
+            arguments << QStringLiteral("-c:v") << QStringLiteral("mpeg2video") << QStringLiteral("-q:v")
+                      << QStringLiteral("3") << QStringLiteral("-g") << QStringLiteral("15") << QStringLiteral("-f")
+                      << QStringLiteral("vob");
+        else
+            arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-bf")
+                      << QStringLiteral("2") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+        if (container == QLatin1String("m2ts"))
+            arguments << QStringLiteral("-f") << QStringLiteral("mpegts") << QStringLiteral("-mpegts_m2ts_mode")
+                      << QStringLiteral("1");
+        const QString clip = m_media.make(name, arguments);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        const QStringList parts = rate.split(QLatin1Char('/'));
+        const double frameMs = 1000.0 * (parts.size() > 1 ? parts.at(1).toDouble() : 1.0) / parts.at(0).toDouble();
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        for (int frame : {31, 47, 62}) {
+            const QImage elsewhere = otherDecode(clip, frame, QStringLiteral("%1-%2.png").arg(name).arg(frame));
+            QVERIFY2(!elsewhere.isNull(), qPrintable(m_media.lastError()));
+            const int at = int(frame * frameMs);
+            const int found = decoder.matchFrame(thumbOf(elsewhere), at - 900, at + 900);
+            QVERIFY2(qAbs(found - frame * frameMs) <= 1.5,
+                     qPrintable(QStringLiteral("frame %1 (%2 ms) found at %3").arg(frame).arg(frame * frameMs).arg(found)));
+        }
     }
 
     // Frames that do not change cannot be told apart: no answer.
@@ -175,7 +225,7 @@ private slots:
         QVERIFY(!picture.isNull());
         ExactFrameDecoder decoder;
         QVERIFY(decoder.open(clip));
-        QCOMPARE(decoder.matchFrame(thumbOf(picture), 0, 1000), -1);
+        QCOMPARE(decoder.matchFrame(thumbOf(picture), 0, 1000), int(ThumbMatch::kSeveralAlike));
     }
 };
 

@@ -83,13 +83,20 @@ private slots:
         QTest::newRow("locked, playing on after a pause follows the reports until locked again")
             << "0:pictures=- 0:start:0=- 0:picture=0 10:lock:0:0=10 60:pause:-1=- 70:pauseat:50:70=50 "
                "1000:resume=- 1000:running:1000=- 1010:report:200=- 1030:picture=220";
+        QTest::newRow("a still picture: after a pause the time goes on without a new picture")
+            << "0:pictures=- 0:start:0=- 0:picture=0 1000:report:1000=1000 1010:pause:-1=- "
+               "1020:pauseat:1010:1010=1010 5000:resume=- 5000:running:5000=- 5040:tick=- 5110:tick=- "
+               "5120:tick=1130 5500:tick=1510 6000:report:2000=2000 6500:tick=2500 6540:picture=2540";
+        QTest::newRow("a still picture: a restart goes on from where it starts once the clock passes it")
+            << "0:pictures=- 0:late=- 0:lead:700=- 0:start:3000=- 0:seek:3000=3000 100:tick=- "
+               "200:report:3600=- 300:tick=- 900:report:3800=3100 1000:tick=3200";
         QTest::newRow("a seek while paused: a new run from there")
             << "0:pictures=- 0:start:0=- 0:picture=0 60:pause:-1=- 70:pauseat:60:70=60 "
                "100:seek:3000=3000 1000:resume=- 1010:report:9000=- 1020:tick=- 1050:picture=- "
-               "1100:report:2900=2900 1140:picture=2940 1150:report:2890=- 1180:picture=- 1230:picture=2970";
+               "1100:report:2900=- 1140:picture=- 1150:report:2890=- 1180:picture=- 1230:picture=- 1300:picture=3040";
         QTest::newRow("MPEG-TS: a seek's reports are near libVLC's own target")
             << "0:pictures=- 0:late=- 0:lead:1580=- 0:start:0=- 0:report:0=- 0:picture=0 "
-               "100:seek:3000=3000 150:report:9000=- 200:report:3200=- 250:picture=1670";
+               "100:seek:3000=3000 150:report:9000=- 200:report:3200=- 250:picture=- 1600:report:4600=3020 1630:picture=3050";
     }
 
     void steps()

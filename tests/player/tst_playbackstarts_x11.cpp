@@ -1,0 +1,248 @@
+#include <QSignalSpy>
+
+#include "platform/vlccommon.h"
+#include "platform/vlcmediaplayer.h"
+#include "player/playerbottomform.h"
+#include "player/videouiform.h"
+#include "tests/support/framecues.h"
+#include "tests/support/mediafixture.h"
+#include "tests/support/numberedclip.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+constexpr int kSeconds = 12;
+// From Play, or from a seek while playing, to the first moving picture.
+constexpr int kLongestWaitMs = 1000;
+
+// A player window over its own top-level window.
+struct PlayerWindow
+{
+    QWidget window;
+    VideouiForm *player = nullptr;
+
+    PlayerWindow()
+    {
+        window.resize(640, 480);
+        player = new VideouiForm(&window);
+        player->setGeometry(0, 0, 640, 480);
+        window.show();
+    }
+};
+
+// Empty when the pictures painted from `from` on show no picture before
+// `target` and the play head never goes back; `exact`: they also start on
+// it (give or take one frame) and move within the longest wait after
+// `askedAt` (libVLC lands there in MP4; in the stream containers it lands
+// where it can, and what comes before the target is kept off the screen).
+// Otherwise what was seen.
+QString startsOn(const PaintedWatch &watch, size_t from, int target, qint64 askedAt, bool exact, int oldFrame = -1)
+{
+    // While playing on, libVLC may still show a picture or two of the old
+    // place before the new one's.
+    size_t first = from;
+    while (oldFrame >= 0 && first < watch.samples.size()
+           && qAbs(watch.samples[first].frame - oldFrame) <= 3 && qAbs(oldFrame - target) > 3)
+        ++first;
+    if (first >= watch.samples.size())
+        return QStringLiteral("no picture of the new place painted");
+    QStringList wrong;
+    const PaintedSample &s = watch.samples[first];
+    if (exact && (s.frame < target - 1 || s.frame > target + 1))
+        wrong << QStringLiteral("frame %1 first, asked %2").arg(s.frame).arg(target);
+    for (size_t i = first; i < watch.samples.size(); ++i) {
+        if (watch.samples[i].frame < target - 1) {
+            wrong << QStringLiteral("frame %1 painted after frame %2 was asked").arg(watch.samples[i].frame).arg(target);
+            break;
+        }
+    }
+    // The first picture past the one asked.
+    for (size_t i = first; i < watch.samples.size(); ++i) {
+        if (watch.samples[i].frame > qMax(target, s.frame)) {
+            const qint64 wait = watch.samples[i].at - askedAt;
+            if (exact && wait > kLongestWaitMs)
+                wrong << QStringLiteral("the picture moved only %1 ms after playing started").arg(wait);
+            break;
+        }
+    }
+    const QString back = watch.stepBack(askedAt);
+    if (!back.isEmpty())
+        wrong << back;
+    if (wrong.isEmpty())
+        return QString();
+    QStringList seen;
+    for (size_t i = from; i < watch.samples.size() && i < from + 8; ++i)
+        seen << QStringLiteral("%1 at %2 ms").arg(watch.samples[i].frame).arg(watch.samples[i].at - askedAt);
+    return wrong.join(QStringLiteral("; ")) + QStringLiteral(" (pictures: %1)").arg(seen.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+// Playing starts on the frame asked, whichever way it starts (a click on a
+// cue or the ruler while paused, then Play; the ruler while playing), in
+// every container, and the play head never goes back; over a still picture
+// the play head moves with the sound, whatever the picture does.
+class TestPlaybackStartsX11 : public QObject
+{
+    Q_OBJECT
+
+private:
+    MediaFixture m_media;
+
+private slots:
+    void initTestCase()
+    {
+        VlcCommon::setExtraArgs({QStringLiteral("--aout=adummy")});
+    }
+
+    void startsOnTheFrameAsked_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("mux");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("exact");
+        const QString pal = QStringLiteral("25");
+        const QStringList video{QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"),
+                                QStringLiteral("ac3")};
+        const QStringList vob{QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-q:v"),
+                              QStringLiteral("2"), QStringLiteral("-g"), QStringLiteral("12"),
+                              QStringLiteral("-bf"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                              QStringLiteral("mp2"), QStringLiteral("-f"), QStringLiteral("vob")};
+        QTest::newRow("MP4") << "starts.mp4" << QStringList() << pal << true;
+        QTest::newRow("Matroska") << "starts.mkv" << QStringList{QStringLiteral("-c"), QStringLiteral("copy")} << pal
+                                  << true;
+        QTest::newRow("MPEG-TS") << "starts.ts" << video << pal << false;
+        QTest::newRow("MPEG-TS, 1.2 s lead")
+            << "late.ts" << (video + QStringList{QStringLiteral("-muxdelay"), QStringLiteral("1.2")}) << pal << false;
+        QTest::newRow("M2TS, 0.7 s lead")
+            << "camera.m2ts"
+            << (video + QStringList{QStringLiteral("-f"), QStringLiteral("mpegts"),
+                                    QStringLiteral("-mpegts_m2ts_mode"), QStringLiteral("1")})
+            << pal << false;
+        QTest::newRow("MPEG-PS") << "dvd.vob" << vob << pal << false;
+        QTest::newRow("MPEG-PS, 29.97 fps") << "ntsc.vob" << vob << QStringLiteral("30000/1001") << false;
+    }
+
+    void startsOnTheFrameAsked()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, mux);
+        QFETCH(QString, rate);
+        QFETCH(bool, exact);
+        const NumberedClip clip = NumberedClip::in(m_media, name, mux, rate, kSeconds);
+        QVERIFY2(clip.isValid(), qPrintable(m_media.lastError()));
+        const FrameCues cues(int(kSeconds * 1000 / clip.frameMs), clip.frameMs);
+
+        PlayerWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        VideouiForm *player = w.player;
+        VlcMediaPlayer *vlc = player->mediaPlayer();
+        PaintedWatch watch(player);
+        player->slot_openFile2(clip.path);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.lastFrame(), 0, 5000);
+        player->slot_play();
+        QVERIFY(QTest::qWaitFor([&] { return watch.lastFrame() >= clip.frameAt(1500); }, 5000));
+
+        // A click on a cue while playing: paused there, between two key
+        // frames; then Play.
+        const int target = clip.startOf(clip.frameAt(4600));
+        QSignalSpy shown(vlc, &VlcMediaPlayer::exactFrameShown);
+        player->slot_pause(target);
+        QVERIFY(shown.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(watch.lastFrame(), clip.frameAt(target), 2000);
+        QCOMPARE(player->bottomBar()->currentTime(), target);
+        size_t run = watch.samples.size();
+        qint64 asked = watch.clock.elapsed();
+        player->slot_play();
+        QVERIFY2(watch.paintedMore(run, 20), "playing after a paused seek shows no pictures");
+        QCOMPARE(startsOn(watch, run, clip.frameAt(target), asked, exact), QString());
+        QCOMPARE(outOfStep(clip, watch.samples, run, "after a paused seek", 0), QString());
+
+        // The ruler while playing.
+        const int onTheRuler = clip.startOf(clip.frameAt(9400));
+        QVERIFY(QTest::qWaitFor([&] { return watch.lastFrame() >= clip.frameAt(6000); }, 5000));
+        run = watch.samples.size();
+        asked = watch.clock.elapsed();
+        const int old = watch.lastFrame();
+        player->slot_curtimeMoved(onTheRuler);
+        QVERIFY2(watch.paintedMore(run, 20), "playing after a seek shows no pictures");
+        QCOMPARE(startsOn(watch, run, clip.frameAt(onTheRuler), asked, exact, old), QString());
+        player->slot_stop();
+    }
+
+    void stillPictureMovesWithTheSound_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codec");
+        const QStringList h264{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+                               QStringLiteral("250"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+        QTest::newRow("MP4") << "still.mp4" << (h264 + QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")});
+        QTest::newRow("MP4, lossless: every picture the same")
+            << "lossless.mp4"
+            << (h264 + QStringList{QStringLiteral("-qp"), QStringLiteral("0"), QStringLiteral("-c:a"),
+                                   QStringLiteral("aac")});
+        QTest::newRow("MPEG-TS") << "still.ts" << (h264 + QStringList{QStringLiteral("-c:a"), QStringLiteral("ac3")});
+        QTest::newRow("MPEG-PS")
+            << "still.vob"
+            << QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-q:v"),
+                           QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("mp2"),
+                           QStringLiteral("-f"), QStringLiteral("vob")};
+    }
+
+    void stillPictureMovesWithTheSound()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codec);
+        const QString clip = m_media.make(
+            name, QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("smptebars=s=320x240:r=25:d=%1").arg(kSeconds),
+                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("sine=frequency=440:duration=%1").arg(kSeconds),
+                              QStringLiteral("-shortest")}
+                      + codec);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+
+        PlayerWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        VideouiForm *player = w.player;
+        VlcMediaPlayer *vlc = player->mediaPlayer();
+        PlayerBottomForm *bar = player->bottomBar();
+        player->slot_openFile2(clip);
+        QTRY_VERIFY_WITH_TIMEOUT(!vlc->frames()->current().isNull(), 5000);
+        QTest::qWait(300);
+
+        // From the start (in MPEG-TS libVLC's clock starts the file's clock
+        // lead before its first picture: the sound starts that much later).
+        QElapsedTimer since;
+        since.start();
+        player->slot_play();
+        QVERIFY(QTest::qWaitFor([&] { return bar->currentTime() >= 1000; }, 4000));
+        QVERIFY2(since.elapsed() < 1000 + kLongestWaitMs + 700,
+                 qPrintable(QStringLiteral("1 s played after %1 ms").arg(since.elapsed())));
+        QVERIFY(QTest::qWaitFor([&] { return bar->currentTime() >= 3000; }, 5000));
+
+        // Paused, then Play: the play head moves on at once, as the sound does.
+        for (int round = 0; round < 2; ++round) {
+            QSignalSpy paused(vlc, &VlcMediaPlayer::paused);
+            player->slot_play();
+            QVERIFY(paused.wait(3000));
+            QTest::qWait(400);
+            const int at = bar->currentTime();
+            QCOMPARE(vlc->time(), at);
+            player->slot_play();
+            since.restart();
+            QTest::qWait(500);
+            const int half = bar->currentTime() - at;
+            QTest::qWait(1500);
+            const int two = bar->currentTime() - at;
+            const qint64 played = since.elapsed();
+            QVERIFY2(half >= 300 && two >= played - 400 && two <= played + 200,
+                     qPrintable(QStringLiteral("paused at %1 ms: moved %2 ms in the first 0.5 s, %3 ms in %4 ms")
+                                    .arg(at).arg(half).arg(two).arg(played)));
+        }
+        player->slot_stop();
+    }
+};
+
+CAPLUME_TEST_MAIN(TestPlaybackStartsX11)
+#include "tst_playbackstarts_x11.moc"
