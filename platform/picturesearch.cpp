@@ -64,8 +64,11 @@ void PictureSearch::notFound(qint64 now, bool locked, qint64 cost)
 
 void PictureSearch::flat(qint64 now, bool locked)
 {
-    // Nothing was decoded: the cost of an earlier look says nothing here.
-    notFound(now, locked, 0);
+    // Nothing was decoded, and a flat picture (a fade, a dark opening) says
+    // nothing of the pictures after it: the next one is looked at, a lock
+    // checked as often as ever.
+    m_looking = false;
+    m_nextAt = locked ? now + kVerifyEveryMs : 0;
 }
 
 PictureSearch::Verdict PictureSearch::answered(qint64 now, int ms, bool locked)

@@ -63,7 +63,7 @@ public:
     // takes much from libVLC's own decoding.
     static constexpr int kTries = 6;
     static constexpr int kAgainMs = 1000;
-    static constexpr int kAgainMostMs = 8000;
+    static constexpr int kAgainMostMs = 4000;
     static constexpr int kVerifyEveryMs = 2000;
     static constexpr int kCostFactor = 20;
     // How far from the estimate a picture is looked for, and how far from

@@ -41,7 +41,7 @@ constexpr int kPictureGapMs = 400;
 // Pictures withheld until one is found are shown after this at most.
 constexpr int kWithholdMs = 600;
 // Pictures before a start's time are withheld this long at most.
-constexpr int kWithholdStartMs = 900;
+constexpr int kWithholdStartMs = 1500;
 // Locked, this long without a picture is a stall (buffering): libVLC's
 // reports lead again.
 constexpr int kPictureStallMs = 1000;
@@ -176,6 +176,7 @@ void VlcMediaPlayer::withholdPictures(bool fromTheSecond)
     m_withholding = true;
     m_withholdFromSecond = fromTheSecond;
     m_withholdSince = -1;
+    m_lastWithheldDue = -1;
     if (!fromTheSecond)
         m_frames.hold();
 }
@@ -188,6 +189,7 @@ void VlcMediaPlayer::withholdUntil(int ms)
     m_withholding = true;
     m_withholdFromSecond = false;
     m_withholdSince = -1;
+    m_lastWithheldDue = -1;
     m_withholdUntil = ms;
     m_frames.hold();
 }
@@ -216,7 +218,11 @@ void VlcMediaPlayer::pictureWithheld()
     const qint64 due = m_pictureDue.load() + kPictureLeadMs;
     m_time.pictureWithheld(due);
     m_search.pictureCame();
-    if (m_withholdSince < 0)
+    // libVLC's own wait after its first pictures (MPEG-PS waits for its
+    // clock after a restart) is no time the search had.
+    const bool stalled = m_withholdUntil < 0 && m_lastWithheldDue >= 0 && due - m_lastWithheldDue > kPictureGapMs;
+    m_lastWithheldDue = due;
+    if (m_withholdSince < 0 || stalled)
         m_withholdSince = m_clock.elapsed();
     const qint64 withheld = m_clock.elapsed() - m_withholdSince;
     if (m_withholdUntil >= 0) {
@@ -585,7 +591,9 @@ void VlcMediaPlayer::restart(int from)
     ++m_mediaSerial;
     timeStopped();
     newRun(true);
-    withholdPictures(true);
+    // A start from the play head keeps its picture until libVLC's is
+    // placed: libVLC lands where it can, often a little before or after.
+    withholdPictures(from <= 0);
     // The play head moves with the new run's first picture.
     m_time.started(from);
     libvlc_media_player_play(m_core);

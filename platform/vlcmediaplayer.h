@@ -219,6 +219,7 @@ private:
     std::atomic<bool> m_withholding{false};
     bool m_withholdFromSecond = false;
     qint64 m_withholdSince = -1;
+    qint64 m_lastWithheldDue = -1;
     int m_withholdUntil = -1;
     std::atomic<bool> m_withheldPosted{false};
 };

@@ -259,5 +259,7 @@ int VlcTimeSource::locked(int ms, qint64 at)
     m_lockMs = ms;
     m_lockClock = at;
     m_awaitPicture = false;
-    return handOn(estimate(m_clock()));
+    // Behind what was handed on (libVLC's reports ran ahead): held until the
+    // pictures pass it, never back.
+    return handOnForward(estimate(m_clock()));
 }

@@ -22,8 +22,8 @@
 // with the picture; but only for a short while: over a still picture no new
 // picture comes, and the time goes on with the sound. What is handed on never runs backwards within a run: a
 // report behind the handed-on time moves the estimate back but hands on
-// nothing until it passes that time again. A run's start, a seek, a pause,
-// a lock and the end are exact and may go back.
+// nothing until it passes that time again; so does a lock. A run's start, a
+// seek, a pause and the end are exact and may go back.
 //
 // Every call answers the time to hand on, or -1 when there is nothing new.
 class VlcTimeSource

@@ -34,19 +34,21 @@ private slots:
                "20:look:1000:0=100..1900 30:answer:1450:0=1";
         QTest::newRow("not found: the next pictures, then once a second, then less and less often")
             << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 1:answer:-1:0=0 1:wants=1 "
-               "2:look:0:0=-900..900 3:answer:-2:0=0 4:flat:0=- 5:look:0:0=-900..900 6:answer:-1:0=0 "
-               "7:flat:0=- 8:flat:0=- 8:wants=0 1007:wants=0 1008:wants=1 1008:look:0:0=-900..900 "
-               "1010:answer:-1:0=0 3009:wants=0 3010:wants=1 3010:look:0:0=-900..900 3010:answer:-1:0=0 "
-               "7009:wants=0 7010:wants=1 7010:flat:0=- 15010:wants=1 15010:flat:0=- 23009:wants=0 23010:wants=1";
+               "2:look:0:0=-900..900 3:answer:-2:0=0 4:look:0:0=-900..900 5:answer:-1:0=0 "
+               "6:look:0:0=-900..900 7:answer:-1:0=0 8:look:0:0=-900..900 9:answer:-1:0=0 "
+               "10:look:0:0=-900..900 11:answer:-1:0=0 11:wants=0 1010:wants=0 1011:wants=1 "
+               "1011:look:0:0=-900..900 1011:answer:-1:0=0 3010:wants=0 3011:wants=1 3011:look:0:0=-900..900 "
+               "3011:answer:-1:0=0 7011:wants=1 7011:look:0:0=-900..900 7011:answer:-1:0=0 11010:wants=0 "
+               "11011:wants=1";
         QTest::newRow("a look that took long is made less often")
             << "0:ps=- 0:run=- 0:pic=- 0:look:1000:0=100..1900 300:answer:1000:0=1 6299:wants=0 "
                "6300:wants=1";
-        QTest::newRow("a flat picture costs no decoding: looked at again as often as ever")
+        QTest::newRow("a flat picture costs no decoding: a lock is checked as often as ever")
             << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 10:answer:0:0=1 2010:flat:1=- 4009:wants=0 "
                "4010:wants=1";
-        QTest::newRow("a flat opening is looked at again a second later, however long it lasts")
-            << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 10:answer:-1:0=0 60000:flat:0=- 60001:flat:0=- "
-               "60002:flat:0=- 60003:flat:0=- 60004:flat:0=- 60004:wants=0 61004:wants=1";
+        QTest::newRow("a flat opening, however long, leaves the next picture looked at")
+            << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 10:answer:-1:0=0 60000:flat:0=- 60040:flat:0=- "
+               "60080:flat:0=- 60120:flat:0=- 60160:flat:0=- 60200:flat:0=- 60240:flat:0=- 60240:wants=1";
         QTest::newRow("a check that finds nothing near the lock loses it")
             << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 10:answer:0:0=1 2010:look:2000:1=1800..2200 "
                "2020:answer:-1:1=2";
@@ -60,8 +62,10 @@ private slots:
         QTest::newRow("a look given up: the next picture is looked at")
             << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 5:wants=0 10:dropped=- 10:wants=1";
         QTest::newRow("a new run starts afresh")
-            << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 1:answer:-1:0=0 2:flat:0=- 3:flat:0=- "
-               "4:flat:0=- 5:flat:0=- 6:flat:0=- 6:wants=0 7:run=- 7:wants=0 7:pic=- 7:wants=1";
+            << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 1:answer:-1:0=0 2:look:0:0=-900..900 "
+               "3:answer:-1:0=0 4:look:0:0=-900..900 5:answer:-1:0=0 6:look:0:0=-900..900 7:answer:-1:0=0 "
+               "8:look:0:0=-900..900 9:answer:-1:0=0 10:look:0:0=-900..900 11:answer:-1:0=0 11:wants=0 "
+               "12:run=- 12:wants=0 12:pic=- 12:wants=1";
     }
 
     void steps()

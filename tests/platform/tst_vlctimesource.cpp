@@ -69,7 +69,7 @@ private slots:
         // Locked to the pictures: the reports are not followed.
         QTest::newRow("locked, the pictures lead")
             << "0:pictures=- 0:start:0=- 10:picture=0 50:picture=40 60:lock:100:50=110 "
-               "100:report:5000=- 130:picture=180 200:tick=250 300:lock:90:250=140";
+               "100:report:5000=- 130:picture=180 200:tick=250 300:lock:90:250=- 420:tick=260";
         QTest::newRow("a gap at a locked picture: where the reports put it, also behind")
             << "0:pictures=- 0:start:0=- 10:picture=0 20:lock:500:10=510 200:report:100=- "
                "300:unlockat=- 310:picture=210 350:picture=250";

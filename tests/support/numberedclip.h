@@ -28,7 +28,9 @@ struct NumberedClip
     double frameMs = 40.0;
 
     bool isValid() const { return !path.isEmpty(); }
-    int frameAt(int ms) const { return int(std::floor((ms + 0.5) / frameMs)); }
+    // The frame on screen during the millisecond `ms` (frame n starts at
+    // n × frameMs, its cue at the first whole millisecond of it).
+    int frameAt(int ms) const { return int(std::floor(ms / frameMs + 1e-9)); }
     int startOf(int frame) const { return int(std::ceil(frame * frameMs - 1e-6)); }
 
     static double frameMsOf(const QString &rate)
@@ -113,7 +115,9 @@ struct PaintedWatch
         painted = QObject::connect(surface, &VlcWidgetVideo::picturePainted, surface, [=] {
             const QImage picture = vlc->frames()->current();
             const int frame = frameNumber(picture, NumberedClip::kBits, picture.height() / 4);
-            if (frame < 0)
+            // A numbered picture's lower half is mid grey (a dark opening's
+            // would read as frame 0).
+            if (frame < 0 || qAbs(qGray(picture.pixel(picture.width() / 2, picture.height() * 3 / 4)) - 128) > 24)
                 return;
             if (!samples.empty() && samples.back().frame == frame)
                 return;
@@ -169,27 +173,44 @@ inline QString outOfStep(const NumberedClip &clip, const std::vector<PaintedSamp
         if (samples[i].frame < samples[i - 1].frame)
             settled = i;
     }
+    // A run's first pictures may come before the time has found them (a
+    // stream container's first look): counted from the first in step.
+    const auto inStep = [&](const PaintedSample &s) {
+        return qAbs(clip.frameAt(s.playhead) - s.frame) <= 1 && !s.cue.isEmpty()
+               && qAbs(s.cue.toInt() - s.frame) <= 1;
+    };
+    const size_t settleBy = settled + settling;
+    for (size_t i = settled; i < samples.size() && i < settleBy && !inStep(samples[i]); ++i)
+        settled = i + 1;
     QStringList wrong;
+    QStringList inexact;
     int exact = 0;
     int counted = 0;
     for (size_t i = settled; i < samples.size(); ++i) {
         const PaintedSample &s = samples[i];
         const int playheadFrame = clip.frameAt(s.playhead);
-        const bool cueInStep = !s.cue.isEmpty() && qAbs(s.cue.toInt() - s.frame) <= 1;
-        ++counted;
+            ++counted;
         if (playheadFrame == s.frame && s.cue == QString::number(s.frame))
             ++exact;
-        if (qAbs(playheadFrame - s.frame) > 1 || !cueInStep)
+        else if (inexact.size() < 4)
+            inexact << QStringLiteral("frame %1 at %2 ms, cue \"%3\"").arg(s.frame).arg(s.playhead).arg(s.cue);
+        if (!inStep(s))
             wrong << QStringLiteral("frame %1 with the play head at %2 ms and the cue \"%3\"")
                          .arg(s.frame).arg(s.playhead).arg(s.cue);
     }
     if (counted < 10)
         return QStringLiteral("%1: only %2 pictures painted").arg(what).arg(counted);
-    if (!wrong.isEmpty())
-        return QStringLiteral("%1: %2 of %3 pictures out of step, first: %4")
-            .arg(what).arg(wrong.size()).arg(counted).arg(wrong.mid(0, 4).join(QStringLiteral("; ")));
+    if (!wrong.isEmpty()) {
+        QStringList first;
+        for (size_t i = from; i < samples.size() && i < from + 10; ++i)
+            first << QStringLiteral("%1@%2").arg(samples[i].frame).arg(samples[i].playhead);
+        return QStringLiteral("%1: %2 of %3 pictures out of step, first: %4 (the run's first pictures: %5)")
+            .arg(what).arg(wrong.size()).arg(counted).arg(wrong.mid(0, 4).join(QStringLiteral("; ")))
+            .arg(first.join(QLatin1Char(' ')));
+    }
     if (exact * 2 < counted)
-        return QStringLiteral("%1: only %2 of %3 pictures exactly in step").arg(what).arg(exact).arg(counted);
+        return QStringLiteral("%1: only %2 of %3 pictures exactly in step (%4)")
+            .arg(what).arg(exact).arg(counted).arg(inexact.join(QStringLiteral("; ")));
     return QString();
 }
 
