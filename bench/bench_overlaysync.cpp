@@ -1,27 +1,39 @@
-// How far the subtitle over the video lags the picture it belongs to.
-//   bench_overlaysync <clip> <first-again|pause>
-// The clip carries its frame number in its picture (11 bits as black and
-// white blocks along the top, see overlaysync.sh) and runs 20 s at 25 fps.
-// The player window opens it as the editor does and plays it at normal
-// speed with cues whose starts fall on known frames:
-//   first-again: played from the start to the end (the first play), then
-//                played again from the end (a new run from the start);
-//   pause:       played 3 s, paused 1 s, played on to the end.
-// For each cue of a run: the time the first picture at or after the cue's
-// start is painted on the video surface, and the time the overlay window is
-// painted with the cue's text. Prints one line per cue ("lag <start> <cue>
-// <ms>"), then per start "start <name> pictures <painted> cues <measured>
-// of <expected>".
+// How the player window follows the pictures from each way playing starts.
+//   bench_overlaysync <clip> <starts|once> <rate> [numbered-from]
+// <rate> is the clip's frame rate as a fraction ("25", "30000/1001"). The
+// clip runs 20 s and carries its frame number in its picture (11 bits and a
+// block that is always white, as black and white blocks along the top, see
+// overlaysync.sh); frames before numbered-from carry none (a dark opening),
+// and a clip without any (a still picture) is given numbered-from -1.
+// The player opens it as the editor does, with cues every 15 frames.
+//   starts: the first play from 0 to 3.5 s; a pause of 1 s and Play; a
+//           pause, a seek to 9.5 s and Play; a seek to 15 s while playing
+//           at 13 s, played to the end; Play again at the end, for 3.5 s.
+//           For each start ("run" lines): the first picture of the new
+//           place painted against the frame asked for, pictures before the
+//           frame asked for or of the old place, the wait for the first
+//           picture of the new place, steps back of the play head; per cue
+//           the lag from its picture's paint to the overlay's ("lag"); per
+//           picture how far the play head is from it ("head"); how far the
+//           play head moved 0.5 s and 3 s after the start ("moved").
+//   once:   played once to the end; the distinct frames painted and the
+//           process's CPU time ("once").
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "core/global.h"
@@ -29,29 +41,115 @@
 #include "platform/vlccommon.h"
 #include "platform/vlcmediaplayer.h"
 #include "player/mywidgetvideo.h"
+#include "player/playerbottomform.h"
 #include "player/videouiform.h"
 #include "player/videtopform.h"
 #include "tests/support/framenumber.h"
 
 namespace {
 
-constexpr int kFps = 25;
 constexpr int kBits = 11;
-constexpr int kCues = 16;
-constexpr int kPauseAtMs = 3000;
+constexpr int kCueEvery = 15;
+constexpr int kCueFirst = 5;
+constexpr int kCueMs = 360;
+constexpr int kRunMs = 3500;
 constexpr int kPauseForMs = 1000;
+constexpr int kSeekPausedMs = 9500;
+constexpr int kSeekFromMs = 13000;
+constexpr int kSeekToMs = 15000;
+constexpr int kClipMs = 20000;
+constexpr int kUnnumbered = -1;
 
-int cueFrame(int k) { return 50 + k * 28; }
+struct Rate
+{
+    qint64 num = 25;
+    qint64 den = 1;
+    // The frame on screen at ms; a time rounded to whole ms still names its
+    // frame.
+    int frameAt(double ms) const { return int(std::floor((ms + 0.5) * num / (den * 1000.0))); }
+    // The first whole ms within frame f.
+    int startMs(int f) const { return int((qint64(f) * den * 1000 + num - 1) / num); }
+    double fps() const { return double(num) / den; }
+};
 
-// What one run painted: the pictures (frame, when) and the first paint of
-// each cue's text.
+// The frame number, or kUnnumbered for a picture without one.
+int numberOf(const QImage &picture)
+{
+    const int read = frameNumber(picture, kBits + 1, picture.height() / 8);
+    if (read < 0 || !(read & (1 << kBits)))
+        return kUnnumbered;
+    return read & ((1 << kBits) - 1);
+}
+
+// Tells unnumbered pictures apart (dark grain changes every frame).
+quint32 checksum(const QImage &picture)
+{
+    quint32 sum = 0;
+    for (int j = 0; j < 16; ++j) {
+        for (int i = 0; i < 16; ++i)
+            sum = sum * 31 + picture.pixel((2 * i + 1) * picture.width() / 32, (2 * j + 1) * picture.height() / 32);
+    }
+    return sum;
+}
+
+struct Picture
+{
+    int frame = kUnnumbered;
+    quint32 sum = 0;
+    qint64 at = 0;     // µs, when painted
+    int playhead = -1; // the transport bar's time then
+};
+
 struct Run
 {
     QString name;
-    int fromFrame = 0; // cues from this frame on belong to the run
-    std::vector<std::pair<int, qint64>> pictures;
+    int askedMs = 0;
+    int askedFrame = 0;
+    Picture onScreen;
+    qint64 startAt = 0;
+    size_t from = 0;
+    size_t to = 0;
+    int endPlayhead = -1;
     QHash<QString, qint64> overlayShown;
+    bool landed = false;
+    int lastHead = -1;
+    int back = 0;
+    int backMs = 0; // the largest step back
+    std::vector<std::pair<qint64, int>> moved; // ms after the start, ms moved
 };
+
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 class Watcher : public QObject
 {
@@ -60,45 +158,110 @@ public:
     videtopform *overlay = nullptr;
     Run *run = nullptr;
 
+    qint64 now() const { return clock.nsecsElapsed() / 1000; }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (run && watched == overlay && event->type() == QEvent::Paint) {
             const QString text = overlay->text();
             if (!text.isEmpty() && !run->overlayShown.contains(text))
-                run->overlayShown.insert(text, clock.nsecsElapsed() / 1000);
+                run->overlayShown.insert(text, now());
         }
         return false;
     }
 };
 
-// Prints the run's lags; answers how many cues were measured.
-int report(const Run &run, const QList<SubtitleEntry *> &cues)
+QString frameText(int frame)
 {
+    return frame == kUnnumbered ? QStringLiteral("dark") : QString::number(frame);
+}
+
+void report(const Run &run, const std::vector<Picture> &pictures, const Rate &rate, int numberedFrom,
+            const QList<SubtitleEntry *> &cues)
+{
+    const bool numbered = numberedFrom >= 0;
+    // Where the run ended: a play head past the clip's last frame shows it.
+    const int clipFrames = int((qint64(kClipMs) * rate.num + rate.den * 1000 - 1) / (rate.den * 1000));
+    const int endFrame = qMin(rate.frameAt(run.endPlayhead), clipFrames - 1);
+    // The place asked for is dark: its pictures carry no number.
+    const bool askedDark = numbered && run.askedFrame < numberedFrom;
+    QString first = QStringLiteral("none");
+    QString offset = QStringLiteral("-");
+    int earlier = 0;
+    qint64 wait = -1;
+    if (numbered) {
+        // The new place: from the frame asked for on, a few seconds at most
+        // (what follows an end is of the old place).
+        const int window = int(std::ceil(5 * rate.fps()));
+        auto newPlace = [&](const Picture &p) {
+            return p.frame == kUnnumbered ? askedDark
+                                          : p.frame >= run.askedFrame && p.frame <= run.askedFrame + window
+                                                && p.frame != run.onScreen.frame;
+        };
+        bool found = false;
+        for (size_t i = run.from; i < run.to; ++i) {
+            const Picture &p = pictures[i];
+            const bool before = p.frame == kUnnumbered ? !askedDark : p.frame < run.askedFrame;
+            if (before || (!found && !newPlace(p)))
+                ++earlier;
+            if (found || !newPlace(p))
+                continue;
+            found = true;
+            first = frameText(p.frame);
+            wait = p.at - run.startAt;
+            // With the frame asked for on screen, playing starts with the next.
+            if (p.frame != kUnnumbered)
+                offset = QString::number(p.frame - run.askedFrame - (run.onScreen.frame == run.askedFrame ? 1 : 0));
+        }
+    }
+
+    std::vector<int> head;
+    for (size_t i = run.from; i < run.to; ++i) {
+        const Picture &p = pictures[i];
+        if (p.frame != kUnnumbered && p.playhead >= 0)
+            head.push_back(std::abs(rate.frameAt(p.playhead) - p.frame));
+    }
+
     int measured = 0;
     int expected = 0;
-    for (int k = 0; k < kCues; ++k) {
-        if (cueFrame(k) < run.fromFrame)
-            continue;
-        ++expected;
-        qint64 pictureAt = -1;
-        for (const auto &shown : run.pictures) {
-            if (shown.first >= cueFrame(k)) {
-                // Only a picture close to the cue's frame names its moment.
-                if (shown.first <= cueFrame(k) + 2)
-                    pictureAt = shown.second;
-                break;
+    if (numbered) {
+        const int lastFrame = endFrame - 3;
+        for (int k = 0; k < cues.size(); ++k) {
+            const int cueFrame = kCueFirst + k * kCueEvery;
+            if (cueFrame < run.askedFrame + 2 || cueFrame < numberedFrom || cueFrame > lastFrame)
+                continue;
+            ++expected;
+            qint64 pictureAt = -1;
+            for (size_t i = run.from; i < run.to; ++i) {
+                const Picture &p = pictures[i];
+                if (p.frame != kUnnumbered && p.frame >= cueFrame) {
+                    // Only a picture close to the cue's frame names its moment.
+                    if (p.frame <= cueFrame + 2)
+                        pictureAt = p.at;
+                    break;
+                }
             }
+            const QString text = cues.at(k)->text;
+            if (pictureAt < 0 || !run.overlayShown.contains(text))
+                continue;
+            std::printf("lag %s %d %.1f\n", qPrintable(run.name), k,
+                        (run.overlayShown.value(text) - pictureAt) / 1000.0);
+            ++measured;
         }
-        const QString text = cues.at(k)->text;
-        if (pictureAt < 0 || !run.overlayShown.contains(text))
-            continue;
-        std::printf("lag %s %d %.1f\n", qPrintable(run.name), k,
-                    (run.overlayShown.value(text) - pictureAt) / 1000.0);
-        ++measured;
     }
-    std::printf("start %s pictures %zu cues %d of %d\n", qPrintable(run.name), run.pictures.size(), measured,
-                expected);
-    return measured;
+
+    std::printf("run %s asked %d %d end %d onscreen %s first %s offset %s earlier %d wait %s pictures %zu cues %d of %d "
+                "back %d %d\n",
+                qPrintable(run.name), run.askedFrame, run.askedMs, endFrame, qPrintable(frameText(run.onScreen.frame)),
+                qPrintable(first), qPrintable(offset), earlier,
+                wait < 0 ? "-" : qPrintable(QString::number(wait / 1000.0, 'f', 1)), run.to - run.from, measured,
+                expected, run.back, run.backMs);
+    std::printf("head %s", qPrintable(run.name));
+    for (int d : head)
+        std::printf(" %d", d);
+    std::printf("\n");
+    for (const auto &m : run.moved)
+        std::printf("moved %s %lld %d\n", qPrintable(run.name), static_cast<long long>(m.first), m.second);
 }
 
 } // namespace
@@ -109,96 +272,203 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Global::m_scale = 1.0;
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_overlaysync <clip> <first-again|pause>\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_overlaysync <clip> <starts|once> <rate> [numbered-from]\n");
         return 2;
     }
     const QString clip = QString::fromLocal8Bit(argv[1]);
     const QByteArray mode(argv[2]);
-    if (mode != "first-again" && mode != "pause") {
+    if (mode != "starts" && mode != "once") {
         std::fprintf(stderr, "unknown mode %s\n", argv[2]);
         return 2;
     }
+    Rate rate;
+    const QList<QByteArray> fraction = QByteArray(argv[3]).split('/');
+    rate.num = fraction.value(0).toLongLong();
+    rate.den = fraction.size() > 1 ? fraction.value(1).toLongLong() : 1;
+    if (rate.num <= 0 || rate.den <= 0) {
+        std::fprintf(stderr, "bad rate %s\n", argv[3]);
+        return 2;
+    }
+    const int numberedFrom = argc > 4 ? std::atoi(argv[4]) : 0;
     VlcCommon::setExtraArgs({QStringLiteral("--aout=adummy")});
 
+    // Cues start within their frame, never in the last instant of the one
+    // before.
     QList<SubtitleEntry *> cues;
-    for (int k = 0; k < kCues; ++k) {
+    for (int k = 0; kCueFirst + k * kCueEvery < rate.fps() * 25; ++k) {
         auto *cue = new SubtitleEntry;
-        cue->setStart(cueFrame(k) * 1000 / kFps);
-        cue->setEnd(cue->start + 600);
+        cue->setStart(rate.startMs(kCueFirst + k * kCueEvery));
+        cue->setEnd(cue->start + kCueMs);
         cue->text = QStringLiteral("cue %1").arg(k);
         cues.append(cue);
     }
     Global::p_videolist = &cues;
 
-    QWidget window;
-    window.resize(1000, 640);
-    auto *player = new VideouiForm(&window);
+    auto window = std::make_unique<QWidget>();
+    window->resize(1000, 640);
+    auto *player = new VideouiForm(window.get());
     player->setGeometry(0, 0, 1000, 640);
-    window.show();
+    window->show();
     VlcMediaPlayer *vlc = player->mediaPlayer();
     MyWidgetVideo *surface = player->videoSurface();
+    PlayerBottomForm *bar = player->bottomBar();
 
     Watcher watcher;
+    watcher.clock.start();
     watcher.overlay = surface->overlayWindow();
     watcher.overlay->installEventFilter(&watcher);
-    QObject::connect(surface, &VlcWidgetVideo::picturePainted, &watcher, [&] {
-        if (!watcher.run)
-            return;
-        const QImage picture = vlc->frames()->current();
-        const int frame = frameNumber(picture, kBits, picture.height() / 8);
-        auto &pictures = watcher.run->pictures;
-        if (frame >= 0 && (pictures.empty() || pictures.back().first != frame))
-            pictures.emplace_back(frame, watcher.clock.nsecsElapsed() / 1000);
-    });
 
-    std::vector<Run> runs;
-    runs.reserve(2);
-    auto startRun = [&](const QString &name, int fromFrame) {
-        runs.push_back(Run{name, fromFrame, {}, {}});
-        watcher.run = &runs.back();
-    };
-    int ends = 0;
-    QObject::connect(vlc, &VlcMediaPlayer::end, &app, [&] {
-        ++ends;
-        watcher.run = nullptr;
-        if (mode == "first-again" && ends == 1) {
-            // The last picture settles, then play again from the end.
-            QTimer::singleShot(1000, &app, [&] {
-                startRun(QStringLiteral("again"), 0);
-                player->slot_play();
-            });
+    std::vector<Picture> pictures;
+    std::set<int> painted;
+    QObject::connect(surface, &VlcWidgetVideo::picturePainted, &watcher, [&] {
+        const QImage picture = vlc->frames()->current();
+        if (picture.isNull())
             return;
-        }
-        app.quit();
+        Picture p;
+        p.frame = numberOf(picture);
+        if (p.frame == kUnnumbered)
+            p.sum = checksum(picture);
+        if (!pictures.empty() && pictures.back().frame == p.frame && pictures.back().sum == p.sum)
+            return;
+        p.at = watcher.now();
+        p.playhead = bar->currentTime();
+        pictures.push_back(p);
+        if (p.frame != kUnnumbered)
+            painted.insert(p.frame);
     });
+    // After the player's own receiver: the bar shows the new time.
+    QObject::connect(vlc, &VlcMediaPlayer::timeChanged, &watcher, [&] {
+        Run *run = watcher.run;
+        if (!run)
+            return;
+        const int head = bar->currentTime();
+        if (!run->landed) {
+            if (std::abs(head - run->askedMs) >= 1000)
+                return;
+            run->landed = true;
+        } else if (head < run->lastHead) {
+            ++run->back;
+            run->backMs = qMax(run->backMs, run->lastHead - head);
+        }
+        run->lastHead = head;
+    });
+    int exactShown = 0;
+    QObject::connect(vlc, &VlcMediaPlayer::exactFrameShown, &watcher, [&] { ++exactShown; });
+    int ends = 0;
+    QObject::connect(vlc, &VlcMediaPlayer::end, &watcher, [&] { ++ends; });
+
+    auto lastPicture = [&] { return pictures.empty() ? Picture() : pictures.back(); };
+    auto fault = [&](const char *what) { std::printf("fault %s\n", what); };
 
     player->slot_openFile2(clip);
-    watcher.clock.start();
-    if (mode == "first-again") {
-        startRun(QStringLiteral("first"), 0);
+    if (!waitUntil([&] { return exactShown > 0; }, 10000))
+        fault("open: no picture at 0");
+    waitMs(300);
+
+    if (mode == "once") {
+        const qint64 startedAt = watcher.now();
         player->slot_play();
-    } else {
-        player->slot_play();
-        QTimer::singleShot(kPauseAtMs, &app, [&] {
-            player->slot_play();
-            QTimer::singleShot(kPauseForMs, &app, [&] {
-                // Cues from two frames after the paused one belong to the
-                // run after the pause.
-                startRun(QStringLiteral("pause"), vlc->time() * kFps / 1000 + 2);
-                player->slot_play();
+        const bool ended = waitUntil([&] { return ends > 0; }, 120000);
+        const double wall = (watcher.now() - startedAt) / 1e6;
+        // The process's whole CPU time, libVLC's threads included: once
+        // they are joined.
+        window.reset();
+        std::printf("once pictures %zu ended %d wall %.2f cpu %.3f\n", painted.size(), ended ? 1 : 0, wall,
+                    cpuSeconds());
+        qDeleteAll(cues);
+        Global::p_videolist = nullptr;
+        return 0;
+    }
+
+    std::vector<std::unique_ptr<Run>> runs;
+    auto startRun = [&](const QString &name, int askedMs, const std::function<void()> &start) {
+        auto run = std::make_unique<Run>();
+        run->name = name;
+        run->askedMs = askedMs;
+        run->askedFrame = rate.frameAt(askedMs);
+        run->onScreen = lastPicture();
+        run->from = pictures.size();
+        watcher.run = run.get();
+        for (int after : {500, 3000}) {
+            Run *r = run.get();
+            QTimer::singleShot(after, Qt::PreciseTimer, &watcher, [&, r] {
+                if (watcher.run == r)
+                    r->moved.emplace_back((watcher.now() - r->startAt) / 1000, bar->currentTime() - r->askedMs);
             });
-        });
+        }
+        run->startAt = watcher.now();
+        start();
+        runs.push_back(std::move(run));
+    };
+    auto endRun = [&] {
+        Run *run = watcher.run;
+        if (!run)
+            return;
+        run->to = pictures.size();
+        run->endPlayhead = bar->currentTime();
+        watcher.run = nullptr;
+    };
+    auto playUntil = [&](int ms, const char *what) {
+        // Counted from the place the run landed on: at the end the bar
+        // still shows the end before playing again.
+        const int endsBefore = ends;
+        Run *run = watcher.run;
+        if (!waitUntil([&] { return (run->landed && bar->currentTime() >= ms) || ends > endsBefore; }, ms + 15000))
+            fault(what);
+        endRun();
+    };
+    // Pauses (Play toggles) and waits until the paused picture has settled.
+    auto pause = [&](const char *what) {
+        const int before = exactShown;
+        player->slot_play();
+        if (!waitUntil([&] { return exactShown > before; }, 5000))
+            fault(what);
+    };
+    const bool numbered = numberedFrom >= 0;
+    auto frameOnScreen = [&](int frame) { return !numbered || lastPicture().frame == frame; };
+
+    // The first play.
+    if (!waitUntil([&] { return frameOnScreen(numberedFrom > 0 ? kUnnumbered : 0); }, 3000))
+        fault("first: frame 0 not on screen");
+    startRun(QStringLiteral("first"), 0, [&] { player->slot_play(); });
+    playUntil(kRunMs, "first: did not reach 3.5 s");
+
+    // Play after a pause.
+    QElapsedTimer paused;
+    paused.start();
+    pause("pause: the paused picture did not settle");
+    waitMs(int(qMax<qint64>(0, kPauseForMs - paused.elapsed())));
+    const int pausedAt = bar->currentTime();
+    startRun(QStringLiteral("pause"), pausedAt, [&] { player->slot_play(); });
+    playUntil(pausedAt + kRunMs, "pause: did not play 3.5 s");
+
+    // Play after a paused seek, between key frames.
+    pause("paused-seek: the paused picture did not settle");
+    {
+        const int before = exactShown;
+        emit bar->sig_curtimeSliderMoved(kSeekPausedMs);
+        if (!waitUntil([&] { return exactShown > before && frameOnScreen(rate.frameAt(kSeekPausedMs)); }, 5000))
+            fault("paused-seek: the frame asked for was not shown");
+        waitMs(300);
     }
-    QTimer::singleShot(90000, &app, &QApplication::quit);
-    app.exec();
-    const int expectedEnds = mode == "first-again" ? 2 : 1;
-    if (ends < expectedEnds) {
-        std::fprintf(stderr, "the clip did not play to its end\n");
-        return 1;
-    }
-    for (const Run &run : runs)
-        report(run, cues);
+    startRun(QStringLiteral("paused-seek"), kSeekPausedMs, [&] { player->slot_play(); });
+    playUntil(kSeekFromMs, "paused-seek: did not reach 13 s");
+
+    // A seek while playing, then on to the end.
+    startRun(QStringLiteral("seek-playing"), kSeekToMs, [&] { emit bar->sig_curtimeSliderMoved(kSeekToMs); });
+    if (!waitUntil([&] { return ends > 0; }, 20000))
+        fault("seek-playing: did not reach the end");
+    endRun();
+
+    // Play again at the end, once the last picture has settled.
+    waitMs(1000);
+    startRun(QStringLiteral("again"), 0, [&] { player->slot_play(); });
+    playUntil(kRunMs, "again: did not reach 3.5 s");
+
+    for (const auto &run : runs)
+        report(*run, pictures, rate, numberedFrom, cues);
+    window.reset();
     qDeleteAll(cues);
     Global::p_videolist = nullptr;
     return 0;

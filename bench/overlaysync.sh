@@ -1,29 +1,58 @@
 #!/usr/bin/env bash
-# How far the subtitle over the video lags the picture it belongs to, in
-# every container users meet and from each way playing starts.
-#   overlay-lag-<container>-<start>-median, -max: a generated 20 s 1080p
-#     clip (25 fps, so the player decodes what a real video costs) whose
-#     frames carry their own number as black and white blocks, 16 cues whose
-#     starts fall on known frames, played at normal speed in the player
-#     window on an X display. For each cue: from the paint of the first
-#     picture at or after the cue's start on the video surface to the paint
-#     of the overlay window with the cue's text (absolute milliseconds).
-#   Containers: MP4 and Matroska (H.264, AAC), MPEG-TS (H.264, AC-3, FFmpeg's
-#     0.7 s mux delay), M2TS (H.264, AC-3, 0.2 s mux delay, as cameras write
-#     it) and MPEG-PS (MPEG-2, MP2, a DVD's VOB).
-#   Starts: first (the first play after opening), again (played again from
-#     the end), pause (played on after a pause of 1 s at 3 s).
-# No peer: the figures stand against one frame period (40 ms).
+# How the player window follows the pictures, in every container and frame
+# rate users meet, from every way playing starts.
+#   Clips, 20 s, played at normal speed in the player window on an X
+#   display, with cues every 15 frames: 1080p pictures that carry their own
+#   frame number as black and white blocks (so the player decodes what a
+#   real video costs), with a tone:
+#     mp4, mkv (H.264, AAC), ts (H.264, AC-3, FFmpeg's 0.7 s mux delay),
+#     m2ts (H.264, AC-3, 0.2 s mux delay, as cameras write it), ps (MPEG-2,
+#     MP2, a DVD's VOB), all at 25 fps; mkv and ps also at 29.97 and 23.976
+#     fps; ps-dark: the 25 fps VOB whose first 1.6 s are dark grain without
+#     a number (its figures count from the opening's end: where its first
+#     and again runs start is not seen, and not printed);
+#     still-mp4, still-ts: one still picture over the tone (H.264, AAC or
+#     AC-3), 25 fps.
+#   Starts, one after another in one run of the player: first (Play after
+#     opening), pause (Play after a pause of 1 s at 3.5 s), paused-seek
+#     (paused, seeked to 9.5 s, between key frames, Play once that frame
+#     shows), seek-playing (a seek to 15 s while playing at 13 s), again
+#     (Play at the end).
+#   Figures per clip and start:
+#     overlay-lag-...-median, -max: from the paint of the first picture at or
+#       after a cue's start on the video surface to the paint of the overlay
+#       window with the cue's text, every cue of every round;
+#     playhead-...-median: frames between the play head (the transport bar)
+#       and the picture painted, every picture of every round; the play head
+#       stepping back within a run makes it short;
+#     start-...: the first picture of the new place painted after the start
+#       against the frame asked for (the one after it when that frame is on
+#       screen), the worst round; any picture before the frame asked for, or
+#       of the old place, painted after the start makes it short;
+#     first-picture-wait-...: from the Play (or the seek) to the paint of the
+#       first picture of the new place, median of the rounds;
+#     still-...-0.5s, -3s: how far the play head moved 0.5 s and 3 s after
+#       the start, median of the rounds, against the time gone by.
+#   4K: a 10 s 3840x2160 HEVC MPEG-TS (25 fps, AC-3) played once to the end,
+#   the player window against peer_vlcmemory, bare libVLC with the player's
+#   arguments playing the file into memory; both whole processes:
+#     cpu-4k-hevc-ts: user and system CPU time of the process (target 1.20:
+#       the player also paints every picture scaled into its window);
+#     lost-pictures-4k-hevc-ts: frames of the file never painted (presented,
+#       for the peer). The player makes no picture looks in MPEG-TS, so it
+#       stands for the player with looks turned off.
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 rounds=${ROUNDS:-2}
 
-if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_overlaysync -j3 >/dev/null; }; then
-  echo "bench_overlaysync could not be built" >&2
+if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_overlaysync peer_vlcmemory -j3 >/dev/null; }; then
+  echo "bench_overlaysync or peer_vlcmemory could not be built" >&2
   exit 1
 fi
 ffmpeg=$(command -v ffmpeg) || { echo "ffmpeg is not installed" >&2; exit 1; }
+command -v ffprobe >/dev/null || { echo "ffprobe is not installed" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
 run=()
 if [ -z "${DISPLAY:-}" ]; then
   command -v xvfb-run >/dev/null || { echo "no X display and no xvfb-run" >&2; exit 1; }
@@ -32,79 +61,232 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+began=$(date +%s)
 
-# Bit b of the frame number N is the b-th of 11 blocks along the top quarter.
-source="$work/numbered.mp4"
-if ! "$ffmpeg" -nostdin -v error -f lavfi \
-    -i "color=c=gray:s=320x240:r=25:d=20,format=gray,geq=lum='if(lt(Y\,H/4)\,255*mod(floor(N/pow(2\,floor(X*11/W)))\,2)\,128)',scale=1920:1080:flags=neighbor" \
-    -f lavfi -i "sine=frequency=440:duration=20" -c:v libx264 -preset veryfast -crf 12 -pix_fmt yuv420p -g 25 \
-    -c:a aac -shortest "$source"; then
-  echo "could not make the numbered clip" >&2
-  exit 1
-fi
-declare -A clips=(
-  [mp4]="$source"
-  [mkv]="$work/numbered.mkv"
-  [ts]="$work/numbered.ts"
-  [m2ts]="$work/numbered.m2ts"
-  [ps]="$work/numbered.vob"
-)
-containers=(mp4 mkv ts m2ts ps)
-mux() { "$ffmpeg" -nostdin -v error -i "$source" "$@"; }
-if ! { mux -c copy "${clips[mkv]}" \
-    && mux -c:v copy -c:a ac3 "${clips[ts]}" \
-    && mux -c:v copy -c:a ac3 -f mpegts -mpegts_m2ts_mode 1 -muxdelay 0.2 "${clips[m2ts]}" \
-    && mux -c:v mpeg2video -q:v 2 -g 12 -bf 2 -c:a mp2 -f vob "${clips[ps]}"; }; then
-  echo "could not make the clip's containers" >&2
-  exit 1
-fi
-
-# Every lag of every round, per container and start; a round that did not
-# measure every cue, or painted too few pictures, makes the figure short.
-declare -A lags short
-for ((r = 0; r < rounds; r++)); do
-  for container in "${containers[@]}"; do
-    for mode in first-again pause; do
-      if ! out=$("${run[@]}" env QT_QPA_PLATFORM=xcb "$build/bin/bench_overlaysync" "${clips[$container]}" "$mode" 2>/dev/null); then
-        echo "bench_overlaysync $container $mode failed" >&2
-        exit 1
-      fi
-      while read -r _ start _ pictures _ measured _ expected; do
-        key="$container-$start"
-        echo "round $((r + 1)) $key: $pictures pictures, $measured of $expected cues"
-        # A run plays from its start to the end: at least 9 in 10 of its
-        # pictures are painted.
-        least=450
-        [ "$start" = pause ] && least=$(( (500 - 3000 / 40) * 9 / 10 ))
-        if [ "$measured" != "$expected" ] || [ "$expected" = 0 ]; then
-          short[$key]="${short[$key]:-}round $((r + 1)) measured $measured of $expected cues; "
-        fi
-        if [ "$pictures" -lt "$least" ]; then
-          short[$key]="${short[$key]:-}round $((r + 1)) painted only $pictures pictures; "
-        fi
-      done < <(printf '%s\n' "$out" | grep '^start ')
-      while read -r _ start _ lag; do
-        lags["$container-$start"]="${lags["$container-$start"]:-} ${lag#-}"
-      done < <(printf '%s\n' "$out" | grep '^lag ')
-    done
-  done
-done
-
-stat() { # median|max of the numbers given
-  printf '%s\n' $2 | sort -g | awk -v what="$1" '{v[NR] = $1} END {
-    if (NR == 0) { print "nan"; exit }
-    print (what == "max") ? v[NR] : v[int((NR + 1) / 2)] }'
+ff() { "$ffmpeg" -nostdin -y -v error "$@"; }
+tone=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=20")
+# Bit b of the frame number N is the b-th of 12 blocks along the top
+# quarter; the 12th is always white. The first `dark` frames are dark grain.
+# numbered <out.mp4> <rate> <key frame interval> [dark frames]
+numbered() {
+  local dark=${4:-0}
+  local number="if(lt(Y\,H/4)\,if(gte(floor(X*12/W)\,11)\,255\,255*mod(floor(N/pow(2\,floor(X*12/W)))\,2))\,128)"
+  ff -f lavfi -i "color=c=gray:s=320x240:r=$2:d=20,format=gray,geq=lum='if(lt(N\,$dark)\,20\,$number)',scale=1920:1080:flags=neighbor,noise=alls=8:allf=t+u:enable='lt(n\,$dark)'" \
+    "${tone[@]}" -c:v libx264 -preset veryfast -crf 12 -pix_fmt yuv420p -g "$3" -c:a aac -shortest "$1"
 }
-for container in "${containers[@]}"; do
-  for start in first again pause; do
-    key="$container-$start"
-    for what in median max; do
-      o=$(stat "$what" "${lags[$key]:-}")
-      target=20; [ "$what" = max ] && target=50
-      awk -v n="overlay-lag-$key-$what" -v o="$o" -v t="$target" -v short="${short[$key]:-}" 'BEGIN {
-        verdict = (short != "") ? "short (" short ")" : ((o != "nan" && o <= t) ? "ok" : "short")
-        printf "RESULT %s ours=%.1fms peer=- ratio=- target=%dms %s (one frame period: 40 ms)\n", n, o, t, verdict
-      }'
-    done
+vob() { ff -i "$1" -c:v mpeg2video -q:v 2 -g "$3" -bf 2 -c:a mp2 -f vob "$2"; }
+declare -A clip rate from
+add() { clip[$1]=$2; rate[$1]=$3; from[$1]=$4; }
+n=$work/numbered
+if ! { numbered "$n.mp4" 25 25 \
+    && ff -i "$n.mp4" -c copy "$n.mkv" \
+    && ff -i "$n.mp4" -c:v copy -c:a ac3 "$n.ts" \
+    && ff -i "$n.mp4" -c:v copy -c:a ac3 -f mpegts -mpegts_m2ts_mode 1 -muxdelay 0.2 "$n.m2ts" \
+    && vob "$n.mp4" "$n.vob" 12 \
+    && numbered "$n-2997.mp4" 30000/1001 30 && ff -i "$n-2997.mp4" -c copy "$n-2997.mkv" && vob "$n-2997.mp4" "$n-2997.vob" 15 \
+    && numbered "$n-23976.mp4" 24000/1001 24 && ff -i "$n-23976.mp4" -c copy "$n-23976.mkv" && vob "$n-23976.mp4" "$n-23976.vob" 12 \
+    && numbered "$work/dark.mp4" 25 25 40 && vob "$work/dark.mp4" "$work/dark.vob" 12 \
+    && ff -f lavfi -i "smptehdbars=s=1920x1080:r=25:d=20" "${tone[@]}" -c:v libx264 -preset veryfast -tune stillimage \
+      -pix_fmt yuv420p -c:a aac -shortest "$work/still.mp4" \
+    && ff -i "$work/still.mp4" -c:v copy -c:a ac3 "$work/still.ts"; }; then
+  echo "could not make the clips" >&2
+  exit 1
+fi
+add mp4 "$n.mp4" 25 0
+add mkv "$n.mkv" 25 0
+add ts "$n.ts" 25 0
+add m2ts "$n.m2ts" 25 0
+add ps "$n.vob" 25 0
+add mkv-29.97 "$n-2997.mkv" 30000/1001 0
+add ps-29.97 "$n-2997.vob" 30000/1001 0
+add mkv-23.976 "$n-23976.mkv" 24000/1001 0
+add ps-23.976 "$n-23976.vob" 24000/1001 0
+add ps-dark "$work/dark.vob" 25 40
+add still-mp4 "$work/still.mp4" 25 -1
+add still-ts "$work/still.ts" 25 -1
+clips=(mp4 mkv ts m2ts ps mkv-29.97 ps-29.97 mkv-23.976 ps-23.976 ps-dark still-mp4 still-ts)
+
+# The 4K clip, its frames numbered as above along its top.
+uhd=$work/uhd.ts
+if ! ff -f lavfi -i "testsrc2=s=3840x2160:r=25:d=10" \
+    -f lavfi -i "color=c=gray:s=384x54:r=25:d=10,format=gray,geq=lum='if(gte(floor(X*12/W)\,11)\,255\,255*mod(floor(N/pow(2\,floor(X*12/W)))\,2))',scale=3840:540:flags=neighbor" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" \
+    -filter_complex "[0:v][1:v]overlay=0:0,format=yuv420p[v]" -map "[v]" -map 2:a \
+    -c:v libx265 -preset ultrafast -x265-params log-level=error -c:a ac3 -f mpegts "$uhd"; then
+  echo "could not make the 4K clip" >&2
+  exit 1
+fi
+uhd_frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 "$uhd" | awk 'NF { print; exit }')
+[ "${uhd_frames:-0}" -gt 0 ] || { echo "the 4K clip has no frames" >&2; exit 1; }
+echo "clips made in $(( $(date +%s) - began )) s"
+
+data=$work/data
+: > "$data"
+for ((r = 1; r <= rounds; r++)); do
+  for c in "${clips[@]}"; do
+    if ! out=$("${run[@]}" env QT_QPA_PLATFORM=xcb "$build/bin/bench_overlaysync" "${clip[$c]}" starts "${rate[$c]}" "${from[$c]}" 2>/dev/null); then
+      echo "bench_overlaysync $c failed" >&2
+      exit 1
+    fi
+    printf '%s\n' "$out" | grep -E '^(run|fault) ' | sed "s/^/round $r $c: /"
+    printf '%s\n' "$out" | sed "s/^/$c $r /" >> "$data"
   done
+  if ! ours=$("${run[@]}" env QT_QPA_PLATFORM=xcb "$build/bin/bench_overlaysync" "$uhd" once 25 2>/dev/null) \
+      || ! peer=$("$build/bin/peer_vlcmemory" "$uhd" 2>/dev/null); then
+    echo "the 4K clip could not be played" >&2
+    exit 1
+  fi
+  echo "round $r 4k: ours: $ours; peer: $peer"
+  printf '%s\n' "$ours" | grep '^once ' | sed "s/^/4k-ours $r /" >> "$data"
+  printf '%s\n' "$peer" | grep '^once ' | sed "s/^/4k-peer $r /" >> "$data"
 done
+echo "measured in $(( $(date +%s) - began )) s"
+
+python3 - "$data" "$uhd_frames" "${clips[*]}" <<'PY'
+import sys
+from collections import defaultdict
+
+data, uhd_frames, clips = sys.argv[1], int(sys.argv[2]), sys.argv[3].split()
+starts = ["first", "pause", "paused-seek", "seek-playing", "again"]
+runs = defaultdict(list)      # (clip, start) -> run lines as dicts
+lags = defaultdict(list)
+heads = defaultdict(list)
+moved = defaultdict(list)     # (clip, start, after) -> (ms gone by, ms moved)
+faults = defaultdict(list)    # (clip, start) -> faults
+once = defaultdict(list)
+
+def median(values):
+    v = sorted(values)
+    return v[(len(v) - 1) // 2] if v else None
+
+for line in open(data):
+    f = line.split()
+    if len(f) < 3:
+        continue
+    clip, rnd, kind, rest = f[0], f[1], f[2], f[3:]
+    if kind == "once":
+        d = dict(zip(rest[0::2], rest[1::2]))
+        once[clip].append(d)
+    elif kind == "run":
+        name = rest[0]
+        d = {"round": rnd}
+        i = 1
+        while i < len(rest):
+            key = rest[i]
+            if key == "asked":
+                d["asked"] = int(rest[i + 1]); i += 3
+            elif key == "cues":
+                d["measured"], d["expected"] = int(rest[i + 1]), int(rest[i + 3]); i += 4
+            elif key == "back":
+                d["back"], d["backms"] = int(rest[i + 1]), int(rest[i + 2]); i += 3
+            else:
+                d[key] = rest[i + 1]; i += 2
+        runs[(clip, name)].append(d)
+    elif kind == "lag":
+        lags[(clip, rest[0])].append(abs(float(rest[2])))
+    elif kind == "head":
+        heads[(clip, rest[0])].extend(int(x) for x in rest[1:])
+    elif kind == "moved":
+        gone, by = int(rest[1]), int(rest[2])
+        moved[(clip, rest[0], 500 if gone < 1500 else 3000)].append((gone, by))
+    elif kind == "fault":
+        what = " ".join(rest)
+        start = rest[0].rstrip(":")
+        for s in (starts if start == "open" else [start]):
+            faults[(clip, s)].append(f"round {rnd}: {what}")
+
+def result(name, ours, peer, ratio, target, ok, reasons, note=""):
+    verdict = "ok" if ok and not reasons else "short"
+    if reasons:
+        verdict += " (" + "; ".join(reasons) + ")"
+    print(f"RESULT {name} ours={ours} peer={peer} ratio={ratio} target={target} {verdict}{note}")
+
+for clip in clips:
+    still = clip.startswith("still")
+    for start in starts:
+        key = (clip, start)
+        rs = runs.get(key, [])
+        common = list(faults.get(key, []))
+        if not rs:
+            common.append("no run measured")
+        back = sum(r.get("back", 0) for r in rs)
+        backs = [f"play head stepped back {back} times, up to {max(r.get('backms', 0) for r in rs)} ms"] if back else []
+        if still:
+            for after, label in ((500, "0.5s"), (3000, "3s")):
+                samples = moved.get((clip, start, after), [])
+                reasons = common + backs
+                if len(samples) < len(rs) or not samples:
+                    reasons.append(f"sampled in {len(samples)} of {len(rs)} rounds")
+                by = median([s[1] for s in samples])
+                gone = median([s[0] for s in samples])
+                ok = by is not None and abs(by - gone) <= 100
+                result(f"still-{clip[6:]}-{start}-{label}", f"{by if by is not None else 'nan'}ms", "-", "-",
+                       f"{after}±100ms", ok, reasons, f" (after {gone} ms)" if gone is not None else "")
+            continue
+        # The work: every cue measured and 9 in 10 of the run's pictures painted.
+        work = []
+        for r in rs:
+            if r["measured"] != r["expected"] or r["expected"] == 0:
+                work.append(f"round {r['round']} measured {r['measured']} of {r['expected']} cues")
+            try:
+                frames = int(r["end"]) - r["asked"]
+            except ValueError:
+                frames = 0
+            if int(r["pictures"]) < frames * 9 // 10 or frames <= 0:
+                work.append(f"round {r['round']} painted {r['pictures']} pictures of {frames} frames")
+        values = lags.get(key, [])
+        for what, target in (("median", 20), ("max", 50)):
+            o = (median(values) if what == "median" else max(values)) if values else None
+            result(f"overlay-lag-{clip}-{start}-{what}", f"{o:.1f}ms" if o is not None else "nanms", "-", "-",
+                   f"{target}ms", o is not None and o <= target, common + work)
+        h = median(heads.get(key, []))
+        result(f"playhead-{clip}-{start}-median", f"{h if h is not None else 'nan'}frames", "-", "-", "1frames",
+               h is not None and h <= 1, common + work + backs)
+        # Where playing starts; not seen where the first picture is dark.
+        offsets = [int(r["offset"]) for r in rs if r.get("offset", "-") != "-"]
+        if not (clip == "ps-dark" and start in ("first", "again")):
+            reasons = list(common)
+            if len(offsets) < len(rs):
+                reasons.append(f"no numbered picture of the new place in {len(rs) - len(offsets)} rounds")
+            earlier = sum(int(r.get("earlier", 0)) for r in rs)
+            if earlier:
+                reasons.append(f"{earlier} pictures before the frame asked for, or of the old place, after the start")
+            worst = max(offsets, key=abs) if offsets else None
+            result(f"start-{clip}-{start}", f"{worst if worst is not None else 'nan'}frames", "-", "-", "0frames",
+                   worst == 0, reasons, " (first picture of the new place against the frame asked for, worst round)")
+        waits = [float(r["wait"]) for r in rs if r.get("wait", "-") != "-"]
+        reasons = list(common)
+        if len(waits) < len(rs):
+            reasons.append(f"no picture of the new place in {len(rs) - len(waits)} rounds")
+        w = median(waits)
+        result(f"first-picture-wait-{clip}-{start}", f"{w:.1f}ms" if w is not None else "nanms", "-", "-", "300ms",
+               w is not None and w <= 300, reasons, f" (worst {max(waits):.1f} ms)" if waits else "")
+
+ours, peer = once.get("4k-ours", []), once.get("4k-peer", [])
+reasons = []
+for who, rs in (("ours", ours), ("peer", peer)):
+    for i, r in enumerate(rs):
+        if r.get("ended") != "1":
+            reasons.append(f"{who} round {i + 1} did not play to the end")
+        if int(r.get("pictures", 0)) == 0:
+            reasons.append(f"{who} round {i + 1} showed no numbered picture")
+if not ours or not peer:
+    reasons.append("not measured")
+oc = median([float(r["cpu"]) for r in ours])
+pc = median([float(r["cpu"]) for r in peer])
+if oc is not None and pc:
+    result("cpu-4k-hevc-ts", f"{oc:.2f}s", f"{pc:.2f}s", f"{oc / pc:.2f}", "1.20", oc / pc <= 1.20, reasons,
+           f" (the player without looks in MPEG-TS against bare libVLC, {uhd_frames} frames)")
+else:
+    result("cpu-4k-hevc-ts", "nans", "nans", "-", "1.20", False, reasons)
+ol = median([uhd_frames - int(r["pictures"]) for r in ours])
+pl = median([uhd_frames - int(r["pictures"]) for r in peer])
+if ol is not None and pl is not None:
+    result("lost-pictures-4k-hevc-ts", f"{ol}pictures", f"{pl}pictures", f"{ol / pl:.2f}" if pl else "-",
+           f"{pl}pictures", ol <= pl, reasons, f" (of {uhd_frames}; no more than bare libVLC)")
+else:
+    result("lost-pictures-4k-hevc-ts", "nanpictures", "nanpictures", "-", "-", False, reasons)
+PY
+status=$?
+echo "whole run: $(( $(date +%s) - began )) s"
+exit $status
