@@ -38,10 +38,6 @@ constexpr int kClockWaitMs = 2000;
 // Locked, this long between two pictures is a stall or a jump: the
 // pictures are found again.
 constexpr int kPictureGapMs = 400;
-// Pictures withheld until one is found are shown after this at most.
-constexpr int kWithholdMs = 600;
-// Pictures before a start's time are withheld this long at most.
-constexpr int kWithholdStartMs = 1500;
 // Locked, this long without a picture is a stall (buffering): libVLC's
 // reports lead again.
 constexpr int kPictureStallMs = 1000;
@@ -168,39 +164,35 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
 
 void VlcMediaPlayer::withholdPictures(bool fromTheSecond)
 {
-    m_withholdUntil = -1;
     if (!withholds()) {
+        m_hold.stop();
         m_withholding = false;
         return;
     }
+    m_hold.untilFound(fromTheSecond);
     m_withholding = true;
-    m_withholdFromSecond = fromTheSecond;
-    m_withholdSince = -1;
-    m_lastWithheldDue = -1;
     if (!fromTheSecond)
         m_frames.hold();
 }
 
 void VlcMediaPlayer::withholdUntil(int ms)
 {
-    // libVLC's own time places its pictures only where its lead is exact.
+    // Only in stream containers whose lead is exact: libVLC's time places
+    // the pictures there (in MP4 and Matroska libVLC lands where asked, in
+    // MPEG-PS its pictures are found instead).
     if (!m_mediaClock.streamClock || !m_mediaClock.exactLead || !m_media || !m_media->isLocalFile())
         return;
+    m_hold.untilTime(ms);
     m_withholding = true;
-    m_withholdFromSecond = false;
-    m_withholdSince = -1;
-    m_lastWithheldDue = -1;
-    m_withholdUntil = ms;
     m_frames.hold();
 }
 
 void VlcMediaPlayer::stopWithholding()
 {
-    m_withholdUntil = -1;
+    m_hold.stop();
     if (!m_withholding)
         return;
     m_withholding = false;
-    m_withholdFromSecond = false;
     m_frames.release();
     // libVLC's newest picture shows, with its time.
     if (m_time.playing())
@@ -218,26 +210,18 @@ void VlcMediaPlayer::pictureWithheld()
     const qint64 due = m_pictureDue.load() + kPictureLeadMs;
     m_time.pictureWithheld(due);
     m_search.pictureCame();
-    // libVLC's own wait after its first pictures (MPEG-PS waits for its
-    // clock after a restart) is no time the search had.
-    const bool stalled = m_withholdUntil < 0 && m_lastWithheldDue >= 0 && due - m_lastWithheldDue > kPictureGapMs;
-    m_lastWithheldDue = due;
-    if (m_withholdSince < 0 || stalled)
-        m_withholdSince = m_clock.elapsed();
-    const qint64 withheld = m_clock.elapsed() - m_withholdSince;
-    if (m_withholdUntil >= 0) {
-        // A start at a time: libVLC's pictures from before it stay off the
-        // screen (it lands a little early, and waits for its clock).
-        if (m_time.pictureTime(due) >= m_withholdUntil || withheld > kWithholdStartMs)
-            stopWithholding();
+    switch (m_hold.withheld(m_clock.elapsed(), due, m_time.pictureTime(due))) {
+    case PictureHold::Step::Wait:
         return;
-    }
-    // Not found in time: libVLC's reports lead until a picture is found.
-    if (withheld > kWithholdMs) {
+    case PictureHold::Step::Look:
+        askForMatch();
+        return;
+    case PictureHold::Step::Release:
+        // Placed, or not found in time: libVLC's reports lead until a
+        // picture is found.
         stopWithholding();
         return;
     }
-    askForMatch();
 }
 
 void VlcMediaPlayer::pictureShown()
@@ -264,10 +248,8 @@ void VlcMediaPlayer::pictureShown()
             m_search.pictureCame();
             // A start's first picture comes at once; the next ones wait
             // until one is found.
-            if (m_withholding && m_withholdFromSecond) {
-                m_withholdFromSecond = false;
+            if (m_withholding && m_hold.shown())
                 m_frames.hold();
-            }
             emitTime(m_time.pictureShown(due));
             askForMatch();
         }
@@ -588,6 +570,7 @@ void VlcMediaPlayer::restart(int from)
     // stops: the picture on screen stays until the new run has one.
     libvlc_media_player_stop(m_core);
     m_frames.releaseOnNextPicture();
+    m_frames.restarted();
     ++m_mediaSerial;
     timeStopped();
     newRun(true);
@@ -620,8 +603,8 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
     m_pendingPause = false;
     m_restartOnResume = false;
+    m_hold.stop();
     m_withholding = false;
-    m_withholdUntil = -1;
     m_media = media;
     m_mediaPlayed = false;
     m_endedAt = -1;
@@ -704,8 +687,8 @@ void VlcMediaPlayer::pause()
     // answers Paused, so a quick play after pause resumes instead of pausing
     // twice. The time holds from here; the pause reports the exact one.
     m_pendingPause = true;
+    m_hold.stop();
     m_withholding = false;
-    m_withholdUntil = -1;
     m_ticker->stop();
     m_pausePictureMs = m_time.lastHandedOn();
     m_seekedWhilePausing = false;
@@ -714,9 +697,9 @@ void VlcMediaPlayer::pause()
         libvlc_media_player_set_pause(m_core, 1);
 }
 
-bool VlcMediaPlayer::seeksByRestart() const
+bool VlcMediaPlayer::restartsAfterPausedSeek() const
 {
-    return m_media && m_media->isLocalFile();
+    return m_media && m_media->isLocalFile() && m_mediaClock.streamClock;
 }
 
 bool VlcMediaPlayer::withholds() const
@@ -752,8 +735,8 @@ void VlcMediaPlayer::stop()
 {
     m_pendingPause = false;
     m_restartOnResume = false;
+    m_hold.stop();
     m_withholding = false;
-    m_withholdUntil = -1;
     m_endedAt = -1;
     m_restartFrom = -1;
     timeStopped();
@@ -804,7 +787,7 @@ void VlcMediaPlayer::setTime(int ms)
     // instead.
     if (m_endedAt >= 0)
         m_endedAt = qMax(0, ms);
-    else if (seeksByRestart() && (m_pendingPause || state() == Vlc::Paused))
+    else if (restartsAfterPausedSeek() && (m_pendingPause || state() == Vlc::Paused))
         m_restartOnResume = true;
     else
         libvlc_media_player_set_time(m_core, libvlc_time_t(ms));

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/mediaclock.h"
+#include "platform/picturehold.h"
 #include "platform/picturesearch.h"
 #include "platform/exactframe.h"
 #include "platform/vlcmedia.h"
@@ -125,9 +126,11 @@ private:
     int fromLibVlc(int ms) const;
     // The media's clock is known, or was waited for long enough.
     bool clockReady();
-    // libVLC is not asked to seek while paused: playing again restarts from
-    // the play head (a file of ours: our exact frame shows the paused seek).
-    bool seeksByRestart() const;
+    // libVLC is not asked to seek while paused, playing again restarts it
+    // from the play head (our exact frame shows the paused seek): a local
+    // stream container, where libVLC's own paused seek shows pictures of
+    // the old place, broken ones or out of order once playing again.
+    bool restartsAfterPausedSeek() const;
     // libVLC's pictures are withheld at each start until one is found
     // (MPEG-PS, whose libVLC time is no guide).
     bool withholds() const;
@@ -215,12 +218,10 @@ private:
     int m_matchRun = 0;
     qint64 m_matchDue = -1;
     qint64 m_lastPictureDue = -1;
-    // The run's pictures are withheld; from its second one on; since when.
+    // When libVLC's pictures are kept off the screen at a run's start;
+    // whether they are, for libVLC's thread.
+    PictureHold m_hold;
     std::atomic<bool> m_withholding{false};
-    bool m_withholdFromSecond = false;
-    qint64 m_withholdSince = -1;
-    qint64 m_lastWithheldDue = -1;
-    int m_withholdUntil = -1;
     std::atomic<bool> m_withheldPosted{false};
 };
 

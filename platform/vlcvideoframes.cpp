@@ -52,7 +52,9 @@ VlcVideoFrames::Presented VlcVideoFrames::present(const uchar *buffer)
     // last picture again (a vout kept over a restart does).
     if (index < 0 || index == m_shown)
         return Presented::Same;
-    if (m_shown >= 0 && index != m_shown
+    const bool restarted = m_restarted;
+    m_restarted = false;
+    if (m_shown >= 0 && !restarted
         && std::memcmp(m_buffers[index]->data(), m_buffers[m_shown]->data(),
                        m_buffers[index]->size())
                == 0)
@@ -123,6 +125,12 @@ void VlcVideoFrames::releaseOnNextPicture()
 {
     QMutexLocker lock(&m_mutex);
     m_releaseOnNext = m_holding;
+}
+
+void VlcVideoFrames::restarted()
+{
+    QMutexLocker lock(&m_mutex);
+    m_restarted = true;
 }
 
 QSize VlcVideoFrames::size() const

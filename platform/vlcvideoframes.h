@@ -49,6 +49,9 @@ public:
     // then shows (a restart: libVLC's last picture belongs to the old run).
     // A release() until then keeps it too; hold() and clear() end it.
     void releaseOnNextPicture();
+    // libVLC starts anew (after a stop): its next picture is new, also when
+    // it looks like the one shown (the first frame again).
+    void restarted();
     QSize size() const;
 
 private:
@@ -61,6 +64,7 @@ private:
     int m_shown = -1;
     bool m_holding = false;
     bool m_releaseOnNext = false;
+    bool m_restarted = false;
     QImage m_held;
 };
 

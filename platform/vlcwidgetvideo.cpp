@@ -51,7 +51,7 @@ void VlcWidgetVideo::paintPicture(QPainter &painter)
     if (target.size() != picture.size())
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture);
-    emit picturePainted();
+    emit picturePainted(picture);
 }
 
 void VlcWidgetVideo::paintEvent(QPaintEvent *)

@@ -25,8 +25,9 @@ public:
     QRect pictureRect(const QSize &picture) const;
 
 signals:
-    // After a paint that drew a picture (not only the black).
-    void picturePainted();
+    // After a paint that drew a picture (not only the black): the picture
+    // drawn (libVLC may have a newer one by the time this is heard).
+    void picturePainted(const QImage &picture);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -115,9 +115,12 @@ private slots:
         QVERIFY(exact.wait(5000));
         QTRY_VERIFY(!exact.isEmpty());
         QTest::qWait(100);
-        const int still = frameNumber(vlc->frames()->current(), NumberedClip::kBits, vlc->frames()->current().height() / 4);
+        // The exact frame is what the surface paints now, and it stands for
+        // the play head's time.
+        const int still = painted.lastFrame();
         QVERIFY2(still >= before && still <= before + 1,
                  qPrintable(QStringLiteral("frame %1 on screen when paused, frame %2 after").arg(before).arg(still)));
+        QCOMPARE(clip.frameAt(exact.last().at(0).toInt()), still);
         QCOMPARE(clip.frameAt(vlc->time()), still);
         QCOMPARE(player->bottomBar()->currentTime(), vlc->time());
 

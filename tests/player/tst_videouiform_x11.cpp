@@ -433,12 +433,29 @@ private slots:
         QCOMPARE(vlc->time(), ms);
         QCOMPARE(player->bottomBar()->currentTime(), ms);
 
-        // Playing again shows libVLC's pictures, going on from there. (In
-        // MPEG-PS libVLC's own seek may fail and end the playback: what is
-        // ours there is the paused picture.)
+        // Playing again shows libVLC's pictures, going on from there: no
+        // picture before it, and the next one soon after it (libVLC may land
+        // a little later in the stream containers). In MPEG-PS libVLC's own
+        // seek may fail and end the playback: what is ours there is the
+        // paused picture.
+        QList<int> painted;
+        const QMetaObject::Connection watch = connect(surface, &VlcWidgetVideo::picturePainted, this, [&] {
+            const int now = frameShown(surface);
+            if (painted.isEmpty() || painted.last() != now)
+                painted << now;
+        });
         player->slot_play();
-        if (container != QLatin1String("mpg"))
-            QTRY_VERIFY_WITH_TIMEOUT(frameShown(surface) > frame || frame == 49, 3000);
+        if (container != QLatin1String("mpg") && frame < 49) {
+            QTRY_VERIFY_WITH_TIMEOUT(!painted.isEmpty() && painted.last() > frame, 3000);
+            int next = -1;
+            for (int n : painted) {
+                QVERIFY2(n >= frame, qPrintable(QStringLiteral("frame %1 painted after %2").arg(n).arg(frame)));
+                if (next < 0 && n > frame)
+                    next = n;
+            }
+            QVERIFY2(next <= frame + 15, qPrintable(QStringLiteral("frame %1 next after %2").arg(next).arg(frame)));
+        }
+        disconnect(watch);
         player->slot_stop();
     }
 

@@ -211,8 +211,6 @@ private slots:
         QVERIFY(end.wait(5000));
     }
 
-    // Sound only: no picture to decode, but the play head still stays at the
-    // end, moves with a seek and is where playing starts.
     // libVLC's length may lie past the last frame (an estimate in MPEG-PS;
     // here the sound goes on after the pictures). A seek made at the end
     // before the end's own frame is found, to a time past the last frame,
@@ -253,6 +251,8 @@ private slots:
         QVERIFY(end.wait(6000));
     }
 
+    // Sound only: no picture to decode, but the play head still stays at the
+    // end, moves with a seek and is where playing starts.
     void soundOnlyEnd()
     {
         const QString tone = m_media.audio(QStringLiteral("tone.wav"), 3.0);

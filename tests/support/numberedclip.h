@@ -112,8 +112,7 @@ struct PaintedWatch
         VlcMediaPlayer *vlc = player->mediaPlayer();
         MyWidgetVideo *surface = player->videoSurface();
         PlayerBottomForm *bar = player->bottomBar();
-        painted = QObject::connect(surface, &VlcWidgetVideo::picturePainted, surface, [=] {
-            const QImage picture = vlc->frames()->current();
+        painted = QObject::connect(surface, &VlcWidgetVideo::picturePainted, surface, [=](const QImage &picture) {
             const int frame = frameNumber(picture, NumberedClip::kBits, picture.height() / 4);
             // A numbered picture's lower half is mid grey (a dark opening's
             // would read as frame 0).

@@ -1,0 +1,58 @@
+#include "platform/picturehold.h"
+
+void PictureHold::untilFound(bool fromTheSecond)
+{
+    m_active = true;
+    m_fromTheSecond = fromTheSecond;
+    m_untilMs = -1;
+    m_since = -1;
+    m_lastDue = -1;
+}
+
+void PictureHold::untilTime(int ms)
+{
+    m_active = true;
+    m_fromTheSecond = false;
+    m_untilMs = ms;
+    m_since = -1;
+    m_lastDue = -1;
+}
+
+void PictureHold::stop()
+{
+    m_active = false;
+    m_fromTheSecond = false;
+    m_untilMs = -1;
+}
+
+bool PictureHold::shown()
+{
+    if (!m_active || !m_fromTheSecond)
+        return false;
+    m_fromTheSecond = false;
+    return true;
+}
+
+PictureHold::Step PictureHold::withheld(qint64 now, qint64 due, int placedMs)
+{
+    if (!m_active)
+        return Step::Release;
+    if (m_untilMs >= 0) {
+        if (m_since < 0)
+            m_since = now;
+        if (placedMs >= m_untilMs || now - m_since > kStartWithinMs) {
+            stop();
+            return Step::Release;
+        }
+        return Step::Wait;
+    }
+    const bool stalled = m_lastDue >= 0 && due - m_lastDue > kStallMs;
+    m_lastDue = due;
+    if (m_since < 0 || stalled)
+        m_since = now;
+    if (now - m_since > kFoundWithinMs) {
+        stop();
+        return Step::Release;
+    }
+    return Step::Look;
+}
