@@ -281,7 +281,11 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
     skipThrough = -1;
     lastPts = AV_NOPTS_VALUE;
     skippedUntil = AV_NOPTS_VALUE;
-    decodeOrderStamps = packet->pts == AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE;
+    // MPEG-PS leaves many key frames unstamped (DVDs): there the decode
+    // time is not when the frame shows, and the decoder's guess from the
+    // packets after it is right.
+    decodeOrderStamps = !streamContainer() && packet->pts == AV_NOPTS_VALUE
+                        && packet->dts != AV_NOPTS_VALUE;
     keyDts = packet->dts;
     return decodeOn(target, fromStart, cancelled, true);
 }

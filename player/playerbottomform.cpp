@@ -101,7 +101,7 @@ void PlayerBottomForm::setCurrentTime(int ms)
         return;
     ui->m_curtime_slider->setValue(
         PlayerTime::sliderValue(ms, totalMs, ui->m_curtime_slider->maximum()));
-    ui->m_curtime_lbl->setText(PlayerTime::formatTime(ms));
+    ui->m_curtime_lbl->setText(PlayerTime::formatTime(PlayerTime::shownTime(ms, totalMs)));
     currentMs = ms;
 }
 
@@ -109,6 +109,9 @@ void PlayerBottomForm::setTotalTime(int ms)
 {
     totalMs = ms;
     ui->m_fulltime_lbl->setText(PlayerTime::formatTime(ms));
+    // The length may come after the last time: the shown time follows it.
+    if (!sliderPressed)
+        ui->m_curtime_lbl->setText(PlayerTime::formatTime(PlayerTime::shownTime(currentMs, totalMs)));
 }
 
 void PlayerBottomForm::setPlayIcon(int kind)

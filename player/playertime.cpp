@@ -10,6 +10,11 @@ QString formatTime(int ms)
     return QString::asprintf("%02d:%02d:%02d", hours, minutes, seconds);
 }
 
+int shownTime(int ms, int totalMs)
+{
+    return totalMs > 0 ? qMin(ms, totalMs) : ms;
+}
+
 int sliderValue(int ms, int totalMs, int sliderMaximum)
 {
     if (totalMs == 0)

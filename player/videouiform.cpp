@@ -134,7 +134,12 @@ QImage VideouiForm::probeVideo(const QString &path, VideoProbe *probe, cv::Video
     probe->durationMs = PlayerRules::durationMs(media.durationMs);
     qDebug() << "curVideoWidth===============fFPS===" << probe->width << probe->height << probe->fps;
 
-    capture->set(cv::CAP_PROP_POS_FRAMES, 10.0);
+    // Read in order rather than seek: a seek in MPEG-TS lands without the
+    // frames a picture refers to (open GOP) and decodes grey smears.
+    for (int skipped = 0; skipped < 10; ++skipped) {
+        if (!capture->grab())
+            return QImage();
+    }
     cv::Mat frame;
     if (!capture->read(frame) || frame.empty())
         return QImage();

@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QSignalSpy>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -13,6 +14,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "platform/exactframe.h"
+#include "tests/support/framenumber.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/testsupport.h"
 
@@ -120,6 +122,17 @@ int longFrameOf(const QImage &picture)
         return qRound((grey * 219.0 / 255.0) / 4.0);
     };
     return level(picture.width() / 4) + 50 * level(picture.width() * 3 / 4);
+}
+
+// Frames that carry their number as 11 black and white blocks across the
+// top half of the picture (see framenumber.h), at `rate` for `seconds`.
+constexpr int kNumberBits = 11;
+QStringList numberedArguments(const QString &rate, int seconds)
+{
+    return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("color=c=gray:s=320x240:r=%1:d=%2,format=gray,"
+                                      "geq=lum='if(lt(Y\\,H/2)\\,255*mod(floor(N/pow(2\\,floor(X*11/W)))\\,2)\\,128)'")
+                           .arg(rate).arg(seconds)};
 }
 
 // The bytes the process holds on its heap, the sanitizer's count in its build.
@@ -319,6 +332,73 @@ private slots:
         for (int ms : {0, 1500, 1900, 600, 1999, 1210, 1260, 20})
             checkAnswer(decoder, ms, ms / 40, &wrong);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // DVD video: MPEG-2 in MPEG-PS with open groups of pictures, whose
+    // first B-frames come after the key frame and show before it. Every
+    // frame is asked at a time inside it, each by a decoder of its own (a
+    // seek) and all by one in a scrambled order (seeks and decoding on);
+    // the frames just before a key frame are among them.
+    void openGroupsOnDvd_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QStringList>("encode");
+        const QStringList mpeg2{QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-q:v"),
+                                QStringLiteral("2"), QStringLiteral("-bf"), QStringLiteral("2"),
+                                QStringLiteral("-f"), QStringLiteral("vob")};
+        const QString g = QStringLiteral("-g");
+        const QStringList open{QStringLiteral("-flags"), QStringLiteral("-cgop")};
+        QTest::newRow("25 fps, 12 frames a group")
+            << "pal12.vob" << "25" << mpeg2 + QStringList{g, QStringLiteral("12")};
+        QTest::newRow("25 fps, 15 frames a group, open")
+            << "pal15.vob" << "25" << mpeg2 + open + QStringList{g, QStringLiteral("15")};
+        QTest::newRow("29.97 fps, 15 frames a group")
+            << "ntsc15.vob" << "30000/1001" << mpeg2 + QStringList{g, QStringLiteral("15")};
+        QTest::newRow("29.97 fps, 18 frames a group, open")
+            << "ntsc18.vob" << "30000/1001" << mpeg2 + open + QStringList{g, QStringLiteral("18")};
+    }
+
+    void openGroupsOnDvd()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, rate);
+        QFETCH(QStringList, encode);
+        const QString clip = m_media.make(name, numberedArguments(rate, 4) + encode);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        const QStringList parts = rate.split(QLatin1Char('/'));
+        const double frameMs = 1000.0 * parts.value(1, QStringLiteral("1")).toDouble() / parts.value(0).toDouble();
+        const int frames = int(4000 / frameMs);
+        // Inside frame n, a little later for each n; the time just before
+        // frame n + 1 for every third.
+        auto timeOf = [&](int frame) {
+            const int begin = int(std::ceil(frame * frameMs));
+            const int end = int(std::ceil((frame + 1) * frameMs)) - 1;
+            return frame % 3 == 2 ? end : qMin(end, begin + (frame * 7) % int(frameMs));
+        };
+        auto answer = [&](ExactFrameDecoder &decoder, int frame, QStringList *wrong) {
+            const ExactFrame exact = decoder.frameAt(timeOf(frame));
+            const int shown = exact.ok ? frameNumber(exact.picture, kNumberBits, exact.picture.height() / 4) : -2;
+            if (shown != frame)
+                *wrong << QStringLiteral("%1 ms: frame %2, not %3").arg(timeOf(frame)).arg(shown).arg(frame);
+        };
+        QStringList alone;
+        for (int frame = 0; frame < frames; ++frame) {
+            ExactFrameDecoder decoder;
+            QVERIFY(decoder.open(clip));
+            answer(decoder, frame, &alone);
+        }
+        QStringList scrambled;
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        for (int i = 0; i < frames; ++i)
+            answer(decoder, (i * 37) % frames, &scrambled);
+        QVERIFY2(alone.isEmpty(), qPrintable(QStringLiteral("alone, %1 of %2 wrong: %3")
+                                                 .arg(alone.size()).arg(frames)
+                                                 .arg(alone.join(QStringLiteral("; ")))));
+        QVERIFY2(scrambled.isEmpty(), qPrintable(QStringLiteral("scrambled, %1 of %2 wrong: %3")
+                                                     .arg(scrambled.size()).arg(frames)
+                                                     .arg(scrambled.join(QStringLiteral("; ")))));
     }
 
     // A far request in a long group of pictures leaves out the pictures

@@ -75,6 +75,46 @@ private slots:
         QCOMPARE(bar.currentTime(), current);
     }
 
+    // Played to the end, the time may pass the length libVLC gave (the last
+    // picture's time plus its duration, a length from the stream's rate):
+    // the bar never shows a time past the length it shows.
+    void timeAtTheEndNeverPassesTheLength_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("currentText");
+        QTest::addColumn<QString>("totalText");
+        QTest::newRow("29.97 fps, 900 frames past a short length") << 29989 << 30030 << "00:00:29" << "00:00:29";
+        QTest::newRow("29.97 fps, ends on the length") << 29996 << 29996 << "00:00:29" << "00:00:29";
+        QTest::newRow("29.97 fps, an hour") << 3599596 << 3600000 << "00:59:59" << "00:59:59";
+        QTest::newRow("25 fps, 749 frames") << 29960 << 30000 << "00:00:29" << "00:00:29";
+        QTest::newRow("25 fps, before the end") << 29960 << 12040 << "00:00:12" << "00:00:29";
+        QTest::newRow("exact seconds") << 30000 << 30000 << "00:00:30" << "00:00:30";
+        QTest::newRow("exact seconds, one frame past") << 30000 << 30040 << "00:00:30" << "00:00:30";
+        QTest::newRow("no length yet") << 0 << 5000 << "00:00:05" << "00:00:00";
+    }
+    void timeAtTheEndNeverPassesTheLength()
+    {
+        QFETCH(int, total);
+        QFETCH(int, current);
+        QFETCH(QString, currentText);
+        QFETCH(QString, totalText);
+        QCOMPARE(PlayerTime::formatTime(PlayerTime::shownTime(current, total)), currentText);
+        QVERIFY(total == 0 || PlayerTime::shownTime(current, total) <= total);
+        PlayerBottomForm bar;
+        bar.setTotalTime(total);
+        bar.setCurrentTime(current);
+        QCOMPARE(label(bar, "m_curtime_lbl"), currentText);
+        QCOMPARE(label(bar, "m_fulltime_lbl"), totalText);
+        // The play head itself keeps the time it was given.
+        QCOMPARE(bar.currentTime(), current);
+        // The length may come after the last time.
+        PlayerBottomForm late;
+        late.setCurrentTime(current);
+        late.setTotalTime(total);
+        QCOMPARE(label(late, "m_curtime_lbl"), currentText);
+    }
+
     void skipButtons_data()
     {
         QTest::addColumn<int>("total");

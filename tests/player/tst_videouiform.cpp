@@ -162,6 +162,60 @@ private slots:
         QCOMPARE(probe.durationMs, 0);
     }
 
+    // The thumbnail is frame 10 as ffmpeg itself decodes it, whole, also
+    // where a jump to it lands without the frames it refers to.
+    void thumbnailIsWholeFrame_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codec");
+        QTest::newRow("HEVC in MPEG-TS, open GOP")
+            << QStringLiteral("hevc.ts")
+            << QStringList{QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-x265-params"),
+                           QStringLiteral("log-level=error")};
+        QTest::newRow("H.264 in MPEG-TS")
+            << QStringLiteral("avc.ts") << QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264")};
+        QTest::newRow("MPEG-2 in MPEG-PS")
+            << QStringLiteral("mpeg2.mpg")
+            << QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-g"),
+                           QStringLiteral("12"), QStringLiteral("-bf"), QStringLiteral("2"),
+                           QStringLiteral("-q:v"), QStringLiteral("2")};
+        QTest::newRow("H.264 in MP4")
+            << QStringLiteral("avc.mp4") << QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264")};
+    }
+    void thumbnailIsWholeFrame()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codec);
+        const QString clip = m_media.make(
+            name, QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("testsrc=duration=3:size=640x360:rate=25"),
+                              QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}
+                      + codec);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        const QString expectedPath = m_media.make(
+            name + QStringLiteral(".frame10.png"),
+            {QStringLiteral("-i"), clip, QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,10)"),
+             QStringLiteral("-frames:v"), QStringLiteral("1")});
+        QVERIFY2(!expectedPath.isEmpty(), qPrintable(m_media.lastError()));
+        const QImage expected = QImage(expectedPath).convertToFormat(QImage::Format_RGB32);
+
+        cv::VideoCapture capture;
+        VideoProbe probe;
+        const QImage thumbnail =
+            VideouiForm::probeVideo(clip, &probe, &capture).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(thumbnail.size(), expected.size());
+        qint64 difference = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            const QRgb *a = reinterpret_cast<const QRgb *>(thumbnail.constScanLine(y));
+            const QRgb *b = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
+            for (int x = 0; x < expected.width(); ++x)
+                difference += qAbs(qRed(a[x]) - qRed(b[x])) + qAbs(qGreen(a[x]) - qGreen(b[x]))
+                              + qAbs(qBlue(a[x]) - qBlue(b[x]));
+        }
+        const double mean = double(difference) / (3.0 * expected.width() * expected.height());
+        QVERIFY2(mean < 2.0, qPrintable(QStringLiteral("mean difference %1 from ffmpeg's frame 10").arg(mean)));
+    }
+
     void playbackWithSubtitles()
     {
         ScriptedPrompts prompts;
