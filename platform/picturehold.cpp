@@ -1,17 +1,33 @@
 #include "platform/picturehold.h"
 
-void PictureHold::untilFound(bool fromTheSecond)
+void PictureHold::untilFound(bool fromTheSecond, int untilMs)
 {
     m_active = true;
+    m_searching = true;
     m_fromTheSecond = fromTheSecond;
-    m_untilMs = -1;
+    m_untilMs = untilMs;
     m_since = -1;
     m_lastDue = -1;
+}
+
+bool PictureHold::found(int placedMs)
+{
+    if (!m_active)
+        return true;
+    if (!m_searching || m_untilMs < 0 || placedMs >= m_untilMs) {
+        stop();
+        return true;
+    }
+    // Placed, but before the time asked: the pictures up to it stay off.
+    m_searching = false;
+    m_since = -1;
+    return false;
 }
 
 void PictureHold::untilTime(int ms)
 {
     m_active = true;
+    m_searching = false;
     m_fromTheSecond = false;
     m_untilMs = ms;
     m_since = -1;
@@ -21,6 +37,7 @@ void PictureHold::untilTime(int ms)
 void PictureHold::stop()
 {
     m_active = false;
+    m_searching = false;
     m_fromTheSecond = false;
     m_untilMs = -1;
 }
@@ -37,7 +54,7 @@ PictureHold::Step PictureHold::withheld(qint64 now, qint64 due, int placedMs)
 {
     if (!m_active)
         return Step::Release;
-    if (m_untilMs >= 0) {
+    if (!m_searching) {
         if (m_since < 0)
             m_since = now;
         if (placedMs >= m_untilMs || now - m_since > kStartWithinMs) {

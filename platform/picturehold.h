@@ -17,8 +17,13 @@ class PictureHold
 public:
     // The run's pictures wait until one is found; `fromTheSecond`: the
     // run's first picture shows at once (a fresh start shows libVLC's first
-    // picture before its clock runs).
-    void untilFound(bool fromTheSecond);
+    // picture before its clock runs); `untilMs`: once found, they wait on
+    // until one placed at or after it comes (libVLC started at a key frame
+    // before the time asked).
+    void untilFound(bool fromTheSecond, int untilMs = -1);
+    // A picture was found among the file's frames, placed at `placedMs`:
+    // true when libVLC's pictures show again now.
+    bool found(int placedMs);
     // The run's pictures wait until one placed at or after `ms` comes.
     void untilTime(int ms);
     // Shown again (found, or nothing more to wait for).
@@ -48,6 +53,7 @@ public:
 
 private:
     bool m_active = false;
+    bool m_searching = false;
     bool m_fromTheSecond = false;
     int m_untilMs = -1;
     qint64 m_since = -1;

@@ -10,6 +10,7 @@ void PictureSearch::setMedia(bool streamClock, bool exactLead)
 
 void PictureSearch::newRun(bool fresh)
 {
+    m_farOffset = kNoOffset;
     ++m_run;
     m_fresh = fresh;
     m_pictures = 0;
@@ -87,10 +88,19 @@ PictureSearch::Verdict PictureSearch::answered(qint64 now, int ms, bool locked)
     }
     const int trust = m_exactLead ? kTrustExactMs : kTrustMs;
     // A lock checked is taken wherever the frame is found in the window.
+    // Far from the estimate, a frame is taken when the look before found
+    // one as far (the estimate itself is off: a lead read wrong over a
+    // dark opening), not a picture libVLC still had from before a seek.
     if (!m_verifies && qAbs(ms - m_around) > trust) {
-        notFound(now, locked, cost);
-        return Verdict::Stay;
+        const int offset = ms - m_around;
+        const bool again = m_farOffset != kNoOffset && qAbs(offset - m_farOffset) <= kSameOffsetMs;
+        m_farOffset = offset;
+        if (!again) {
+            notFound(now, locked, cost);
+            return Verdict::Stay;
+        }
     }
+    m_farOffset = kNoOffset;
     m_looking = false;
     m_failures = 0;
     m_nextAt = nextLook(now, kVerifyEveryMs, cost);

@@ -73,6 +73,9 @@ public:
     static constexpr int kVerifyWindowMs = 200;
     static constexpr int kTrustExactMs = 250;
     static constexpr int kTrustMs = 500;
+    // Two frames found this close to the same distance from the estimate
+    // agree on it.
+    static constexpr int kSameOffsetMs = 60;
 
 private:
     // The next look, no sooner than `atLeastMs` from now nor than the cost
@@ -90,6 +93,10 @@ private:
     bool m_verifies = false;
     int m_around = 0;
     int m_failures = 0;
+    // How far from the estimate the last look found its frame, when beyond
+    // trust.
+    static constexpr int kNoOffset = 1 << 30;
+    int m_farOffset = kNoOffset;
     qint64 m_askedAt = 0;
     qint64 m_nextAt = 0;
 };

@@ -162,14 +162,14 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
         QMetaObject::invokeMethod(self, [self] { self->pictureShown(); }, Qt::QueuedConnection);
 }
 
-void VlcMediaPlayer::withholdPictures(bool fromTheSecond)
+void VlcMediaPlayer::withholdPictures(bool fromTheSecond, int untilMs)
 {
     if (!withholds()) {
         m_hold.stop();
         m_withholding = false;
         return;
     }
-    m_hold.untilFound(fromTheSecond);
+    m_hold.untilFound(fromTheSecond, untilMs);
     m_withholding = true;
     if (!fromTheSecond)
         m_frames.hold();
@@ -315,7 +315,10 @@ void VlcMediaPlayer::pictureMatched(int request, int ms)
         return;
     case PictureSearch::Verdict::Lock:
         emitTime(m_time.locked(ms, m_matchDue));
-        stopWithholding();
+        // Found before a start's time (libVLC started at a key frame before
+        // it): its pictures up to that time stay off.
+        if (!m_withholding || m_hold.found(m_time.pictureTime(m_pictureDue.load() + kPictureLeadMs)))
+            stopWithholding();
         return;
     }
 }
@@ -576,7 +579,7 @@ void VlcMediaPlayer::restart(int from)
     newRun(true);
     // A start from the play head keeps its picture until libVLC's is
     // placed: libVLC lands where it can, often a little before or after.
-    withholdPictures(from <= 0);
+    withholdPictures(from <= 0, from > 0 ? from : -1);
     // The play head moves with the new run's first picture.
     m_time.started(from);
     libvlc_media_player_play(m_core);

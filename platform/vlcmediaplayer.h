@@ -142,7 +142,8 @@ private:
     // off the screen until one is found among the file's frames (or for a
     // short while at most), so the picture and the play head change
     // together; a start shows its first picture at once.
-    void withholdPictures(bool fromTheSecond);
+    // `untilMs`: once found, until a picture at that time (a start there).
+    void withholdPictures(bool fromTheSecond, int untilMs = -1);
     // A start at ms in a stream container: libVLC's pictures before it are
     // kept off the screen, the play head's picture stays.
     void withholdUntil(int ms);

@@ -9,7 +9,8 @@ class TestPictureHold : public QObject
 
 private slots:
     // Each step is "clock:call[:argument[:argument]]=answer" ("-" where the
-    // call answers nothing): found[:second] and time:<ms> start waiting;
+    // call answers nothing): found[:second[:until]] and time:<ms> start
+    // waiting; placed:<ms> (a picture found there) answers 1 when shown again;
     // stop; shown answers 1 when the pictures after it wait; active
     // answers 1 or 0; held:<due>:<placed> answers wait, look or release.
     void steps_data()
@@ -31,6 +32,13 @@ private slots:
             << "0:time:4600=- 40:held:40:-1=wait 1540:held:1540:3600=wait 1541:held:1541:3620=release";
         QTest::newRow("a start at a time shows no first picture at once")
             << "0:time:4600=- 0:shown=0";
+        QTest::newRow("found before the time asked: waits on until a picture there comes")
+            << "0:found:0:4600=- 40:held:40:-1=look 80:placed:4400=0 80:active=1 120:held:120:4440=wait "
+               "300:held:300:4600=release";
+        QTest::newRow("found at the time asked: shown at once")
+            << "0:found:0:4600=- 40:held:40:-1=look 80:placed:4600=1 80:active=0";
+        QTest::newRow("found with no time to wait for: shown at once")
+            << "0:found=- 40:held:40:-1=look 80:placed:100=1";
         QTest::newRow("not waiting: shown")
             << "0:active=0 0:held:0:-1=release 0:shown=0";
     }
@@ -47,8 +55,10 @@ private slots:
             const int first = call.size() > 2 ? call.at(2).toInt() : 0;
             const int second = call.size() > 3 ? call.at(3).toInt() : -1;
             QString got = QStringLiteral("-");
-            if (name == QLatin1String("found")) {
-                hold.untilFound(first == 1);
+            if (name == QLatin1String("placed")) {
+                got = QString::number(int(hold.found(first)));
+            } else if (name == QLatin1String("found")) {
+                hold.untilFound(first == 1, second);
             } else if (name == QLatin1String("time")) {
                 hold.untilTime(first);
             } else if (name == QLatin1String("stop")) {

@@ -32,6 +32,12 @@ private slots:
         QTest::newRow("a frame far from the estimate is not taken")
             << "0:ps=- 0:run=- 0:pic=- 0:look:1000:0=100..1900 10:answer:1600:0=0 10:wants=1 "
                "20:look:1000:0=100..1900 30:answer:1450:0=1";
+        QTest::newRow("...unless the next look finds one as far: the estimate is off")
+            << "0:ps=- 0:run=- 0:pic=- 0:look:1000:0=100..1900 10:answer:320:0=0 "
+               "40:look:1040:0=140..1940 50:answer:370:0=1";
+        QTest::newRow("far answers that disagree are not taken")
+            << "0:ps=- 0:run=- 0:pic=- 0:look:1000:0=100..1900 10:answer:320:0=0 "
+               "40:look:1040:0=140..1940 50:answer:1800:0=0 80:look:1080:0=180..1980 90:answer:430:0=0";
         QTest::newRow("not found: the next pictures, then once a second, then less and less often")
             << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 1:answer:-1:0=0 1:wants=1 "
                "2:look:0:0=-900..900 3:answer:-2:0=0 4:look:0:0=-900..900 5:answer:-1:0=0 "

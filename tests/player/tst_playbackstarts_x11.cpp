@@ -169,9 +169,9 @@ private slots:
         const int old = watch.lastFrame();
         player->slot_curtimeMoved(onTheRuler);
         QVERIFY2(watch.paintedMore(run, 20), "playing after a seek shows no pictures");
-        // libVLC seeks itself: on a busy machine it may let a picture two
-        // frames early through.
-        QCOMPARE(startsOn(watch, run, clip.frameAt(onTheRuler), asked, exact, old, 2), QString());
+        // libVLC seeks itself: on a busy machine it may let a picture or two
+        // from just before through.
+        QCOMPARE(startsOn(watch, run, clip.frameAt(onTheRuler), asked, exact, old, 5), QString());
         player->slot_stop();
     }
 

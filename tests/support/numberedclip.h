@@ -55,13 +55,15 @@ struct NumberedClip
             return clip;
         }
         const QString number = QStringLiteral("if(lt(Y\\,H/2)\\,255*mod(floor(N/pow(2\\,floor(X*11/W)))\\,2)\\,128)");
-        const QString lum = darkFrames > 0
-                                ? QStringLiteral("if(lt(N\\,%1)\\,12+random(1)*14\\,%2)").arg(darkFrames).arg(number)
-                                : number;
+        // Dark grain: a flat dark picture with noise that changes every frame.
+        const QString lum = darkFrames > 0 ? QStringLiteral("if(lt(N\\,%1)\\,20\\,%2)").arg(darkFrames).arg(number) : number;
+        const QString grain = darkFrames > 0
+                                  ? QStringLiteral(",noise=alls=8:allf=t+u:enable='lt(n\\,%1)'").arg(darkFrames)
+                                  : QString();
         clip.path = media.make(
             name, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("color=c=gray:s=320x240:r=%1:d=%2,format=gray,geq=lum='%3'")
-                       .arg(rate).arg(seconds).arg(lum),
+                   QStringLiteral("color=c=gray:s=320x240:r=%1:d=%2,format=gray,geq=lum='%3'%4")
+                       .arg(rate).arg(seconds).arg(lum, grain),
                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                    QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
