@@ -283,6 +283,11 @@ void EditorForm::setBackground()
     setPalette(palette);
 }
 
+void EditorForm::releasePlayer()
+{
+    ui->widget_player->releaseMedia();
+}
+
 void EditorForm::closeOverlay()
 {
     ui->widget_player->closeOverlay();

@@ -84,6 +84,8 @@ public:
     bool isDragging() const;
     TopEditorForm *topBar() const;
     RightEditorForm *stylePanel() const;
+    // The editor is put away: the player gives back what it holds.
+    void releasePlayer();
     VideouiForm *player() const;
     TimelineForm *timeline() const;
     QTextEdit *textBox() const;

@@ -479,6 +479,7 @@ QString FirstForm::leaveEditor(bool exitOrder)
     // Hidden rather than closed: closing would run the editor's own close
     // road a second time.
     m_EditorForm->hide();
+    m_EditorForm->releasePlayer();
     const QString failure = saveStyles(exitOrder);
     m_EditorForm->deleteAllSubtitle();
     releaseDraft();

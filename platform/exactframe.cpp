@@ -1,5 +1,9 @@
 #include "platform/exactframe.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QFile>
 #include <QMetaObject>
 
@@ -12,6 +16,19 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
+
+namespace {
+
+// A decoder's frames and buffers are freed into the heap, which keeps the
+// pages: give them back once it is closed.
+void giveBackMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 namespace {
 
@@ -74,6 +91,18 @@ struct ExactFrameDecoder::State
     // (AVI), at `keyDts`.
     bool decodeOrderStamps = false;
     int64_t keyDts = AV_NOPTS_VALUE;
+    // Where in the file the last key frame fed at or before the target
+    // starts, -1 when not known. MPEG-PS leaves many packets without their
+    // place: the place of the packet read before stands in for it.
+    int64_t keyPos = -1;
+    int64_t readPos = -1;
+    int64_t lastReadPos = -1;
+    void noteRead()
+    {
+        readPos = packet->pos >= 0 ? packet->pos : lastReadPos;
+        if (packet->pos >= 0)
+            lastReadPos = packet->pos;
+    }
     // The frames out so far: `best`, the last one at or before the last
     // time asked, and `ahead`, the one after it once it is out.
     AVFrame *best = nullptr;
@@ -254,11 +283,13 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
 {
     // The decoder is left as it is until a key frame is found: a landing
     // without one may still be decoded on from where it was.
+    lastReadPos = -1;
     for (;;) {
         if (cancelled && cancelled())
             return Landing::Failed;
         if (av_read_frame(format, packet) < 0)
             return fromStart ? Landing::Failed : Landing::Late;
+        noteRead();
         if (packet->stream_index != stream) {
             av_packet_unref(packet);
             continue;
@@ -299,6 +330,7 @@ bool ExactFrameDecoder::State::resume()
         return false;
     displaced = false;
     skipThrough = sentPos;
+    lastReadPos = -1;
     return true;
 }
 
@@ -325,6 +357,8 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
         }
         if (!draining) {
             const int read = keyInHand ? 0 : av_read_frame(format, packet);
+            if (!keyInHand && read >= 0)
+                noteRead();
             keyInHand = false;
             if (read < 0) {
                 if (!live)
@@ -348,6 +382,9 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
                 if (packet->dts != AV_NOPTS_VALUE)
                     sentDts = packet->dts;
                 sentPos = packet->pos;
+                if ((packet->flags & AV_PKT_FLAG_KEY) && readPos >= 0
+                    && (packet->dts == AV_NOPTS_VALUE || packet->dts <= target))
+                    keyPos = readPos;
                 // Pictures no other picture refers to are needed only near the
                 // target; the margin covers a frame shown for long (a still
                 // stretch of a variable-rate video).
@@ -582,6 +619,10 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
     result.ok = true;
     result.picture = picture;
     result.timeMs = qBound(from, ms, qMax(from, until - 1));
+    if (s.keyPos >= 0 && s.format->pb) {
+        result.keyBytes = s.keyPos;
+        result.fileBytes = avio_size(s.format->pb);
+    }
     return result;
 }
 
@@ -672,6 +713,14 @@ void ExactFrameFetcher::cancel()
     m_latest = 0;
 }
 
+void ExactFrameFetcher::closeDecoder()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_latest = 0;
+    m_close = true;
+    m_wake.notify_all();
+}
+
 void ExactFrameFetcher::run()
 {
     ExactFrameDecoder decoder;
@@ -679,10 +728,19 @@ void ExactFrameFetcher::run()
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] {
-            return m_stop || m_probe || (m_latest != 0 && m_latest != m_taken);
+            return m_stop || m_close || m_probe || (m_latest != 0 && m_latest != m_taken);
         });
         if (m_stop)
             return;
+        if (m_close) {
+            m_close = false;
+            lock.unlock();
+            decoder.close();
+            openedMedia = 0;
+            giveBackMemory();
+            lock.lock();
+            continue;
+        }
         if (m_probe) {
             m_probe = false;
             const QString path = m_probePath;

@@ -26,6 +26,10 @@ struct ExactFrame
     // The time the picture stands for: the one asked for, kept inside the
     // picture's display interval (before the first or past the last frame).
     int timeMs = -1;
+    // Where the key frame the picture was decoded from starts in the file,
+    // and the file's size; -1 when not known.
+    qint64 keyBytes = -1;
+    qint64 fileBytes = -1;
 };
 
 // Opens one file and decodes the frame on screen at a time: from the key
@@ -44,6 +48,8 @@ public:
     // False when the file is not one we can decode ourselves the way libVLC
     // shows it: no video, an unknown codec, a rotated picture.
     bool open(const QString &path);
+    // Lets go of the file and everything decoded from it.
+    void close();
     QString path() const { return m_path; }
     // Not ok when decoding failed or `cancelled` answered true on the way.
     ExactFrame frameAt(int ms, const std::function<bool()> &cancelled = {});
@@ -56,7 +62,6 @@ public:
 
 private:
     struct State;
-    void close();
 
     std::unique_ptr<State> m_state;
     QString m_path;
@@ -80,6 +85,9 @@ public:
     int requestMatch(const QString &path, int media, const PictureThumb &thumb, int fromMs, int toMs);
     // Drops every request not answered yet.
     void cancel();
+    // Drops what is asked and closes the file, giving its decoder's memory
+    // back (the player puts its media away).
+    void closeDecoder();
     // Reads how the media's clock stands (see MediaClock), ahead of the
     // requests; no request drops it.
     void probe(const QString &path, int media);
@@ -99,6 +107,7 @@ private:
     std::condition_variable m_wake;
     int m_counter = 0;
     int m_latest = 0;   // the newest request, 0 when none
+    bool m_close = false;
     int m_taken = 0;    // the newest request the thread has taken
     QString m_path;
     int m_media = 0;

@@ -29,6 +29,8 @@ public:
     // Shown again (found, or nothing more to wait for).
     void stop();
     bool active() const { return m_active; }
+    // The time a start waits for, -1 when none.
+    int untilMs() const { return m_untilMs; }
 
     // A picture was shown: true when the pictures after it are to wait
     // (the run's first one showed at once).

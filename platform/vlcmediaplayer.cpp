@@ -24,6 +24,8 @@ const libvlc_event_type_t kEvents[] = {
 };
 // Sound-only media (or a still picture) tick the time this often.
 constexpr int kTickMs = 40;
+// Pictures shown closer together than this come in a burst.
+constexpr int kBurstMs = 8;
 // A picture shown within this time drives the time itself.
 constexpr int kPictureDrivesMs = 100;
 // A picture stays on screen for its whole frame: the time handed on with it
@@ -140,8 +142,11 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
     // The time of the picture is the moment it is due, not the moment the
     // GUI gets to it.
     const qint64 due = self->m_time.now();
-    self->m_pictureDue = due;
-    if (self->m_wantThumb.exchange(false)) {
+    const qint64 previousDue = self->m_pictureDue.exchange(due);
+    // A picture of a burst (libVLC catching up after its own wait) was not
+    // shown when it was due: its moment says nothing of its time.
+    const bool onTime = previousDue < 0 || due - previousDue >= kBurstMs;
+    if (onTime && self->m_wantThumb.exchange(false)) {
         const QSize size = self->m_frames.size();
         PictureThumb thumb = PictureThumb::fromRgb32(static_cast<const uchar *>(picture), size.width(),
                                                      size.height(), size.width() * 4);
@@ -151,6 +156,14 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
             self->m_thumbDue = due;
         }
         QMetaObject::invokeMethod(self, [self] { self->matchPicture(); }, Qt::QueuedConnection);
+    }
+    if (presented == VlcVideoFrames::Presented::Held && self->m_lookForStart.load(std::memory_order_acquire)) {
+        const QSize size = self->m_frames.size();
+        const double distance = PictureThumb::fromRgb32(static_cast<const uchar *>(picture), size.width(),
+                                                        size.height(), size.width() * 4)
+                                    .distance(self->m_startThumb);
+        if (distance >= 0 && distance <= ThumbMatch::kSameFrame)
+            self->m_startSeen = true;
     }
     if (presented == VlcVideoFrames::Presented::Held) {
         if (self->m_withholding && !self->m_withheldPosted.exchange(true))
@@ -165,7 +178,7 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
 void VlcMediaPlayer::withholdPictures(bool fromTheSecond, int untilMs)
 {
     if (!withholds()) {
-        m_hold.stop();
+        stopHolding();
         m_withholding = false;
         return;
     }
@@ -175,21 +188,35 @@ void VlcMediaPlayer::withholdPictures(bool fromTheSecond, int untilMs)
         m_frames.hold();
 }
 
-void VlcMediaPlayer::withholdUntil(int ms)
+void VlcMediaPlayer::withholdUntil(int ms, const QImage &picture)
 {
-    // Only in stream containers whose lead is exact: libVLC's time places
-    // the pictures there (in MP4 and Matroska libVLC lands where asked, in
-    // MPEG-PS its pictures are found instead).
-    if (!m_mediaClock.streamClock || !m_mediaClock.exactLead || !m_media || !m_media->isLocalFile())
+    // In MPEG-PS its pictures are found instead.
+    if (withholds() || !m_media || !m_media->isLocalFile())
         return;
+    // libVLC's time places its pictures once it reports from there; the
+    // picture at the time, ours, tells libVLC's sooner when it comes (not a
+    // flat one).
+    PictureThumb thumb;
+    if (!picture.isNull() && picture.format() == QImage::Format_RGB32)
+        thumb = PictureThumb::fromRgb32(picture.constBits(), picture.width(), picture.height(),
+                                        picture.bytesPerLine());
+    m_startThumb = std::move(thumb);
+    m_startSeen = false;
+    m_lookForStart.store(m_startThumb.isValid(), std::memory_order_release);
     m_hold.untilTime(ms);
     m_withholding = true;
     m_frames.hold();
 }
 
-void VlcMediaPlayer::stopWithholding()
+void VlcMediaPlayer::stopHolding()
 {
     m_hold.stop();
+    m_lookForStart = false;
+}
+
+void VlcMediaPlayer::stopWithholding()
+{
+    stopHolding();
     if (!m_withholding)
         return;
     m_withholding = false;
@@ -208,9 +235,14 @@ void VlcMediaPlayer::pictureWithheld()
     if (!m_withholding || !m_time.playing())
         return;
     const qint64 due = m_pictureDue.load() + kPictureLeadMs;
+    // Pictures come, only off the screen: no stall, no gap.
+    m_lastPictureMs = m_clock.elapsed();
+    m_lastPictureDue = due;
     m_time.pictureWithheld(due);
     m_search.pictureCame();
-    switch (m_hold.withheld(m_clock.elapsed(), due, m_time.pictureTime(due))) {
+    // libVLC's picture looks like ours at the time asked: it is there.
+    const int placed = m_startSeen.exchange(false) ? m_hold.untilMs() : m_time.pictureTime(due);
+    switch (m_hold.withheld(m_clock.elapsed(), due, placed)) {
     case PictureHold::Step::Wait:
         return;
     case PictureHold::Step::Look:
@@ -566,12 +598,14 @@ void VlcMediaPlayer::ended()
     emitTime(m_time.paused(at));
 }
 
-void VlcMediaPlayer::restart(int from)
+void VlcMediaPlayer::restart(int from, double keyAt)
 {
     // An ended libVLC plays again only after a stop; what that stop reports
     // belongs to the old run, and so does a picture it still shows while it
     // stops: the picture on screen stays until the new run has one.
     libvlc_media_player_stop(m_core);
+    // The play head's picture, ours, before libVLC has one.
+    const QImage shown = m_frames.current();
     m_frames.releaseOnNextPicture();
     m_frames.restarted();
     ++m_mediaSerial;
@@ -585,8 +619,13 @@ void VlcMediaPlayer::restart(int from)
     libvlc_media_player_play(m_core);
     if (from <= 0)
         return;
-    libvlc_media_player_set_time(m_core, libvlc_time_t(from));
-    withholdUntil(from);
+    // Where libVLC's time is no guide its seek lands far off (MPEG-PS: it
+    // goes by an average rate); the key frame's place in the file is exact.
+    if (withholds() && keyAt >= 0)
+        libvlc_media_player_set_position(m_core, float(keyAt));
+    else
+        libvlc_media_player_set_time(m_core, libvlc_time_t(from));
+    withholdUntil(from, shown);
     // libVLC's own time answers 0 until its seek has taken effect.
     m_restartFrom = from;
     // libVLC's reports from before the seek took effect are not handed on.
@@ -606,7 +645,8 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
     m_pendingPause = false;
     m_restartOnResume = false;
-    m_hold.stop();
+    m_restartAtExact = false;
+    stopHolding();
     m_withholding = false;
     m_media = media;
     m_mediaPlayed = false;
@@ -690,7 +730,8 @@ void VlcMediaPlayer::pause()
     // answers Paused, so a quick play after pause resumes instead of pausing
     // twice. The time holds from here; the pause reports the exact one.
     m_pendingPause = true;
-    m_hold.stop();
+    m_restartAtExact = false;
+    stopHolding();
     m_withholding = false;
     m_ticker->stop();
     m_pausePictureMs = m_time.lastHandedOn();
@@ -702,7 +743,7 @@ void VlcMediaPlayer::pause()
 
 bool VlcMediaPlayer::restartsAfterPausedSeek() const
 {
-    return m_media && m_media->isLocalFile() && m_mediaClock.streamClock;
+    return m_media && m_media->isLocalFile();
 }
 
 bool VlcMediaPlayer::withholds() const
@@ -716,8 +757,9 @@ void VlcMediaPlayer::resume()
     if (m_restartOnResume && m_core) {
         m_restartOnResume = false;
         const int from = qMax(0, m_exactTime >= 0 ? m_exactTime : m_time.lastHandedOn());
+        const double keyAt = m_exactTime >= 0 ? m_exactKeyAt : -1;
         dropExactFrame(true);
-        restart(from);
+        restart(from, keyAt);
         return;
     }
     // Where libVLC's next pictures are withheld, the paused one stays.
@@ -738,7 +780,8 @@ void VlcMediaPlayer::stop()
 {
     m_pendingPause = false;
     m_restartOnResume = false;
-    m_hold.stop();
+    m_restartAtExact = false;
+    stopHolding();
     m_withholding = false;
     m_endedAt = -1;
     m_restartFrom = -1;
@@ -749,6 +792,20 @@ void VlcMediaPlayer::stop()
         libvlc_media_player_stop(m_core);
     m_frames.clear();
     m_lastPictureMs = -1;
+    emit frameReady();
+}
+
+void VlcMediaPlayer::release()
+{
+    stop();
+    m_media = nullptr;
+    // libVLC is stopped: no picture is written any more.
+    if (m_core)
+        libvlc_media_player_set_media(m_core, nullptr);
+    ++m_mediaSerial;
+    ++m_probe;
+    m_frames.freeBuffers();
+    m_exact->closeDecoder();
     emit frameReady();
 }
 
@@ -788,13 +845,18 @@ void VlcMediaPlayer::setTime(int ms)
     // (in MPEG-PS out of order, and broken ones), while its reports already
     // stand at the new place; playing starts afresh from the play head
     // instead.
+    m_restartAtExact = false;
     if (m_endedAt >= 0)
         m_endedAt = qMax(0, ms);
     else if (restartsAfterPausedSeek() && (m_pendingPause || state() == Vlc::Paused))
         m_restartOnResume = true;
+    else if (withholds() && m_time.playing())
+        // libVLC's own seek in MPEG-PS lands far off: it restarts from the
+        // key frame our decoder finds.
+        m_restartAtExact = true;
     else
         libvlc_media_player_set_time(m_core, libvlc_time_t(ms));
-    if ((m_endedAt < 0 && state() != Vlc::Paused) || !requestExactFrame(ms))
+    if ((m_endedAt < 0 && state() != Vlc::Paused && !m_restartAtExact) || !requestExactFrame(ms))
         dropExactFrame();
     if (m_time.playing()) {
         withholdPictures(false);
@@ -842,8 +904,9 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
     if (!frame.ok) {
         // A file we cannot decode (a turned picture): libVLC's own seek
         // shows the new place after all.
-        if (m_restartOnResume && m_core) {
+        if ((m_restartOnResume || m_restartAtExact) && m_core) {
             m_restartOnResume = false;
+            m_restartAtExact = false;
             libvlc_media_player_set_time(m_core, libvlc_time_t(m_exactTarget));
         }
         dropExactFrame();
@@ -852,6 +915,23 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
     }
     m_frames.showHeld(frame.picture);
     m_exactTime = frame.timeMs;
+    // A little before the key frame, so that it is read whole (libVLC's
+    // position is a float, and it reads on from the next pack).
+    m_exactKeyAt = -1;
+    if (frame.keyBytes >= 0 && frame.fileBytes > 0) {
+        const double before = 4096.0 + double(frame.fileBytes) / double(1 << 22);
+        m_exactKeyAt = qMax(0.0, double(frame.keyBytes) - before) / double(frame.fileBytes);
+    }
+    if (m_restartAtExact && m_core) {
+        // A seek while playing: the new place's picture shows until
+        // libVLC's is found there.
+        m_restartAtExact = false;
+        const double keyAt = m_exactKeyAt;
+        dropExactFrame(true);
+        restart(frame.timeMs, keyAt);
+        emit frameReady();
+        return;
+    }
     if (m_endedAt >= 0)
         m_endedAt = frame.timeMs;
     if (endFound)

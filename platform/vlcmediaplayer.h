@@ -74,6 +74,9 @@ public:
     void pause();
     void resume();
     void stop();
+    // Stops and lets go of the media, its pictures and the decoder that
+    // read it: what the player held is given back (the editor is put away).
+    void release();
 
     // Milliseconds, the time of the picture on screen; -1 when unknown (no
     // media).
@@ -128,8 +131,9 @@ private:
     bool clockReady();
     // libVLC is not asked to seek while paused, playing again restarts it
     // from the play head (our exact frame shows the paused seek): a local
-    // stream container, where libVLC's own paused seek shows pictures of
-    // the old place, broken ones or out of order once playing again.
+    // file, where libVLC's own paused seek shows a picture of the old place
+    // first once playing again (Matroska, MP4 on a busy machine), in MPEG-PS
+    // broken ones and out of order.
     bool restartsAfterPausedSeek() const;
     // libVLC's pictures are withheld at each start until one is found
     // (MPEG-PS, whose libVLC time is no guide).
@@ -144,9 +148,11 @@ private:
     // together; a start shows its first picture at once.
     // `untilMs`: once found, until a picture at that time (a start there).
     void withholdPictures(bool fromTheSecond, int untilMs = -1);
-    // A start at ms in a stream container: libVLC's pictures before it are
-    // kept off the screen, the play head's picture stays.
-    void withholdUntil(int ms);
+    // A start at ms: libVLC's pictures before it are kept off the screen,
+    // the play head's picture (`picture`, ours) stays until libVLC's time
+    // places one at ms (MPEG-TS) or one looks like it.
+    void withholdUntil(int ms, const QImage &picture = QImage());
+    void stopHolding();
     void stopWithholding();
     void pictureWithheld();
     void mediaClockProbed(int media, const MediaClock &clock);
@@ -167,7 +173,9 @@ private:
     // libVLC reached the end: the play head goes to the last frame.
     void ended();
     // libVLC plays an ended media only from a new start, at `from`.
-    void restart(int from);
+    // `keyAt`: where, as a fraction of the file, the key frame before it
+    // lies (-1 when not known).
+    void restart(int from, double keyAt = -1);
 
     libvlc_media_player_t *m_core = nullptr;
     VlcAudio *m_audio = nullptr;
@@ -189,6 +197,7 @@ private:
     int m_exactRequest = 0; // the request the surface waits for, 0 when none
     int m_exactTarget = -1;
     int m_exactTime = -1;   // the time of the exact frame shown, -1 when none
+    double m_exactKeyAt = -1; // where its key frame lies, a fraction of the file
     // While libVLC has ended: the play head (-1 otherwise), the end's own
     // position and the request that finds it.
     int m_endedAt = -1;
@@ -207,6 +216,9 @@ private:
     bool m_seekedWhilePausing = false;
     // Seeked while paused without libVLC: playing again restarts there.
     bool m_restartOnResume = false;
+    // Seeked while playing in MPEG-PS: libVLC restarts once our exact frame,
+    // and its key frame's place, are found.
+    bool m_restartAtExact = false;
     // Looking for libVLC's pictures among the file's frames: a picture's
     // thumb, taken on libVLC's thread when asked, with the time it was due;
     // the look asked for it, and the run it belongs to.
@@ -223,6 +235,11 @@ private:
     // whether they are, for libVLC's thread.
     PictureHold m_hold;
     std::atomic<bool> m_withholding{false};
+    // A start's own picture, which libVLC's thread looks for among the
+    // pictures withheld (written only while not looked for).
+    PictureThumb m_startThumb;
+    std::atomic<bool> m_lookForStart{false};
+    std::atomic<bool> m_startSeen{false};
     std::atomic<bool> m_withheldPosted{false};
 };
 

@@ -161,7 +161,8 @@ void VlcTimeSource::resumed()
     m_locked = false;
     m_anchored = true;
     m_anchorMs = m_pausedAt >= 0 ? m_pausedAt : m_last;
-    m_runFrom = int(qMax<qint64>(0, m_anchorMs));
+    // The paused picture's time: the run's first picture is not put before it.
+    m_runFrom = qMax(0, m_last);
     m_anchorClock = m_clock();
 }
 

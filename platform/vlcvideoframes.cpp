@@ -89,6 +89,19 @@ void VlcVideoFrames::clear()
     m_held = QImage();
 }
 
+void VlcVideoFrames::freeBuffers()
+{
+    QMutexLocker lock(&m_mutex);
+    for (Buffer &buffer : m_buffers)
+        buffer.reset();
+    m_width = 0;
+    m_height = 0;
+    m_shown = -1;
+    m_holding = false;
+    m_releaseOnNext = false;
+    m_held = QImage();
+}
+
 void VlcVideoFrames::hold()
 {
     QMutexLocker lock(&m_mutex);

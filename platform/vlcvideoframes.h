@@ -35,6 +35,9 @@ public:
     QImage current() const;
     // No picture any more (a stop, another media).
     void clear();
+    // No picture, and the buffers given back: only while libVLC shows none
+    // (stopped); its next video output sets a format again.
+    void freeBuffers();
 
     // From now on the picture shown is one given by hold() or showHeld(),
     // not libVLC's: libVLC's pictures are taken but not shown (present

@@ -202,6 +202,14 @@ void VideouiForm::slot_stop()
     ui->widget_bottom->setPlayIcon(1);
 }
 
+void VideouiForm::releaseMedia()
+{
+    slot_stop();
+    m_player->release();
+    delete m_media;
+    m_media = nullptr;
+}
+
 void VideouiForm::slot_volume(int volume)
 {
     m_player->audio()->setVolume(volume);

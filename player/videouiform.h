@@ -58,6 +58,9 @@ public:
     void exportPngSequence();
     void setSegmentIndex(int index) { segmentIndex = index; }
     void playFromCurrent();
+    // Stops and lets go of the video and all the player holds for it (its
+    // pictures, its decoders); Play opens it again.
+    void releaseMedia();
 
     bool isFullScreenMode() const { return m_fullScreen; }
     VlcMediaPlayer *mediaPlayer() const { return m_player; }

@@ -157,9 +157,9 @@ private slots:
         player->slot_play();
         QVERIFY2(watch.paintedMore(run, 20), "playing after a paused seek shows no pictures");
         QCOMPARE(startsOn(watch, run, clip.frameAt(target), asked, exact), QString());
-        // Where libVLC lands elsewhere, the first picture or two may come before
-        // the time has found them.
-        QCOMPARE(outOfStep(clip, watch.samples, run, "after a paused seek", exact ? 0 : 3), QString());
+        // Where libVLC's time is found from its pictures, the first few may
+        // come before the time has found them.
+        QCOMPARE(outOfStep(clip, watch.samples, run, "after a paused seek", exact ? 0 : kSettlingPictures), QString());
 
         // The ruler while playing.
         const int onTheRuler = clip.startOf(clip.frameAt(9400));

@@ -120,8 +120,8 @@ private slots:
         const int still = painted.lastFrame();
         QVERIFY2(still >= before && still <= before + 1,
                  qPrintable(QStringLiteral("frame %1 on screen when paused, frame %2 after").arg(before).arg(still)));
-        QCOMPARE(clip.frameAt(exact.last().at(0).toInt()), still);
-        QCOMPARE(clip.frameAt(vlc->time()), still);
+        QCOMPARE(clip.frameOfStamp(exact.last().at(0).toInt()), still);
+        QCOMPARE(clip.frameOfStamp(vlc->time()), still);
         QCOMPARE(player->bottomBar()->currentTime(), vlc->time());
 
         // Play after the pause.

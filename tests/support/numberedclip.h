@@ -31,6 +31,9 @@ struct NumberedClip
     // The frame on screen during the millisecond `ms` (frame n starts at
     // n × frameMs, its cue at the first whole millisecond of it).
     int frameAt(int ms) const { return int(std::floor(ms / frameMs + 1e-9)); }
+    // The frame of a time the file's own stamps give (Matroska rounds them
+    // to the nearest millisecond, half a millisecond either way).
+    int frameOfStamp(int ms) const { return int(std::floor((ms + 0.5) / frameMs)); }
     int startOf(int frame) const { return int(std::ceil(frame * frameMs - 1e-6)); }
 
     static double frameMsOf(const QString &rate)
@@ -175,14 +178,17 @@ inline QString outOfStep(const NumberedClip &clip, const std::vector<PaintedSamp
             settled = i;
     }
     // A run's first pictures may come before the time has found them (a
-    // stream container's first look): counted from the first in step.
+    // stream container's first look, a burst after libVLC's own wait):
+    // counted from the last out of step among them.
     const auto inStep = [&](const PaintedSample &s) {
         return qAbs(clip.frameAt(s.playhead) - s.frame) <= 1 && !s.cue.isEmpty()
                && qAbs(s.cue.toInt() - s.frame) <= 1;
     };
     const size_t settleBy = settled + settling;
-    for (size_t i = settled; i < samples.size() && i < settleBy && !inStep(samples[i]); ++i)
-        settled = i + 1;
+    for (size_t i = settled; i < samples.size() && i < settleBy; ++i) {
+        if (!inStep(samples[i]))
+            settled = i + 1;
+    }
     QStringList wrong;
     QStringList inexact;
     int exact = 0;
@@ -205,9 +211,9 @@ inline QString outOfStep(const NumberedClip &clip, const std::vector<PaintedSamp
         QStringList first;
         for (size_t i = from; i < samples.size() && i < from + 10; ++i)
             first << QStringLiteral("%1@%2").arg(samples[i].frame).arg(samples[i].playhead);
-        return QStringLiteral("%1: %2 of %3 pictures out of step, first: %4 (the run's first pictures: %5)")
-            .arg(what).arg(wrong.size()).arg(counted).arg(wrong.mid(0, 4).join(QStringLiteral("; ")))
-            .arg(first.join(QLatin1Char(' ')));
+        return QStringLiteral("%1: %2 of %3 pictures out of step (the run's first pictures: %4), first: %5")
+            .arg(what).arg(wrong.size()).arg(counted).arg(first.join(QLatin1Char(' ')))
+            .arg(wrong.mid(0, 4).join(QStringLiteral("; ")));
     }
     if (exact * 2 < counted)
         return QStringLiteral("%1: only %2 of %3 pictures exactly in step (%4)")
