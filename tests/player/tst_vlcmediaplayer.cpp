@@ -251,6 +251,33 @@ private slots:
         QVERIFY(end.wait(6000));
     }
 
+    // Put away, the player keeps no picture and no media; another media
+    // plays afterwards as the first did.
+    void releaseGivesBackWhatItHeld()
+    {
+        const QString clip = m_media.video(QStringLiteral("release.mp4"), 2.0, 640, 360);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        VlcMediaPlayer player(m_instance);
+        VlcMedia media(clip, true, m_instance);
+        QSignalSpy exact(&player, &VlcMediaPlayer::exactFrameShown);
+        player.open(&media);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.frames()->current().isNull(), 5000);
+        player.pause();
+        QVERIFY(exact.wait(5000));
+
+        player.release();
+        QCOMPARE(player.currentMedia(), nullptr);
+        QVERIFY(player.frames()->current().isNull());
+        QCOMPARE(player.frames()->size(), QSize(0, 0));
+        QCOMPARE(player.state(), Vlc::Idle);
+
+        VlcMedia again(clip, true, m_instance);
+        player.open(&again);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.frames()->current().isNull(), 5000);
+        QCOMPARE(player.frames()->size(), QSize(640, 360));
+        player.stop();
+    }
+
     // Sound only: no picture to decode, but the play head still stays at the
     // end, moves with a seek and is where playing starts.
     void soundOnlyEnd()
