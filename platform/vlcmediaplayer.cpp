@@ -66,10 +66,13 @@ VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
     m_ticker = new QTimer(this);
     m_ticker->setInterval(kTickMs);
     connect(m_ticker, &QTimer::timeout, this, [this] {
-        const qint64 since = m_lastPictureMs < 0 ? -1 : m_clock.elapsed() - m_lastPictureMs;
+        const qint64 now = m_clock.elapsed();
+        const qint64 since = m_lastPictureMs < 0 ? -1 : now - m_lastPictureMs;
         if (m_time.isLocked() && since > kPictureStallMs)
             m_time.unlock();
-        if (since < 0 || since > kPictureDrivesMs)
+        // Withheld pictures come, but hand nothing on.
+        const qint64 sinceShown = m_lastShownMs < 0 ? -1 : now - m_lastShownMs;
+        if (sinceShown < 0 || sinceShown > kPictureDrivesMs)
             tick();
     });
     m_exact = new ExactFrameFetcher(this);
@@ -157,11 +160,12 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
         }
         QMetaObject::invokeMethod(self, [self] { self->matchPicture(); }, Qt::QueuedConnection);
     }
-    if (presented == VlcVideoFrames::Presented::Held && self->m_lookForStart.load(std::memory_order_acquire)) {
+    if (presented == VlcVideoFrames::Presented::Held && self->m_lookForStart) {
         const QSize size = self->m_frames.size();
-        const double distance = PictureThumb::fromRgb32(static_cast<const uchar *>(picture), size.width(),
-                                                        size.height(), size.width() * 4)
-                                    .distance(self->m_startThumb);
+        const PictureThumb thumb = PictureThumb::fromRgb32(static_cast<const uchar *>(picture), size.width(),
+                                                           size.height(), size.width() * 4);
+        std::lock_guard<std::mutex> lock(self->m_thumbMutex);
+        const double distance = thumb.distance(self->m_startThumb);
         if (distance >= 0 && distance <= ThumbMatch::kSameFrame)
             self->m_startSeen = true;
     }
@@ -200,9 +204,13 @@ void VlcMediaPlayer::withholdUntil(int ms, const QImage &picture)
     if (!picture.isNull() && picture.format() == QImage::Format_RGB32)
         thumb = PictureThumb::fromRgb32(picture.constBits(), picture.width(), picture.height(),
                                         picture.bytesPerLine());
-    m_startThumb = std::move(thumb);
+    const bool look = thumb.isValid();
+    {
+        std::lock_guard<std::mutex> lock(m_thumbMutex);
+        m_startThumb = std::move(thumb);
+    }
     m_startSeen = false;
-    m_lookForStart.store(m_startThumb.isValid(), std::memory_order_release);
+    m_lookForStart = look;
     m_hold.untilTime(ms);
     m_withholding = true;
     m_frames.hold();
@@ -225,6 +233,7 @@ void VlcMediaPlayer::stopWithholding()
     if (m_time.playing())
         emitTime(m_time.pictureShown(m_pictureDue.load() + kPictureLeadMs));
     m_lastPictureMs = m_clock.elapsed();
+    m_lastShownMs = m_lastPictureMs;
     m_lastPictureDue = m_pictureDue.load() + kPictureLeadMs;
     emit frameReady();
 }
@@ -260,6 +269,7 @@ void VlcMediaPlayer::pictureShown()
 {
     m_framePosted = false;
     m_lastPictureMs = m_clock.elapsed();
+    m_lastShownMs = m_lastPictureMs;
     const qint64 due = m_pictureDue.load() + kPictureLeadMs;
     const qint64 previousDue = m_lastPictureDue;
     m_lastPictureDue = due;
@@ -667,6 +677,7 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
     // Nothing of the previous media stays on the surface.
     m_frames.clear();
     m_lastPictureMs = -1;
+    m_lastShownMs = -1;
     emit frameReady();
     if (m_core)
         libvlc_media_player_set_media(m_core, media ? media->core() : nullptr);
@@ -792,6 +803,7 @@ void VlcMediaPlayer::stop()
         libvlc_media_player_stop(m_core);
     m_frames.clear();
     m_lastPictureMs = -1;
+    m_lastShownMs = -1;
     emit frameReady();
 }
 
@@ -860,7 +872,10 @@ void VlcMediaPlayer::setTime(int ms)
         dropExactFrame();
     if (m_time.playing()) {
         withholdPictures(false);
-        withholdUntil(ms);
+        // libVLC's own seek lands on the frame asked in MP4 and Matroska;
+        // in MPEG-TS a little before or after it.
+        if (m_mediaClock.streamClock)
+            withholdUntil(ms);
     }
     if (!m_media)
         return;

@@ -192,7 +192,9 @@ private:
     // (sound only, or pictures that do not change).
     QTimer *m_ticker = nullptr;
     QElapsedTimer m_clock;
+    // When the last picture came (shown or withheld), and was shown.
     qint64 m_lastPictureMs = -1;
+    qint64 m_lastShownMs = -1;
     ExactFrameFetcher *m_exact = nullptr;
     int m_exactRequest = 0; // the request the surface waits for, 0 when none
     int m_exactTarget = -1;
@@ -236,7 +238,7 @@ private:
     PictureHold m_hold;
     std::atomic<bool> m_withholding{false};
     // A start's own picture, which libVLC's thread looks for among the
-    // pictures withheld (written only while not looked for).
+    // pictures withheld (under m_thumbMutex).
     PictureThumb m_startThumb;
     std::atomic<bool> m_lookForStart{false};
     std::atomic<bool> m_startSeen{false};

@@ -160,7 +160,9 @@ void VlcTimeSource::resumed()
     // containers it may have moved on a few frames).
     m_locked = false;
     m_anchored = true;
-    m_anchorMs = m_pausedAt >= 0 ? m_pausedAt : m_last;
+    // Where libVLC's clock stood, never behind the picture it left on
+    // screen (its reports wander in MPEG-PS).
+    m_anchorMs = qMax<qint64>(m_pausedAt, m_last);
     // The paused picture's time: the run's first picture is not put before it.
     m_runFrom = qMax(0, m_last);
     m_anchorClock = m_clock();

@@ -106,7 +106,7 @@ public:
     // A run waits this long at most for its first new picture: over a still
     // picture none comes (libVLC's pictures are all the same), and the time
     // goes on with the sound.
-    static constexpr int kFirstPictureWaitMs = 120;
+    static constexpr int kFirstPictureWaitMs = 60;
 
 private:
     // The estimate at `now`; may be below 0 while libVLC's clock has not

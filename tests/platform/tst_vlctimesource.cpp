@@ -85,8 +85,8 @@ private slots:
                "1000:resume=- 1000:running:1000=- 1010:report:200=- 1030:picture=220";
         QTest::newRow("a still picture: after a pause the time goes on without a new picture")
             << "0:pictures=- 0:start:0=- 0:picture=0 1000:report:1000=1000 1010:pause:-1=- "
-               "1020:pauseat:1010:1010=1010 5000:resume=- 5000:running:5000=- 5040:tick=- 5110:tick=- "
-               "5120:tick=1130 5500:tick=1510 6000:report:2000=2000 6500:tick=2500 6540:picture=2540";
+               "1020:pauseat:1010:1010=1010 5000:resume=- 5000:running:5000=- 5040:tick=- 5059:tick=- "
+               "5060:tick=1070 5500:tick=1510 6000:report:2000=2000 6500:tick=2500 6540:picture=2540";
         QTest::newRow("a still picture: a restart goes on from where it starts once the clock passes it")
             << "0:pictures=- 0:late=- 0:lead:700=- 0:start:3000=- 0:seek:3000=3000 100:tick=- "
                "200:report:3600=- 300:tick=- 900:report:3800=3100 1000:tick=3200";

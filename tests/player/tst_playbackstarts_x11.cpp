@@ -241,7 +241,8 @@ private slots:
             QTest::qWait(1500);
             const int two = bar->currentTime() - at;
             const qint64 played = since.elapsed();
-            QVERIFY2(half >= 300 && two >= played - 400 && two <= played + 200,
+            // libVLC itself takes a moment to play on (MPEG-PS: about 0.2 s).
+            QVERIFY2(half >= 250 && two >= played - 400 && two <= played + 200,
                      qPrintable(QStringLiteral("paused at %1 ms: moved %2 ms in the first 0.5 s, %3 ms in %4 ms")
                                     .arg(at).arg(half).arg(two).arg(played)));
         }
