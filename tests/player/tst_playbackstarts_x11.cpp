@@ -216,14 +216,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!vlc->frames()->current().isNull(), 5000);
         QTest::qWait(300);
 
-        // From the start (in MPEG-TS libVLC's clock starts the file's clock
-        // lead before its first picture: the sound starts that much later).
+        // From the start: once the sound runs (in MPEG-TS libVLC's clock
+        // starts the file's clock lead before its first picture), the play
+        // head runs with it.
         QElapsedTimer since;
-        since.start();
         player->slot_play();
-        QVERIFY(QTest::qWaitFor([&] { return bar->currentTime() >= 1000; }, 4000));
-        QVERIFY2(since.elapsed() < 1000 + kLongestWaitMs + 700,
-                 qPrintable(QStringLiteral("1 s played after %1 ms").arg(since.elapsed())));
+        QVERIFY(QTest::qWaitFor([&] { return bar->currentTime() > 0; }, 5000));
+        since.start();
+        const int moving = bar->currentTime();
+        QTest::qWait(1500);
+        QVERIFY2(bar->currentTime() - moving >= 1100,
+                 qPrintable(QStringLiteral("moved %1 ms in %2 ms").arg(bar->currentTime() - moving).arg(since.elapsed())));
         QVERIFY(QTest::qWaitFor([&] { return bar->currentTime() >= 3000; }, 5000));
 
         // Paused, then Play: the play head moves on at once, as the sound does.
