@@ -38,7 +38,7 @@ PictureSearch::Window PictureSearch::look(qint64 now, int aroundMs, bool locked)
     m_askedAt = now;
     m_verifies = locked;
     m_around = aroundMs;
-    const int window = locked ? kVerifyWindowMs : m_exactLead ? kWindowExactMs : kWindowMs;
+    const int window = locked ? kVerifyWindowMs : kWindowMs;
     return {aroundMs - window, aroundMs + window};
 }
 
@@ -86,12 +86,11 @@ PictureSearch::Verdict PictureSearch::answered(qint64 now, int ms, bool locked)
         // still stretch cannot tell.
         return locked && ms == ThumbMatch::kNothingClose ? Verdict::Lost : Verdict::Stay;
     }
-    const int trust = m_exactLead ? kTrustExactMs : kTrustMs;
     // A lock checked is taken wherever the frame is found in the window.
     // Far from the estimate, a frame is taken when the look before found
     // one as far (the estimate itself is off: a lead read wrong over a
     // dark opening), not a picture libVLC still had from before a seek.
-    if (!m_verifies && qAbs(ms - m_around) > trust) {
+    if (!m_verifies && qAbs(ms - m_around) > kTrustMs) {
         const int offset = ms - m_around;
         const bool again = m_farOffset != kNoOffset && qAbs(offset - m_farOffset) <= kSameOffsetMs;
         m_farOffset = offset;

@@ -68,10 +68,8 @@ public:
     static constexpr int kCostFactor = 20;
     // How far from the estimate a picture is looked for, and how far from
     // it a frame found is taken.
-    static constexpr int kWindowExactMs = 400;
     static constexpr int kWindowMs = 900;
     static constexpr int kVerifyWindowMs = 200;
-    static constexpr int kTrustExactMs = 250;
     static constexpr int kTrustMs = 500;
     // Two frames found this close to the same distance from the estimate
     // agree on it.
