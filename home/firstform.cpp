@@ -748,6 +748,11 @@ void FirstForm::recvrename(QString newName, QString name)
         historyrecord *record = Global::m_historylist.at(i);
         if (record->filename != name)
             continue;
+        // A store found unusable takes no name; it was told then.
+        if (m_storeWarned) {
+            restoreStoredName(record);
+            return;
+        }
         // A copy that has the draft open would go on showing the old name.
         DraftLock lock;
         const bool ours = name == m_draftName && m_draftLock.isHeld();
@@ -758,8 +763,7 @@ void FirstForm::recvrename(QString newName, QString name)
             return;
         }
         record->revideoname = newName;
-        // A store unusable from the start was told then.
-        if (m_SqliteDBAOperator->updatehistoryfield(name, 3, newName, i) || m_storeWarned)
+        if (m_SqliteDBAOperator->updatehistoryfield(name, 3, newName, i))
             return;
         if (!draftStillStored(name)) {
             forgetDeletedDraft(name);
@@ -777,14 +781,18 @@ void FirstForm::restoreStoredName(historyrecord *record)
 {
     m_SqliteDBAOperator->selecthistorytable();
     const QSqlTableModel *model = m_SqliteDBAOperator->historyModel();
+    // Where the store holds no row of the draft, no name of it is stored:
+    // the draft's own name shows.
+    QString stored;
     for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->data(model->index(row, 0)).toString() != record->filename)
-            continue;
-        record->revideoname = model->data(model->index(row, 3)).toString();
-        if (record->tile)
-            record->tile->setRecord(record);
-        return;
+        if (model->data(model->index(row, 0)).toString() == record->filename) {
+            stored = model->data(model->index(row, 3)).toString();
+            break;
+        }
     }
+    record->revideoname = stored;
+    if (record->tile)
+        record->tile->setRecord(record);
 }
 
 void FirstForm::forgetDeletedDraft(const QString &name)

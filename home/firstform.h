@@ -186,7 +186,7 @@ private:
     // draft open.
     bool lockToChange(DraftLock *lock, const QString &name, const QString &busy, const QString &notDone);
     // A rename did not land: the record and its tile show the name the
-    // store holds again.
+    // store holds again (the draft's own name where it holds no row).
     void restoreStoredName(historyrecord *record);
     // False when the draft's row has gone from the store (another copy
     // deleted it); a store this run could not write to is not asked.

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -1134,6 +1135,53 @@ private Q_SLOTS:
         renameWithMenu(tile(1), QStringLiteral("第二个"));
         QCOMPARE(storedRows().at(1).revideoname, QStringLiteral("第二个"));
         QCOMPARE(m_prompts->messages().size(), 1);
+    }
+
+    // Once the store is known to take nothing (here it refused a new draft's
+    // row, and refuses every change of the drafts table), a rename is refused
+    // before it is tried: the tile shows the name the store holds again, or
+    // the draft's own name where the store holds no row of it, and nothing
+    // is said beyond the one warning about the store.
+    void renameOnAnUnusableStoreShowsTheStoredName_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("a draft the store holds") << true;
+        QTest::newRow("a draft the store never took") << false;
+    }
+
+    void renameOnAnUnusableStoreShowsTheStoredName()
+    {
+        QFETCH(bool, stored);
+        FirstForm home;
+        home.show();
+        makeDrafts(home, 1);
+        renameWithMenu(tile(0), QStringLiteral("旧名字"));
+        const auto dropTriggers = qScopeGuard([] {
+            QSqlQuery query;
+            query.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_insert"));
+            query.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_update"));
+        });
+        QSqlQuery trigger;
+        QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON historytalbev3 "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON historytalbev3 "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        m_prompts->asked.clear();
+        home.newDraft();
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QVERIFY2(m_prompts->messages().first().startsWith(QStringLiteral("无法读写本地数据库")),
+                 qPrintable(m_prompts->messages().first()));
+        QCOMPARE(drafts().size(), 2);
+
+        const int i = stored ? 0 : 1;
+        const QString shown = stored ? QStringLiteral("旧名字") : drafts().at(1)->filename;
+        renameWithMenu(tile(i), QStringLiteral("新名字"));
+        QCOMPARE(tile(i)->displayText(), shown);
+        QCOMPARE(drafts().at(i)->revideoname, stored ? shown : QString());
+        QCOMPARE(m_prompts->messages().size(), 1);
+        const QList<Row> rows = storedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).revideoname, QStringLiteral("旧名字"));
     }
 
     // Another copy deleted a draft this window still shows: opening it says
