@@ -115,6 +115,7 @@ struct StyleColumn
 {
     QString name;
     QString definition;
+    QVariant defaultValue; // what a row added with only its key holds
     TrackField field;
     int track;
 };
@@ -133,8 +134,12 @@ const QVector<StyleColumn> &styleColumns()
                 if (track > 1)
                     column.name += QLatin1Char('_') + QString::number(track);
                 column.definition = column.name + QLatin1Char(' ') + QString::fromUtf8(c.type);
-                if (c.defaultValue)
-                    column.definition += QStringLiteral(" DEFAULT ") + QString::fromUtf8(c.defaultValue);
+                if (c.defaultValue) {
+                    const QString literal = QString::fromUtf8(c.defaultValue);
+                    column.definition += QStringLiteral(" DEFAULT ") + literal;
+                    // Every default is one quoted word.
+                    column.defaultValue = literal.mid(1, literal.size() - 2);
+                }
                 column.field = c.field;
                 column.track = track;
                 list.append(column);
@@ -782,14 +787,26 @@ bool SqliteDBAOperator::updatestylerecord(StyleParam *style, const QString &key)
     return written;
 }
 
+qint64 SqliteDBAOperator::rowIdToRead(QSqlTableModel *model, const QString &table, const QString &key,
+                                      MissingRow missing)
+{
+    return missing == MissingRow::Add ? rowIdAddingWhenMissing(model, table, key) : firstRowId(table, key);
+}
+
 void SqliteDBAOperator::readHeader(QSqlTableModel *model, const QString &table, StyleParam *style,
-                                   const QString &key)
+                                   const QString &key, MissingRow missing)
 {
     if (!style)
         return;
-    const qint64 id = rowIdAddingWhenMissing(model, table, key);
-    if (id < 0)
+    const qint64 id = rowIdToRead(model, table, key, missing);
+    if (id < 0) {
+        // The header's defaults are empty texts and zeros, as a null reads.
+        if (missing == MissingRow::Leave) {
+            for (int i = 0; i < int(std::size(kHeaderColumns)); ++i)
+                setHeaderValue(*style, i, QVariant());
+        }
         return;
+    }
     QSqlQuery query(database);
     query.prepare(QStringLiteral("select %1 from %2 where rowid = ?")
                       .arg(headerColumnNames().join(QStringLiteral(", ")), table));
@@ -804,24 +821,29 @@ void SqliteDBAOperator::readGeneralmobanrecord(StyleParam *style, const QString 
 {
     qDebug() << "==================start readGeneralmobanrecord=======================";
     qDebug() << "aa================" << QStringLiteral(" filename = '%1'").arg(key);
-    readHeader(modelGeneralmoban, kGeneralTable, style, key);
+    readHeader(modelGeneralmoban, kGeneralTable, style, key, MissingRow::Add);
     qDebug() << "modelGeneralmoban======" << rowsWithKey(kGeneralTable, key);
     qDebug() << "==================END readGeneralmobanrecord=======================";
 }
 
-void SqliteDBAOperator::readmobanrecord(StyleParam *style, const QString &key)
+void SqliteDBAOperator::readmobanrecord(StyleParam *style, const QString &key, MissingRow missing)
 {
     qDebug() << "readmobanrecord=============" << key;
-    readHeader(modelmoban, kMobanTable, style, key);
+    readHeader(modelmoban, kMobanTable, style, key, missing);
 }
 
-void SqliteDBAOperator::readstylerecord(StyleParam *style, const QString &key)
+void SqliteDBAOperator::readstylerecord(StyleParam *style, const QString &key, MissingRow missing)
 {
     if (!style)
         return;
-    const qint64 id = rowIdAddingWhenMissing(modelstyle, kStyleTable, key);
-    if (id < 0)
+    const qint64 id = rowIdToRead(modelstyle, kStyleTable, key, missing);
+    if (id < 0) {
+        if (missing == MissingRow::Leave) {
+            for (const StyleColumn &c : styleColumns())
+                setTrackValue(style->track(c.track), c.field, c.defaultValue);
+        }
         return;
+    }
     const QStringList names = writtenStyleColumns();
     QSqlQuery query(database);
     query.prepare(QStringLiteral("select %1 from sytletable4 where rowid = ?").arg(names.join(QStringLiteral(", "))));

@@ -79,9 +79,15 @@ public:
     bool updatemobanrecord(StyleParam *style, const QString &key);
     bool updatestylerecord(StyleParam *style, const QString &key);
 
+    // What a read does where no row holds the key.
+    enum class MissingRow {
+        Add,   // adds one and reads it: the column defaults
+        Leave, // writes nothing and reads the column defaults all the same
+    };
+
     void readGeneralmobanrecord(StyleParam *style, const QString &key);
-    void readmobanrecord(StyleParam *style, const QString &key);
-    void readstylerecord(StyleParam *style, const QString &key);
+    void readmobanrecord(StyleParam *style, const QString &key, MissingRow missing = MissingRow::Add);
+    void readstylerecord(StyleParam *style, const QString &key, MissingRow missing = MissingRow::Add);
     // What the style and template rows of the key hold, every column, to
     // tell later whether another copy of the program changed them: a hash;
     // a read that fails gives a value of its own.
@@ -121,7 +127,10 @@ private:
     int rowsWithKey(const QString &table, const QString &key);
     qint64 rowIdAddingWhenMissing(QSqlTableModel *model, const QString &table, const QString &key);
     bool updateHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);
-    void readHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key);
+    // The row a read takes; -1 when there is none (and none was added).
+    qint64 rowIdToRead(QSqlTableModel *model, const QString &table, const QString &key, MissingRow missing);
+    void readHeader(QSqlTableModel *model, const QString &table, StyleParam *style, const QString &key,
+                    MissingRow missing);
 
     QSqlDatabase database;
     QSqlTableModel *modelhistory = nullptr;

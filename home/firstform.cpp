@@ -828,8 +828,12 @@ void FirstForm::recvdoubleclick(QString name, QString videoPath, int bilingual)
     Global::m_currentimgfile = DraftRules::draftFile(Global::appDataPath, name, QStringLiteral(".png"));
     Global::m_currentsrtfile = srt;
     Global::m_currentdraftname = name;
-    m_SqliteDBAOperator->readstylerecord(&Global::m_config_StyleParam, name);
-    m_SqliteDBAOperator->readmobanrecord(&Global::m_config_StyleParam, name);
+    // Without the lock the draft's rows are only read: missing ones read as
+    // the defaults, and are added by the first write under the lock.
+    const SqliteDBAOperator::MissingRow missing = m_draftLock.isHeld() ? SqliteDBAOperator::MissingRow::Add
+                                                                       : SqliteDBAOperator::MissingRow::Leave;
+    m_SqliteDBAOperator->readstylerecord(&Global::m_config_StyleParam, name, missing);
+    m_SqliteDBAOperator->readmobanrecord(&Global::m_config_StyleParam, name, missing);
     StyleRules::clampToSliders(Global::m_config_StyleParam);
     takeDraftStyle(true);
     m_EditorForm->refreshStylePanel();

@@ -147,6 +147,7 @@ private slots:
     void cleanup();
     void schema();
     void newKeyReadsDefaults();
+    void readThatLeavesMissingRows();
     void styleRoundTrip();
     void fontWeight_data();
     void fontWeight();
@@ -258,6 +259,42 @@ void TestStore::newKeyReadsDefaults()
     m_store->readmobanrecord(&style, QStringLiteral("20240101120000"));
     QCOMPARE(rowsWithKey(QStringLiteral("sytletable4"), QStringLiteral("20240101120000")), 1);
     QCOMPARE(rowsWithKey(QStringLiteral("mobantalbe"), QStringLiteral("20240101120000")), 1);
+}
+
+// A read that may not write (a draft another copy may hold) adds no row: a
+// new key reads just what a row added then would hold, the track defaults
+// and the header's, and a key with rows reads them as they are.
+void TestStore::readThatLeavesMissingRows()
+{
+    const auto leave = SqliteDBAOperator::MissingRow::Leave;
+    const QString key = QStringLiteral("20240101120000");
+    StyleParam left = scrambled();
+    m_store->readstylerecord(&left, key, leave);
+    m_store->readmobanrecord(&left, key, leave);
+    QCOMPARE(rowsWithKey(QStringLiteral("sytletable4"), key), 0);
+    QCOMPARE(rowsWithKey(QStringLiteral("mobantalbe"), key), 0);
+    StyleParam added = scrambled();
+    m_store->readstylerecord(&added, QStringLiteral("20240101120001"));
+    m_store->readmobanrecord(&added, QStringLiteral("20240101120001"));
+    QCOMPARE(rowsWithKey(QStringLiteral("sytletable4"), QStringLiteral("20240101120001")), 1);
+    QVERIFY(left == added);
+    QCOMPARE(left.track1.font.family(), QString::fromUtf8("微软雅黑"));
+    QCOMPARE(left.track3.yinyingcoloralpha, 205);
+    QCOMPARE(left.track1.m_location_hanggao, 10.0f);
+
+    // The first write adds the rows.
+    const StyleParam original = scrambled();
+    StyleParam written = original;
+    QVERIFY(m_store->updatestylerecord(&written, key));
+    QVERIFY(m_store->updatemobanrecord(&written, key));
+    QCOMPARE(rowsWithKey(QStringLiteral("sytletable4"), key), 1);
+    QCOMPARE(rowsWithKey(QStringLiteral("mobantalbe"), key), 1);
+    StyleParam read;
+    m_store->readstylerecord(&read, key, leave);
+    m_store->readmobanrecord(&read, key, leave);
+    QVERIFY(read == afterStore(original, read.mobantype));
+    QCOMPARE(rowsWithKey(QStringLiteral("sytletable4"), key), 1);
+    QCOMPARE(rowsWithKey(QStringLiteral("mobantalbe"), key), 1);
 }
 
 void TestStore::styleRoundTrip()

@@ -34,6 +34,7 @@
 #include "home/piliangguanliform.h"
 #include "home/thumbnailloader.h"
 #include "platform/vlccommon.h"
+#include "style/stylerules.h"
 #include "editor/autosavewriter.h"
 #include "editor/form.h"
 #include "editor/timelineform.h"
@@ -84,12 +85,17 @@ QList<Row> storedRows()
     return rows;
 }
 
-int styleRows(const QString &key)
+int rowsOf(const char *table, const QString &key)
 {
     QSqlQuery query;
-    query.prepare(QStringLiteral("select count(*) from sytletable4 where filename = ?"));
+    query.prepare(QStringLiteral("select count(*) from %1 where filename = ?").arg(QLatin1String(table)));
     query.addBindValue(key);
     return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+int styleRows(const QString &key)
+{
+    return rowsOf("sytletable4", key);
 }
 
 QString draftFile(const QString &name, const char *suffix)
@@ -893,6 +899,75 @@ private Q_SLOTS:
                                                                          QDir::AllEntries | QDir::Hidden);
             QCOMPARE(left, QStringList());
         }
+    }
+
+    // A draft whose style and template rows are missing (lost, or from a
+    // copy that never made them) opened without its lock: reading its style
+    // adds no row, and the style reads as the column defaults, as it would
+    // from rows added then. Once the lock is had, the style the user set
+    // goes into rows of its own; while another copy holds the draft, never.
+    void unguardedDraftAddsNoRows_data()
+    {
+        QTest::addColumn<Meanwhile>("meanwhile");
+        QTest::newRow("the lock comes free") << Meanwhile::Nothing;
+        QTest::newRow("another copy takes the draft") << Meanwhile::Holds;
+    }
+
+    void unguardedDraftAddsNoRows()
+    {
+        QFETCH(Meanwhile, meanwhile);
+        GlobalGuard guard(Global::m_config_StyleParam);
+        FirstForm home;
+        home.show();
+        const QString name = makeDrafts(home, 2).at(0);
+        QSqlQuery drop;
+        for (const char *table : {"sytletable4", "mobantalbe"}) {
+            drop.prepare(QStringLiteral("delete from %1 where filename = ?").arg(QLatin1String(table)));
+            drop.addBindValue(name);
+            QVERIFY(drop.exec());
+        }
+        // What rows added now would hold, read under a key of its own.
+        const QString probe = QStringLiteral("defaults probe");
+        StyleParam defaults = Global::m_config_StyleParam;
+        home.store()->readstylerecord(&defaults, probe);
+        home.store()->readmobanrecord(&defaults, probe);
+        StyleRules::clampToSliders(defaults);
+        for (const char *table : {"sytletable4", "mobantalbe"}) {
+            drop.prepare(QStringLiteral("delete from %1 where filename = ?").arg(QLatin1String(table)));
+            drop.addBindValue(probe);
+            QVERIFY(drop.exec());
+        }
+        // The draft edited before had a style of its own.
+        Global::m_config_StyleParam.track1.font.setPixelSize(77);
+        Global::m_config_StyleParam.nametitle = QStringLiteral("上一个草稿");
+
+        openWithoutLock(home, name);
+        QCOMPARE(styleRows(name), 0);
+        QCOMPARE(rowsOf("mobantalbe", name), 0);
+        QVERIFY(Global::m_config_StyleParam == defaults);
+
+        QProcess other;
+        if (meanwhile == Meanwhile::Holds) {
+            QCOMPARE(startCopy(other, name), QByteArray("locked"));
+            m_prompts->buttons.enqueue(QMessageBox::Yes);
+        }
+        Global::m_config_StyleParam.track1.outlinesize = defaults.track1.outlinesize + 3;
+        Global::m_config_StyleParam.nametitle = QStringLiteral("我们的模板");
+        home.editor()->recvclose();
+        QVERIFY(home.isVisible());
+        const int rows = meanwhile == Meanwhile::Holds ? 0 : 1;
+        QCOMPARE(styleRows(name), rows);
+        QCOMPARE(rowsOf("mobantalbe", name), rows);
+        if (meanwhile == Meanwhile::Holds) {
+            other.closeWriteChannel();
+            QVERIFY(other.waitForFinished(30000));
+            return;
+        }
+        StyleParam after;
+        home.store()->readstylerecord(&after, name);
+        home.store()->readmobanrecord(&after, name);
+        QCOMPARE(after.track1.outlinesize, defaults.track1.outlinesize + 3);
+        QCOMPARE(after.nametitle, QStringLiteral("我们的模板"));
     }
 
     // A copy that opened a draft without its lock, which another copy then
