@@ -8,6 +8,7 @@
 #include "platform/vlcmedia.h"
 #include "platform/vlcmediaplayer.h"
 #include "tests/support/mediafixture.h"
+#include "tests/support/processmemory.h"
 #include "tests/support/testsupport.h"
 
 // Drives the libVLC layer with libVLC's dummy video and audio outputs.
@@ -253,28 +254,43 @@ private slots:
 
     // Put away, the player keeps no picture and no media; another media
     // plays afterwards as the first did.
+    // Put away, the player holds nothing of the media: no file open (our
+    // decoder closed), and the heap back where it was before the open. At
+    // 720p the decoder holds some 40 MB and the three pictures 11 MB;
+    // libVLC and the decoder give back all but a few hundred kB.
     void releaseGivesBackWhatItHeld()
     {
-        const QString clip = m_media.video(QStringLiteral("release.mp4"), 2.0, 640, 360);
+        const QString clip = m_media.video(QStringLiteral("release.mp4"), 2.0, 1280, 720);
         QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
         VlcMediaPlayer player(m_instance);
-        VlcMedia media(clip, true, m_instance);
-        QSignalSpy exact(&player, &VlcMediaPlayer::exactFrameShown);
-        player.open(&media);
-        QTRY_VERIFY_WITH_TIMEOUT(!player.frames()->current().isNull(), 5000);
-        player.pause();
-        QVERIFY(exact.wait(5000));
+        const qint64 before = heapInUse();
+        {
+            VlcMedia media(clip, true, m_instance);
+            QSignalSpy exact(&player, &VlcMediaPlayer::exactFrameShown);
+            player.open(&media);
+            QTRY_VERIFY_WITH_TIMEOUT(!player.frames()->current().isNull(), 5000);
+            player.pause();
+            QVERIFY(exact.wait(5000));
+            QVERIFY(openDescriptors(clip) > 0);
 
-        player.release();
+            player.release();
+        }
         QCOMPARE(player.currentMedia(), nullptr);
         QVERIFY(player.frames()->current().isNull());
         QCOMPARE(player.frames()->size(), QSize(0, 0));
         QCOMPARE(player.state(), Vlc::Idle);
+        // The decoder closes on its own thread.
+        QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(clip), 0, 3000);
+        const qint64 kept = 2 * 1024 * 1024;
+        QTRY_VERIFY2_WITH_TIMEOUT(heapInUse() - before < kept,
+                                  qPrintable(QStringLiteral("%1 kB kept")
+                                                 .arg((heapInUse() - before) / 1024)),
+                                  3000);
 
         VlcMedia again(clip, true, m_instance);
         player.open(&again);
         QTRY_VERIFY_WITH_TIMEOUT(!player.frames()->current().isNull(), 5000);
-        QCOMPARE(player.frames()->size(), QSize(640, 360));
+        QCOMPARE(player.frames()->size(), QSize(1280, 720));
         player.stop();
     }
 
