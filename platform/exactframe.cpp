@@ -228,9 +228,10 @@ bool ExactFrameDecoder::open(const QString &path)
         return false;
     // A paused seek far into a long group of pictures decodes every frame
     // from its key frame: on all cores, as many as FFmpeg chooses. Each
-    // frame thread holds pictures of its own (26 MB at 4K, 370 MB for
-    // FFmpeg's nine threads here): huge pictures get as many threads as four
-    // 4K pictures' pixels allow (four at 4K, one at 8K), which seek as fast.
+    // frame thread holds pictures of its own (26 MB at 4K, 370 MB with
+    // FFmpeg's nine threads on eight cores): huge pictures get as many
+    // threads as four 4K pictures' pixels allow (four at 4K, one at 8K),
+    // which reach a 4K frame 2 s past its key frame as fast (0.8 to 1 s).
     constexpr qint64 kFrameThreadPixels = 4LL * 3840 * 2160;
     const qint64 pixels = qMax<qint64>(1, qint64(state->codec->width) * state->codec->height);
     const qint64 fit = qMax<qint64>(1, kFrameThreadPixels / pixels);
