@@ -4,7 +4,8 @@
 //   peer_vlcmemory <clip>
 // Prints "once pictures <distinct frames presented> ended <0|1> wall <s>
 // cpu <s>", the frames read from the number the clip carries in its
-// picture (11 bits and a white block along the top, see overlaysync.sh).
+// picture (11 bits and a white block along the top, see overlaysync.sh);
+// then "peak <kB>", the process's peak resident memory (VmHWM).
 #include <vlc/vlc.h>
 
 #include <sys/resource.h>
@@ -13,8 +14,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -110,6 +113,16 @@ void onEvent(const libvlc_event_t *, void *opaque)
     peer->done.notify_all();
 }
 
+long peakKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
 double cpuSeconds()
 {
     rusage usage{};
@@ -160,5 +173,6 @@ int main(int argc, char *argv[])
     // The process's whole CPU time, libVLC's threads joined.
     std::printf("once pictures %zu ended %d wall %.2f cpu %.3f\n", peer.presented.size(), ended && !failed ? 1 : 0,
                 wall, cpuSeconds());
+    std::printf("peak %ld\n", peakKb());
     return 0;
 }
