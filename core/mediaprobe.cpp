@@ -40,6 +40,30 @@ MediaProbe probeMedia(const QString &path, cv::VideoCapture *capture)
     return probe;
 }
 
+SampleAspect probeSampleAspect(const QString &path)
+{
+    SampleAspect aspect;
+    if (path.isEmpty())
+        return aspect;
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return aspect;
+    // The codec's value is known once a picture header was read.
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            AVStream *stream = format->streams[i];
+            if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+                continue;
+            const AVRational sar = av_guess_sample_aspect_ratio(format, stream, nullptr);
+            aspect.num = sar.num;
+            aspect.den = sar.den;
+            break;
+        }
+    }
+    avformat_close_input(&format);
+    return aspect;
+}
+
 bool hasPlayableStream(const QString &path)
 {
     if (path.isEmpty())

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/picturegeometry.h"
+
 namespace cv {
 class VideoCapture;
 }
@@ -26,6 +28,11 @@ struct MediaProbe
 // all 0 when it does not open (missing, no video stream, not media). With a
 // capture given, the file is opened into it and left open for the caller.
 MediaProbe probeMedia(const QString &path, cv::VideoCapture *capture = nullptr);
+
+// The shape of the first video stream's pixels as FFmpeg reads it (the
+// stream's, else the codec's; MPEG-2 gives it through its display aspect);
+// unknown when the file does not open or has no video.
+SampleAspect probeSampleAspect(const QString &path);
 
 // Whether FFmpeg opens the file and finds a video or an audio stream in it:
 // a song saved with a video's suffix plays, a cut or foreign file does not.

@@ -30,12 +30,17 @@ void VlcWidgetVideo::setMediaPlayer(VlcMediaPlayer *player)
     update();
 }
 
+void VlcWidgetVideo::setSampleAspect(const SampleAspect &aspect)
+{
+    if (m_aspect == aspect)
+        return;
+    m_aspect = aspect;
+    update();
+}
+
 QRect VlcWidgetVideo::pictureRect(const QSize &picture) const
 {
-    if (picture.isEmpty())
-        return QRect();
-    const QSize fitted = picture.scaled(size(), Qt::KeepAspectRatio);
-    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    return PictureGeometry::fitted(size(), PictureGeometry::displaySize(picture, m_aspect));
 }
 
 void VlcWidgetVideo::paintPicture(QPainter &painter)

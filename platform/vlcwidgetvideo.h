@@ -3,6 +3,8 @@
 
 #include <QFrame>
 
+#include "platform/picturegeometry.h"
+
 class VlcMediaPlayer;
 
 // The surface that shows the player's pictures: black, with the current
@@ -20,8 +22,13 @@ public:
     void setMediaPlayer(VlcMediaPlayer *player);
     VlcMediaPlayer *mediaPlayer() const { return m_player; }
 
-    // Where a picture of the given size is drawn: fitted into the widget,
-    // aspect kept, centred.
+    // The shape of the media's pixels: pictures arrive at their stored size
+    // and are drawn at their display aspect.
+    void setSampleAspect(const SampleAspect &aspect);
+    SampleAspect sampleAspect() const { return m_aspect; }
+
+    // Where a picture of the given stored size is drawn: at its display
+    // aspect, fitted into the widget, centred.
     QRect pictureRect(const QSize &picture) const;
 
 signals:
@@ -36,6 +43,7 @@ protected:
 
 private:
     VlcMediaPlayer *m_player = nullptr; // cleared when the player goes
+    SampleAspect m_aspect;
 };
 
 #endif // VLCWIDGETVIDEO_H

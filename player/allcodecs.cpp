@@ -347,6 +347,8 @@ int AllCodecs::OpenInput(const char *path)
     width = video->codecpar->width;
     height = video->codecpar->height;
     m_rotate = get_Rotate_Angle(video);
+    const AVRational aspect = av_guess_sample_aspect_ratio(context, context->streams[videoindex], nullptr);
+    m_sampleAspect = SampleAspect{aspect.num, aspect.den};
     m_videoStartPts = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
     qDebug() << "====================width=" << width << height;
     return 0;
@@ -652,6 +654,9 @@ bool AllCodecs::openEncoder(const char *name, int code)
     // libx265 takes no NV12; it gets planar 4:2:0.
     context->pix_fmt = code == AV_HARDWARE_H265 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_NV12;
     context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Players show the copy at the source's display aspect.
+    if (PictureGeometry::stretches(m_sampleAspect))
+        context->sample_aspect_ratio = AVRational{m_sampleAspect.num, m_sampleAspect.den};
     // Frames carry their index as time stamp, so one tick is one frame.
     const AVRational frameRate = av_d2q(m_fps, 1000000);
     context->time_base = av_inv_q(frameRate);
@@ -738,6 +743,8 @@ int AllCodecs::OpenOutput(const char *path, const char *formatPath)
         return AVERROR(ENOMEM);
     m_videoStream->time_base = AVRational{1, 90000};
     m_videoStream->avg_frame_rate = m_outctx->framerate;
+    // The container says it too (MP4's pixel aspect box and track width).
+    m_videoStream->sample_aspect_ratio = m_outctx->sample_aspect_ratio;
     ret = avcodec_parameters_from_context(m_videoStream->codecpar, m_outctx.get());
     if (ret < 0)
         return ret;

@@ -14,6 +14,7 @@
 #include "player/burninrules.h"
 #include "player/codecholders.h"
 #include "player/subtitlerenderer.h"
+#include "platform/picturegeometry.h"
 
 struct AVCodec;
 struct AVStream;
@@ -122,6 +123,8 @@ private:
     int m_lastPercent = 0;
     qint64 m_frameCounter = 0;
     int m_rotate = 0;
+    // The shape of the input's stored pixels, written into the output.
+    SampleAspect m_sampleAspect;
     int videoindex = -1;
     int audioindex = -1;
     int audioindex2 = -1;

@@ -40,9 +40,14 @@ void MyWidgetVideo::placeOverlay()
 void MyWidgetVideo::placeOverlayIn(int width, int height)
 {
     overlay->show();
+    // Over the picture as drawn: at its display aspect. The scale is then
+    // the picture's height over the stored height, so a subtitle keeps its
+    // share of the picture's height as in the exports.
+    const QSize display =
+        PictureGeometry::displaySize(QSize(videoWidth, videoHeight), sampleAspect());
     const OverlayPlacement placement =
-        placeOverlayPicture(QSize(width, height), QSize(videoWidth, videoHeight),
-                            QSize(pictureWidth, pictureHeight), displayScale);
+        placeOverlayPicture(QSize(width, height), display, QSize(pictureWidth, pictureHeight),
+                            displayScale);
     pictureWidth = placement.pictureSize.width();
     pictureHeight = placement.pictureSize.height();
     overlay->setFixedSize(placement.pictureSize);

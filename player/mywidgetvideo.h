@@ -18,6 +18,7 @@ public:
     explicit MyWidgetVideo(QWidget *parent = nullptr);
     ~MyWidgetVideo() override;
 
+    // The stored size; the shape of its pixels is setSampleAspect's.
     void setVideoSize(int width, int height);
     void setFullScreen(bool full);
     bool isFullScreenMode() const { return fullScreen; }

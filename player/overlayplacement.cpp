@@ -9,7 +9,7 @@
 #include "core/styleparam.h"
 #include "player/subtitlerenderer.h"
 
-OverlayPlacement placeOverlayPicture(QSize surfaceSize, QSize videoSize, QSize previousPicture,
+OverlayPlacement placeOverlayPicture(QSize surfaceSize, QSize displaySize, QSize previousPicture,
                                      float previousScale)
 {
     OverlayPlacement p;
@@ -17,8 +17,8 @@ OverlayPlacement placeOverlayPicture(QSize surfaceSize, QSize videoSize, QSize p
     p.displayScale = previousScale;
     const int W = surfaceSize.width();
     const int H = surfaceSize.height();
-    const int vw = videoSize.width();
-    const int vh = videoSize.height();
+    const int vw = displaySize.width();
+    const int vh = displaySize.height();
     if (vw > 0 && vh > 0) {
         if (qint64(vw) * H <= qint64(vh) * W)
             p.pictureSize = QSize(int(float(vw) / float(vh) * H + 1.0f), H);

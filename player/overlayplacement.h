@@ -12,14 +12,15 @@ class StyleParam;
 // Where the overlay sits over the video surface.
 struct OverlayPlacement {
     QSize pictureSize;        // the overlay's fixed size
-    float displayScale = 1.0f; // picture width / video width
+    float displayScale = 1.0f; // picture width / video's display width
     QPoint offset;            // top-left of the overlay inside the surface
 };
 
-// Fits the video's aspect ratio into a surface of surfaceSize. While the
-// video size is unknown (either side 0) the previous picture size and scale
-// stay (100 x 100 and 1.0 before any video).
-OverlayPlacement placeOverlayPicture(QSize surfaceSize, QSize videoSize,
+// Fits the video's display size (stored width x sample aspect by stored
+// height) into a surface of surfaceSize. While the video size is unknown
+// (either side 0) the previous picture size and scale stay (100 x 100 and
+// 1.0 before any video).
+OverlayPlacement placeOverlayPicture(QSize surfaceSize, QSize displaySize,
                                      QSize previousPicture = QSize(100, 100),
                                      float previousScale = 1.0f);
 

@@ -117,6 +117,7 @@ VideoProbe VideouiForm::probe() const
     p.width = curVideoWidth;
     p.height = curVideoHeight;
     p.durationMs = durationMs;
+    p.sampleAspect = m_sampleAspect;
     return p;
 }
 
@@ -132,6 +133,7 @@ QImage VideouiForm::probeVideo(const QString &path, VideoProbe *probe, cv::Video
     probe->height = media.height;
     // The player truncates the probed duration (the editor rounds it).
     probe->durationMs = PlayerRules::durationMs(media.durationMs);
+    probe->sampleAspect = probeSampleAspect(path);
     qDebug() << "curVideoWidth===============fFPS===" << probe->width << probe->height << probe->fps;
 
     // Read in order rather than seek: a seek in MPEG-TS lands without the
@@ -143,7 +145,13 @@ QImage VideouiForm::probeVideo(const QString &path, VideoProbe *probe, cv::Video
     cv::Mat frame;
     if (!capture->read(frame) || frame.empty())
         return QImage();
-    return ASM::cvMatToQImage(frame);
+    // OpenCV gives the stored picture; the thumbnail and the overlay's
+    // preview show it as a player does.
+    const QImage stored = ASM::cvMatToQImage(frame);
+    const QSize display = PictureGeometry::displaySize(stored.size(), probe->sampleAspect);
+    if (display == stored.size())
+        return stored;
+    return stored.scaled(display, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void VideouiForm::slot_last() {}
@@ -337,6 +345,7 @@ void VideouiForm::loadVideo()
     curVideoWidth = probe.width;
     curVideoHeight = probe.height;
     durationMs = probe.durationMs;
+    m_sampleAspect = probe.sampleAspect;
     // A thumbnail that cannot be written keeps the old one.
     QString error;
     if (!preview.isNull() && !Global::m_currentimgfile.isEmpty() && (!m_thumbnailGate || m_thumbnailGate())
@@ -345,6 +354,7 @@ void VideouiForm::loadVideo()
     m_capture.release();
 
     ui->video->setVideoSize(curVideoWidth, curVideoHeight);
+    ui->video->setSampleAspect(m_sampleAspect);
     ui->video->placeOverlay();
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();

@@ -10,6 +10,8 @@
 
 #include <opencv2/videoio.hpp>
 
+#include "platform/picturegeometry.h"
+
 class AllCodecs;
 class SaveDialog;
 class SaveProcess;
@@ -32,6 +34,8 @@ struct VideoProbe
     int width = 0;
     int height = 0;
     int durationMs = 0;
+    // The shape of the stored pixels; width and height are the stored size.
+    SampleAspect sampleAspect;
 };
 
 // The player panel: plays the opened video into the video surface, drives
@@ -44,8 +48,9 @@ public:
     explicit VideouiForm(QWidget *parent = nullptr);
     ~VideouiForm() override;
 
-    // Probes the file with OpenCV's FFmpeg back end; the frame 10 (null when
-    // it cannot be read).
+    // Probes the file with OpenCV's FFmpeg back end and the pixels' shape
+    // with FFmpeg; the frame 10 at its display aspect (null when it cannot
+    // be read).
     static QImage probeVideo(const QString &path, VideoProbe *probe, cv::VideoCapture *capture);
 
     void refreshOverlayAtCurrentTime();
@@ -132,6 +137,7 @@ private:
     int durationMs = 0;
     int curVideoWidth = 0;
     int curVideoHeight = 0;
+    SampleAspect m_sampleAspect;
     int segmentIndex = -1;
     bool followPlayback = true;
     // What the time last drew on the overlay, at which size, and when.

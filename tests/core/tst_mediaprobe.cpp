@@ -84,6 +84,66 @@ private slots:
         QVERIFY2(qAbs(probe.durationMs - ms) < 1e-6, qPrintable(QString::number(probe.durationMs, 'f', 6)));
     }
 
+    // The shape of the pixels, as FFmpeg reads it from the stream, the codec
+    // or (MPEG-2) the sequence header's display aspect.
+    void sampleAspect_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("num");
+        QTest::addColumn<int>("den");
+        const auto dvd = [](const char *size, const char *rate, const char *aspect) {
+            return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("testsrc=duration=1:size=%1:rate=%2")
+                                   .arg(QLatin1String(size), QLatin1String(rate)),
+                               QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-aspect"),
+                               QLatin1String(aspect), QStringLiteral("-f"), QStringLiteral("vob")};
+        };
+        QTest::newRow("16:9 NTSC DVD") << dvd("720x480", "30000/1001", "16:9") << 32 << 27;
+        QTest::newRow("4:3 NTSC DVD") << dvd("720x480", "30000/1001", "4:3") << 8 << 9;
+        QTest::newRow("4:3 PAL DVD") << dvd("720x576", "25", "4:3") << 16 << 15;
+        QTest::newRow("16:9 PAL DVD") << dvd("720x576", "25", "16:9") << 64 << 45;
+        QTest::newRow("HDV in MPEG-TS")
+            << QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("testsrc=duration=1:size=1440x1080:rate=25"), QStringLiteral("-vf"),
+                           QStringLiteral("setsar=4/3"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                           QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-f"),
+                           QStringLiteral("mpegts")}
+            << 4 << 3;
+        // A square file says 1:1 or nothing.
+        QTest::newRow("square MP4") << QStringList() << 1 << 1;
+    }
+    void sampleAspect()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, num);
+        QFETCH(int, den);
+        const QString clip = arguments.isEmpty()
+                                 ? m_clips.value(QStringLiteral("normal"))
+                                 : m_media.make(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')),
+                                                arguments);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        const SampleAspect aspect = probeSampleAspect(clip);
+        if (num == den)
+            QVERIFY2(aspect.num == aspect.den || aspect.num == 0,
+                     qPrintable(QStringLiteral("%1:%2").arg(aspect.num).arg(aspect.den)));
+        else
+            QCOMPARE(aspect, (SampleAspect{num, den}));
+    }
+
+    void sampleAspectUnknown_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::newRow("sound only") << "sound";
+        QTest::newRow("not media") << "text";
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("empty name") << "empty name";
+    }
+    void sampleAspectUnknown()
+    {
+        QFETCH(QString, clip);
+        QCOMPARE(probeSampleAspect(m_clips.value(clip)), SampleAspect());
+    }
+
     // The player reads its preview frame from the capture the probe opened.
     void captureStaysOpenForTheCaller()
     {

@@ -32,6 +32,10 @@ struct StreamInfo
     QList<int> codecs;   // AVCodecID per stream
     int rotation = 0;
     QSize videoSize;
+    // Sample aspect of the first video stream as the container says it and
+    // as its bitstream says it (num x den; 0 x 1 when unknown).
+    QSize containerAspect;
+    QSize codecAspect;
     double videoStart = 0;
     double audioStart = 0;
     bool ok = false;
@@ -54,6 +58,9 @@ StreamInfo probe(const QString &path)
             if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
                 info.rotation = AllCodecs::get_Rotate_Angle(stream);
                 info.videoSize = QSize(stream->codecpar->width, stream->codecpar->height);
+                info.containerAspect = QSize(stream->sample_aspect_ratio.num, stream->sample_aspect_ratio.den);
+                info.codecAspect = QSize(stream->codecpar->sample_aspect_ratio.num,
+                                         stream->codecpar->sample_aspect_ratio.den);
                 info.videoStart = start;
             } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !audioSeen) {
                 info.audioStart = start;
@@ -459,6 +466,54 @@ private Q_SLOTS:
         QCOMPARE(out.codecs.at(0), int(AV_CODEC_ID_H264));
         QCOMPARE(out.codecs.mid(1), in.codecs.mid(1));
         QCOMPARE(probe(plain).types, in.types);
+    }
+
+    // The copy of a file whose pixels are not square keeps the stored size
+    // and says the sample aspect in its stream and its container, so players
+    // show it at the source's display aspect; square pixels stay square.
+    void sampleAspectKept_data()
+    {
+        QTest::addColumn<QStringList>("source");
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("aspect");
+        const QStringList dvd{"-c:v", "mpeg2video", "-f", "vob"};
+        QTest::newRow("16:9 NTSC DVD") << QStringList{"-f", "lavfi", "-i", "testsrc=d=1:s=720x480:r=30000/1001",
+                                                      "-aspect", "16:9"} + dvd
+                                       << QSize(720, 480) << QSize(32, 27);
+        QTest::newRow("4:3 PAL MPEG-PS") << QStringList{"-f", "lavfi", "-i", "testsrc=d=1:s=720x576:r=25",
+                                                        "-aspect", "4:3"} + dvd
+                                         << QSize(720, 576) << QSize(16, 15);
+        QTest::newRow("square MP4") << QStringList{"-f", "lavfi", "-i", "testsrc=d=1:s=320x240:r=25", "-c:v",
+                                                   "libx264", "-pix_fmt", "yuv420p", "-f", "mp4"}
+                                    << QSize(320, 240) << QSize(1, 1);
+    }
+    void sampleAspectKept()
+    {
+        QFETCH(QStringList, source);
+        QFETCH(QSize, stored);
+        QFETCH(QSize, aspect);
+        QTemporaryDir dir;
+        const QString input = dir.filePath(source.contains("vob") ? "source.vob" : "source.mp4");
+        QVERIFY(runFfmpeg(source + QStringList{input}));
+        QCOMPARE(probe(input).videoSize, stored);
+
+        AllCodecs job;
+        job.setCues(cues({{0, 10, "Wide"}}), testLook());
+        const QString output = dir.filePath("burnt.mp4");
+        QVERIFY(runExport(job, input, output).returned);
+        const StreamInfo out = probe(output);
+        QVERIFY(out.ok);
+        QCOMPARE(out.videoSize, stored);
+        // A square source says nothing or 1:1.
+        const auto same = [&](const QSize &said) {
+            return aspect.width() == aspect.height() ? said.width() == said.height() || said.width() == 0
+                                                     : said == aspect;
+        };
+        QVERIFY2(same(out.codecAspect), qPrintable(QString("stream says %1:%2")
+                                                       .arg(out.codecAspect.width()).arg(out.codecAspect.height())));
+        QVERIFY2(same(out.containerAspect), qPrintable(QString("container says %1:%2")
+                                                           .arg(out.containerAspect.width())
+                                                           .arg(out.containerAspect.height())));
     }
 
     void threeAudioStreamsAndStartOffset()

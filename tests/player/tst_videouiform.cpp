@@ -216,6 +216,98 @@ private slots:
         QVERIFY2(mean < 2.0, qPrintable(QStringLiteral("mean difference %1 from ffmpeg's frame 10").arg(mean)));
     }
 
+    // A file whose pixels are not square (DVDs, HDV camera files) is shown
+    // at its display aspect, stored width x sample aspect : height: the
+    // thumbnail, the picture on the surface and the overlay over it. The
+    // subtitle keeps its size relative to the picture's height. Square
+    // pixels are left as they are.
+    void displayAspect_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("display");
+        const auto source = [](const char *size, const char *rate) {
+            return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("testsrc=duration=2:size=%1:rate=%2")
+                                   .arg(QLatin1String(size), QLatin1String(rate))};
+        };
+        const QStringList dvd{QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-f"),
+                              QStringLiteral("vob")};
+        QTest::newRow("16:9 NTSC DVD (SAR 32:27)")
+            << QStringLiteral("ntsc169.vob")
+            << source("720x480", "30000/1001") + dvd + QStringList{QStringLiteral("-aspect"), QStringLiteral("16:9")}
+            << QSize(720, 480) << QSize(853, 480);
+        QTest::newRow("4:3 NTSC DVD (SAR 8:9)")
+            << QStringLiteral("ntsc43.vob")
+            << source("720x480", "30000/1001") + dvd + QStringList{QStringLiteral("-aspect"), QStringLiteral("4:3")}
+            << QSize(720, 480) << QSize(640, 480);
+        QTest::newRow("4:3 PAL MPEG-PS (SAR 16:15)")
+            << QStringLiteral("pal43.mpg")
+            << source("720x576", "25") + dvd + QStringList{QStringLiteral("-aspect"), QStringLiteral("4:3")}
+            << QSize(720, 576) << QSize(768, 576);
+        QTest::newRow("HDV-like H.264 in MP4 (SAR 4:3)")
+            << QStringLiteral("hdv.mp4")
+            << source("480x360", "25") + QStringList{QStringLiteral("-vf"), QStringLiteral("setsar=4/3"),
+                                                     QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                                     QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}
+            << QSize(480, 360) << QSize(640, 360);
+        QTest::newRow("square MP4")
+            << QStringLiteral("square.mp4")
+            << source("320x240", "25") + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                                     QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}
+            << QSize(320, 240) << QSize(320, 240);
+    }
+    void displayAspect()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, arguments);
+        QFETCH(QSize, stored);
+        QFETCH(QSize, display);
+        const QString clip = m_media.make(name, arguments);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        // Within a pixel or so of the display shape.
+        const auto shapeOff = [&](const QSize &size) {
+            return qAbs(qint64(size.width()) * display.height() - qint64(size.height()) * display.width())
+                   > 2 * qMax(display.width(), display.height());
+        };
+
+        cv::VideoCapture capture;
+        VideoProbe probe;
+        const QImage frame = VideouiForm::probeVideo(clip, &probe, &capture);
+        // The exports work on the stored pictures.
+        QCOMPARE(QSize(probe.width, probe.height), stored);
+        QCOMPARE(frame.size(), display);
+
+        Global::m_currentimgfile = m_media.folder() + QLatin1Char('/') + name + QStringLiteral(".png");
+        VideouiForm player;
+        player.resize(900, 600);
+        player.show();
+        player.slot_openFile2(clip);
+        QCOMPARE(QImage(Global::m_currentimgfile).size(), display);
+
+        MyWidgetVideo *surface = player.videoSurface();
+        const QRect picture = surface->pictureRect(stored);
+        QVERIFY2(!shapeOff(picture.size()), qPrintable(QStringLiteral("the picture is drawn %1 x %2")
+                                                           .arg(picture.width()).arg(picture.height())));
+        QVERIFY(picture.width() == surface->width() || picture.height() == surface->height());
+
+        player.placeOverlay();
+        videtopform *overlay = surface->overlayWindow();
+        QVERIFY2(!shapeOff(overlay->size()), qPrintable(QStringLiteral("the overlay is %1 x %2")
+                                                            .arg(overlay->width()).arg(overlay->height())));
+        const QPoint offset = overlay->pos() - surface->mapToGlobal(picture.topLeft());
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("the overlay is %1, %2 off the picture").arg(offset.x()).arg(offset.y())));
+        // Font sizes are in stored rows: the picture's height sets the scale.
+        const float byHeight = float(overlay->height()) / float(stored.height());
+        QVERIFY2(qAbs(surface->currentDisplayScale() - byHeight) < 0.01f,
+                 qPrintable(QStringLiteral("display scale %1 for a picture %2 rows high")
+                                .arg(double(surface->currentDisplayScale())).arg(overlay->height())));
+        // The preview handed to the overlay fills it.
+        QVERIFY(!shapeOff(overlay->image().size()));
+    }
+
     void playbackWithSubtitles()
     {
         ScriptedPrompts prompts;

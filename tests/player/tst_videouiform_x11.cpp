@@ -23,6 +23,7 @@
 #include "platform/vlcmediaplayer.h"
 #include "player/mywidgetvideo.h"
 #include "player/playertime.h"
+#include "player/videtopform.h"
 #include "player/videouiform.h"
 #include "tests/support/framecues.h"
 #include "tests/support/mediafixture.h"
@@ -615,6 +616,73 @@ private slots:
         QCOMPARE(player->mediaPlayer()->state(), Vlc::Paused);
         QCOMPARE(checkSoon(surface), QString());
         editor.recvclose();
+    }
+
+    // A 16:9 DVD picture, stored 720 x 480, fills a 16:9 rectangle on the
+    // screen, whether libVLC's picture or the exact frame of a paused seek,
+    // and the overlay lies over that rectangle.
+    void anamorphicPictureIsShownWide()
+    {
+        const QColor fill(60, 180, 90);
+        const QString clip = m_media.make(
+            QStringLiteral("wide.vob"),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("color=c=0x%1:s=720x480:r=25:d=3").arg(fill.name().mid(1)),
+             QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-q:v"), QStringLiteral("2"),
+             QStringLiteral("-aspect"), QStringLiteral("16:9"), QStringLiteral("-f"), QStringLiteral("vob")});
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+
+        ShownPlayer shown(QSize(1000, 500));
+        QVERIFY(shown.exposed());
+        VideouiForm *player = shown.player;
+        MyWidgetVideo *surface = player->videoSurface();
+        VlcMediaPlayer *vlc = player->mediaPlayer();
+        player->slot_openFile2(clip);
+        player->setOverlayText(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!vlc->frames()->current().isNull(), 5000);
+        const QSize wide = QSize(16, 9).scaled(surface->size(), Qt::KeepAspectRatio);
+        const QRect expected(QPoint((surface->width() - wide.width()) / 2, (surface->height() - wide.height()) / 2),
+                             wide);
+        // Where the picture's colour is on the screen.
+        const auto painted = [&] {
+            const QImage screen = screenOf(surface);
+            QRect found;
+            for (int y = 0; y < screen.height(); ++y) {
+                for (int x = 0; x < screen.width(); ++x) {
+                    if (near(screen.pixel(x, y), fill, 24))
+                        found |= QRect(x, y, 1, 1);
+                }
+            }
+            return found;
+        };
+        const auto off = [&](const QRect &rect) {
+            return qAbs(rect.left() - expected.left()) + qAbs(rect.top() - expected.top())
+                       + qAbs(rect.right() - expected.right()) + qAbs(rect.bottom() - expected.bottom())
+                   > 8;
+        };
+        const auto describe = [](const QRect &rect) {
+            return QStringLiteral("%1 x %2 at %3, %4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+        };
+        QRect picture;
+        if (!QTest::qWaitFor([&] { return !off(picture = painted()); }, 3000))
+            picture = painted();
+        QVERIFY2(!off(picture), qPrintable(QStringLiteral("painted %1, a 16:9 picture is %2")
+                                                .arg(describe(picture), describe(expected))));
+
+        // A paused seek shows an exact frame, stored size too.
+        QVERIFY(waitUntilSettled(vlc));
+        player->slot_pause(1400);
+        QVERIFY(waitUntilSettled(vlc));
+        picture = painted();
+        QVERIFY2(!off(picture), qPrintable(QStringLiteral("after a seek painted %1, a 16:9 picture is %2")
+                                                .arg(describe(picture), describe(expected))));
+
+        player->placeOverlay();
+        const QWidget *overlay = surface->overlayWindow();
+        const QRect over(surface->mapFromGlobal(overlay->pos()), overlay->size());
+        QVERIFY2(!off(over), qPrintable(QStringLiteral("the overlay is %1 over a picture at %2")
+                                             .arg(describe(over), describe(expected))));
+        player->slot_stop();
     }
 
     void fullScreenKeepsThePicture()
