@@ -7,8 +7,11 @@
 
 #include <opencv2/videoio.hpp>
 
+#include <utility>
+
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 }
 
 MediaProbe probeMedia(const QString &path, cv::VideoCapture *capture)
@@ -57,6 +60,14 @@ SampleAspect probeSampleAspect(const QString &path)
             const AVRational sar = av_guess_sample_aspect_ratio(format, stream, nullptr);
             aspect.num = sar.num;
             aspect.den = sar.den;
+            // A quarter turn puts the stored rows upright: the pixel's sides
+            // trade places.
+            if (const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+                const double angle = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+                if (aspect.num > 0 && std::isfinite(angle)
+                    && std::fabs(std::fabs(std::remainder(angle, 180.0)) - 90.0) < 1.0)
+                    std::swap(aspect.num, aspect.den);
+            }
             break;
         }
     }

@@ -30,8 +30,9 @@ struct MediaProbe
 MediaProbe probeMedia(const QString &path, cv::VideoCapture *capture = nullptr);
 
 // The shape of the first video stream's pixels as FFmpeg reads it (the
-// stream's, else the codec's; MPEG-2 gives it through its display aspect);
-// unknown when the file does not open or has no video.
+// stream's, else the codec's; MPEG-2 gives it through its display aspect),
+// in the upright picture as the width and height above: a quarter turn
+// swaps its terms. Unknown when the file does not open or has no video.
 SampleAspect probeSampleAspect(const QString &path);
 
 // Whether FFmpeg opens the file and finds a video or an audio stream in it:

@@ -566,7 +566,7 @@ bool AllCodecs::init_Frame_Buffers()
     m_encFrame = alloc_picture(m_encoderFormat, m_encWidth, m_encHeight);
     m_frameCounter = 0;
     m_lastPercent = 0;
-    m_painter.start(m_encWidth, m_encHeight, m_encoderFormat, m_rotate, m_look);
+    m_painter.start(m_encWidth, m_encHeight, m_encoderFormat, m_rotate, m_look, m_sampleAspect);
     return m_inPacket && m_outPacket && m_frame && m_swFrame && m_encFrame;
 }
 

@@ -68,13 +68,15 @@ const int kGap = 16;
 
 } // namespace
 
-void BurnInPainter::start(int width, int height, int pixelFormat, int rotate, const SubtitleRenderContext &look)
+void BurnInPainter::start(int width, int height, int pixelFormat, int rotate, const SubtitleRenderContext &look,
+                          const SampleAspect &aspect)
 {
     reset();
     m_width = width;
     m_height = height;
     m_format = pixelFormat;
     m_rotate = rotate;
+    m_aspect = aspect;
     m_look = look;
     m_look.scale = 1.0f;
 }
@@ -89,13 +91,23 @@ SubtitleLayer BurnInPainter::layerFor(const QString &text) const
 {
     if (text.isEmpty() || m_rotate % 90 != 0)
         return SubtitleLayer();
-    // The cue is painted upright as the viewer sees the picture, then turned
-    // back into the stored orientation.
+    // The cue is painted upright at the display aspect as the viewer sees
+    // the picture, then fitted to the stored pixels and turned back into the
+    // stored orientation.
     const bool sideways = m_rotate == 90 || m_rotate == 270;
     const QSize upright = sideways ? QSize(m_height, m_width) : QSize(m_width, m_height);
+    const int displayWidth = PictureGeometry::displaySize(QSize(m_width, m_height), m_aspect).width();
+    const QSize shown = sideways ? QSize(m_height, displayWidth) : QSize(displayWidth, m_height);
     SubtitleRenderContext look = m_look;
-    look.referenceWidth = upright.width();
-    const SubtitleLayer layer = SubtitleRenderer::renderLayer(text, upright, look);
+    look.referenceWidth = shown.width();
+    SubtitleLayer layer = SubtitleRenderer::renderLayer(text, shown, look);
+    if (!layer.image.isNull() && shown != upright) {
+        const QTransform fit = QTransform::fromScale(qreal(upright.width()) / shown.width(),
+                                                     qreal(upright.height()) / shown.height());
+        const QRect fitted = fit.mapRect(QRectF(QPointF(layer.offset), QSizeF(layer.image.size()))).toAlignedRect();
+        layer = SubtitleLayer{layer.image.scaled(fitted.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                              fitted.topLeft()};
+    }
     if (layer.image.isNull() || m_rotate == 0)
         return layer;
     QTransform turn;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "player/subtitlerenderer.h"
+#include "platform/picturegeometry.h"
 
 struct AVFrame;
 
@@ -18,8 +19,11 @@ class BurnInPainter
 {
 public:
     // Per job: the frame size and pixel format (an AVPixelFormat), the
-    // stream's clockwise rotation and the look of the cues.
-    void start(int width, int height, int pixelFormat, int rotate, const SubtitleRenderContext &look);
+    // stream's clockwise rotation, the look of the cues and the shape of the
+    // stored pixels (cues are laid out at the display aspect, as the
+    // preview shows them, and narrowed or widened into the stored pixels).
+    void start(int width, int height, int pixelFormat, int rotate, const SubtitleRenderContext &look,
+               const SampleAspect &aspect = SampleAspect());
     // Forgets the job's cue and buffers.
     void reset();
     // Paints `text` into the frame; `cue` names the text, so its layer is
@@ -54,6 +58,7 @@ private:
     int m_height = 0;
     int m_format = -1;
     int m_rotate = 0;
+    SampleAspect m_aspect;
     SubtitleRenderContext m_look;
     int m_layerCue = -1;
     std::vector<Blend> m_blends;

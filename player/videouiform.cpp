@@ -586,9 +586,13 @@ void VideouiForm::exportPngSequence()
     const QString base = QFileInfo(videoPath).baseName();
     const QString folder = chosen + QLatin1Char('/') + base;
     qDebug() << "====setinfo=====" << folder << base;
+    // Square pictures of the size a player shows, as the edit list says:
+    // the cues keep the shape and size they have over the preview.
+    const QSize pictures =
+        PictureGeometry::displaySize(QSize(curVideoWidth, curVideoHeight), m_sampleAspect);
     // The worker makes the folder, so that a stopped export can tell
     // whether the folder is its own to remove.
-    if (!m_saveProcess->setInfo(curVideoWidth, curVideoHeight, folder, fFPS, frameCount))
+    if (!m_saveProcess->setInfo(pictures.width(), pictures.height(), folder, fFPS, frameCount))
         return;
     m_saveProcess->start(QThread::InheritPriority);
 

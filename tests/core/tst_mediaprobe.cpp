@@ -130,6 +130,36 @@ private slots:
             QCOMPARE(aspect, (SampleAspect{num, den}));
     }
 
+    // A turned picture is given upright, as its width and height are: a
+    // quarter turn swaps the pixel's sides, a half turn does not.
+    void sampleAspectOfTurnedPicture_data()
+    {
+        QTest::addColumn<int>("turn");
+        QTest::addColumn<int>("num");
+        QTest::addColumn<int>("den");
+        QTest::newRow("90") << 90 << 27 << 32;
+        QTest::newRow("180") << 180 << 32 << 27;
+        QTest::newRow("270") << 270 << 27 << 32;
+    }
+    void sampleAspectOfTurnedPicture()
+    {
+        QFETCH(int, turn);
+        QFETCH(int, num);
+        QFETCH(int, den);
+        const QString name = QStringLiteral("turned%1.mp4").arg(turn);
+        const QString wide = m_media.make(
+            QStringLiteral("wide.vob"),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("testsrc=duration=1:size=720x480:rate=25"), QStringLiteral("-c:v"),
+             QStringLiteral("mpeg2video"), QStringLiteral("-aspect"), QStringLiteral("16:9")});
+        QVERIFY2(!wide.isEmpty(), qPrintable(m_media.lastError()));
+        const QString turned = m_media.make(
+            name, {QStringLiteral("-i"), wide, QStringLiteral("-c"), QStringLiteral("copy"),
+                   QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=%1").arg(turn)});
+        QVERIFY2(!turned.isEmpty(), qPrintable(m_media.lastError()));
+        QCOMPARE(probeSampleAspect(turned), (SampleAspect{num, den}));
+    }
+
     void sampleAspectUnknown_data()
     {
         QTest::addColumn<QString>("clip");

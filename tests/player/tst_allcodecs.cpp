@@ -516,6 +516,54 @@ private Q_SLOTS:
                                                            .arg(out.containerAspect.height())));
     }
 
+    // The subtitle burnt into a file whose pixels are not square has, as a
+    // player shows the copy, the shape it has on a square file of that
+    // display size (and in the preview): drawn narrower in stored pixels.
+    void subtitleShapeOnStretchedPixels()
+    {
+        QTemporaryDir dir;
+        const QString stretched = dir.filePath("stretched.mp4");
+        const QString square = dir.filePath("square.mp4");
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "color=c=gray:s=480x270:r=25:d=0.2", "-vf", "setsar=4/3", "-c:v",
+                           "libx264", "-pix_fmt", "yuv420p", stretched}));
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "color=c=gray:s=640x270:r=25:d=0.2", "-c:v", "libx264",
+                           "-pix_fmt", "yuv420p", square}));
+        // The painted text's box in stored pixels.
+        const auto textBox = [&](const QString &input, const QString &name) {
+            AllCodecs job;
+            job.setCues(cues({{0, 10, "Wide subtitle"}}), testLook());
+            const QString painted = dir.filePath(name + "-painted.mp4");
+            const QString plain = dir.filePath(name + "-plain.mp4");
+            if (!runExport(job, input, painted).returned)
+                return QRect();
+            job.setCues({}, testLook());
+            if (!runExport(job, input, plain).returned)
+                return QRect();
+            const cv::Mat a = displayedFrame(painted, dir.filePath(name + "-a.png"));
+            const cv::Mat b = displayedFrame(plain, dir.filePath(name + "-b.png"));
+            if (a.empty() || a.size() != b.size())
+                return QRect();
+            cv::Mat diff;
+            cv::absdiff(a, b, diff);
+            cv::threshold(diff, diff, 40, 255, cv::THRESH_BINARY);
+            const cv::Rect box = cv::boundingRect(diff);
+            return QRect(box.x, box.y, box.width, box.height);
+        };
+        const QRect onStretched = textBox(stretched, "stretched");
+        const QRect onSquare = textBox(square, "square");
+        QVERIFY(!onStretched.isEmpty() && !onSquare.isEmpty());
+        const double shownWidth = onStretched.width() * 4.0 / 3.0;
+        QVERIFY2(qAbs(shownWidth - onSquare.width()) <= onSquare.width() * 0.05,
+                 qPrintable(QString("shown %1 pixels wide, %2 on square pixels")
+                                .arg(shownWidth).arg(onSquare.width())));
+        QVERIFY2(qAbs(onStretched.height() - onSquare.height()) <= 2 && qAbs(onStretched.top() - onSquare.top()) <= 2,
+                 qPrintable(QString("rows %1+%2, %3+%4 on square pixels")
+                                .arg(onStretched.top()).arg(onStretched.height())
+                                .arg(onSquare.top()).arg(onSquare.height())));
+        // Centred in the stored picture as in the square one.
+        QVERIFY(qAbs(onStretched.center().x() - 240) <= 3);
+    }
+
     void threeAudioStreamsAndStartOffset()
     {
         // A transport stream starts well above 0 and carries three audio streams.

@@ -252,6 +252,17 @@ private slots:
                                                      QStringLiteral("-c:v"), QStringLiteral("libx264"),
                                                      QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}
             << QSize(480, 360) << QSize(640, 360);
+        // libVLC and OpenCV turn the picture upright; the pixels turn too.
+        const QString hdv = m_media.make(
+            QStringLiteral("hdvbase.mp4"),
+            source("480x360", "25") + QStringList{QStringLiteral("-vf"), QStringLiteral("setsar=4/3"),
+                                                  QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+        QTest::newRow("HDV-like H.264 turned a quarter")
+            << QStringLiteral("hdvturned.mp4")
+            << QStringList{QStringLiteral("-i"), hdv, QStringLiteral("-c"), QStringLiteral("copy"),
+                           QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90")}
+            << QSize(360, 480) << QSize(270, 480);
         QTest::newRow("square MP4")
             << QStringLiteral("square.mp4")
             << source("320x240", "25") + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"),
@@ -306,6 +317,27 @@ private slots:
                                 .arg(double(surface->currentDisplayScale())).arg(overlay->height())));
         // The preview handed to the overlay fills it.
         QVERIFY(!shapeOff(overlay->image().size()));
+
+        // The PNG export's square pictures are of the size a player shows.
+        m_cues << cue(0, 500, QStringLiteral("字幕"));
+        ScriptedPrompts prompts;
+        prompts.files << m_media.folder();
+        auto *worker = player.findChild<SaveProcess *>();
+        QTimer close;
+        close.setInterval(10);
+        connect(&close, &QTimer::timeout, &player, [&] {
+            if (worker->isFinished() && QApplication::activeModalWidget()) {
+                close.stop();
+                QApplication::activeModalWidget()->close();
+            }
+        });
+        close.start();
+        player.exportPngSequence();
+        const QString folder = m_media.folder() + QLatin1Char('/') + QFileInfo(clip).baseName();
+        QCOMPARE(QImage(folder + QStringLiteral("/1.png")).size(), display);
+        QFile list(folder + QStringLiteral("/video.xml"));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QVERIFY(list.readAll().contains(QStringLiteral("<width>%1</width>").arg(display.width()).toUtf8()));
     }
 
     void playbackWithSubtitles()

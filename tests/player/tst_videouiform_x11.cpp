@@ -620,16 +620,31 @@ private slots:
 
     // A 16:9 DVD picture, stored 720 x 480, fills a 16:9 rectangle on the
     // screen, whether libVLC's picture or the exact frame of a paused seek,
-    // and the overlay lies over that rectangle.
+    // and the overlay lies over that rectangle. Turned a quarter, it stands
+    // 9:16.
+    void anamorphicPictureIsShownWide_data()
+    {
+        QTest::addColumn<int>("turn");
+        QTest::addColumn<QSize>("shape");
+        QTest::newRow("16:9 DVD") << 0 << QSize(16, 9);
+        QTest::newRow("16:9 DVD turned a quarter") << 90 << QSize(9, 16);
+    }
     void anamorphicPictureIsShownWide()
     {
+        QFETCH(int, turn);
+        QFETCH(QSize, shape);
         const QColor fill(60, 180, 90);
-        const QString clip = m_media.make(
+        QString clip = m_media.make(
             QStringLiteral("wide.vob"),
             {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
              QStringLiteral("color=c=0x%1:s=720x480:r=25:d=3").arg(fill.name().mid(1)),
              QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-q:v"), QStringLiteral("2"),
              QStringLiteral("-aspect"), QStringLiteral("16:9"), QStringLiteral("-f"), QStringLiteral("vob")});
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        if (turn != 0)
+            clip = m_media.make(QStringLiteral("turned.mp4"),
+                                {QStringLiteral("-i"), clip, QStringLiteral("-c"), QStringLiteral("copy"),
+                                 QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=%1").arg(turn)});
         QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
 
         ShownPlayer shown(QSize(1000, 500));
@@ -640,7 +655,7 @@ private slots:
         player->slot_openFile2(clip);
         player->setOverlayText(QString());
         QTRY_VERIFY_WITH_TIMEOUT(!vlc->frames()->current().isNull(), 5000);
-        const QSize wide = QSize(16, 9).scaled(surface->size(), Qt::KeepAspectRatio);
+        const QSize wide = shape.scaled(surface->size(), Qt::KeepAspectRatio);
         const QRect expected(QPoint((surface->width() - wide.width()) / 2, (surface->height() - wide.height()) / 2),
                              wide);
         // Where the picture's colour is on the screen.
@@ -666,7 +681,7 @@ private slots:
         QRect picture;
         if (!QTest::qWaitFor([&] { return !off(picture = painted()); }, 3000))
             picture = painted();
-        QVERIFY2(!off(picture), qPrintable(QStringLiteral("painted %1, a 16:9 picture is %2")
+        QVERIFY2(!off(picture), qPrintable(QStringLiteral("painted %1, the picture is %2")
                                                 .arg(describe(picture), describe(expected))));
 
         // A paused seek shows an exact frame, stored size too.
@@ -674,7 +689,7 @@ private slots:
         player->slot_pause(1400);
         QVERIFY(waitUntilSettled(vlc));
         picture = painted();
-        QVERIFY2(!off(picture), qPrintable(QStringLiteral("after a seek painted %1, a 16:9 picture is %2")
+        QVERIFY2(!off(picture), qPrintable(QStringLiteral("after a seek painted %1, the picture is %2")
                                                 .arg(describe(picture), describe(expected))));
 
         player->placeOverlay();
