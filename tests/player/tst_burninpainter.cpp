@@ -312,6 +312,50 @@ private slots:
         QVERIFY(same(planar(empty.get()), before));
     }
 
+    // On pixels that are not square the cue is laid out at the display
+    // aspect and fitted to the stored pixels: stretched as a player shows
+    // them, it is the cue of a square picture of the display size, also in
+    // a turned picture (the pixels are stretched along the stored rows).
+    void stretchedPixels_data()
+    {
+        QTest::addColumn<int>("rotate");
+        for (int rotate : {0, 90, 180, 270})
+            QTest::newRow(qPrintable(QStringLiteral("turned %1").arg(rotate))) << rotate;
+    }
+    void stretchedPixels()
+    {
+        QFETCH(int, rotate);
+        SubtitleRenderContext context;
+        context.oneLanguage = true;
+        context.style.track1.font.setPixelSize(30);
+        context.style.track1.fontcolor = QColor(250, 250, 250);
+        context.style.track1.m_location_hanggao = 20.0f;
+        const QString text = QStringLiteral("Stretched cue 字幕");
+        // Where the cue changed the luma, in stored pixels.
+        const auto painted = [&](QSize size, const SampleAspect &aspect) {
+            BurnInPainter painter;
+            painter.start(size.width(), size.height(), AV_PIX_FMT_NV12, rotate, context, aspect);
+            Frame frame = patterned(AV_PIX_FMT_NV12, size);
+            const Planes before = planar(frame.get());
+            if (!painter.paint(frame.get(), 0, text))
+                return cv::Rect();
+            cv::Mat changed;
+            cv::compare(planar(frame.get()).y, before.y, changed, cv::CMP_NE);
+            return cv::boundingRect(changed);
+        };
+        const cv::Rect stretched = painted(QSize(480, 360), SampleAspect{4, 3});
+        const cv::Rect square = painted(QSize(640, 360), SampleAspect{1, 1});
+        QVERIFY(!stretched.empty() && !square.empty());
+        const auto describe = [](const cv::Rect &r) {
+            return QStringLiteral("%1 x %2 at %3, %4").arg(r.width).arg(r.height).arg(r.x).arg(r.y);
+        };
+        const QString both = describe(stretched) + QStringLiteral(" on 4:3 pixels, ") + describe(square)
+                             + QStringLiteral(" on square ones");
+        QVERIFY2(qAbs(stretched.width * 4.0 / 3.0 - square.width) <= 3, qPrintable(both));
+        QVERIFY2(qAbs(stretched.x * 4.0 / 3.0 - square.x) <= 3, qPrintable(both));
+        QVERIFY2(qAbs(stretched.height - square.height) <= 2 && qAbs(stretched.y - square.y) <= 2, qPrintable(both));
+    }
+
     // A frame the painter was not started for is refused and left as it
     // is: its planes need not hold what the painter would write.
     void refusesOtherFrames_data()
