@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <cmath>
+#include <map>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -91,17 +92,47 @@ struct ExactFrameDecoder::State
     // (AVI), at `keyDts`.
     bool decodeOrderStamps = false;
     int64_t keyDts = AV_NOPTS_VALUE;
-    // Where in the file the last key frame fed at or before the target
-    // starts, -1 when not known. MPEG-PS leaves many packets without their
-    // place: the place of the packet read before stands in for it.
-    int64_t keyPos = -1;
+    // Where the packet just read starts in the file, -1 when not known.
+    // MPEG-PS leaves many packets without their place: the place of the
+    // stream's packet before stands in for it (the other streams' may come
+    // from past it, read before the parser let this one go).
     int64_t readPos = -1;
-    int64_t lastReadPos = -1;
+    int64_t streamPos = -1;
     void noteRead()
     {
-        readPos = packet->pos >= 0 ? packet->pos : lastReadPos;
+        readPos = packet->pos >= 0 ? packet->pos : streamPos;
         if (packet->pos >= 0)
-            lastReadPos = packet->pos;
+            streamPos = packet->pos;
+    }
+    // The key frames fed and not out yet, by the number each packet carries
+    // through the decoder in its place's stead, with their places.
+    int64_t fedCount = 0;
+    std::map<int64_t, int64_t> keysFed;
+    // The key frames out since decoding last started from one, by the time
+    // they are shown, with their places: a frame's group is that of the
+    // last one shown at or before it, which in an open group (DVDs) is not
+    // the key frame decoded just before it.
+    std::map<int64_t, int64_t> keys;
+    void noteKeyOut(int64_t number, int64_t pts)
+    {
+        const auto fed = keysFed.find(number);
+        if (fed == keysFed.end())
+            return;
+        keys[pts] = fed->second;
+        // Those fed earlier are out by now, or never come.
+        keysFed.erase(keysFed.begin(), std::next(fed));
+    }
+    // The key frame of the group `pts` belongs to; none when decoding
+    // started after it.
+    std::map<int64_t, int64_t>::const_iterator keyOf(int64_t pts)
+    {
+        auto key = keys.upper_bound(pts);
+        if (key == keys.begin())
+            return keys.cend();
+        --key;
+        // Later requests are for later frames or start afresh.
+        keys.erase(keys.begin(), key);
+        return key;
     }
     // The frames out so far: `best`, the last one at or before the last
     // time asked, and `ahead`, the one after it once it is out.
@@ -208,13 +239,13 @@ bool ExactFrameDecoder::open(const QString &path)
     if (avformat_open_input(&state->format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0
         || avformat_find_stream_info(state->format, nullptr) < 0)
         return false;
-    const AVCodec *decoder = nullptr;
-    state->stream = av_find_best_stream(state->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (state->stream < 0 || !decoder)
+    // The pictures and key frames are those of the stream libVLC plays.
+    state->stream = playedVideoStream(state->format);
+    if (state->stream < 0)
         return false;
     AVStream *stream = state->format->streams[state->stream];
-    // A cover picture is no video to seek in.
-    if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+    const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder)
         return false;
     // Our pictures go where libVLC's go, unturned: a turned video keeps
     // libVLC's own.
@@ -290,17 +321,17 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
 {
     // The decoder is left as it is until a key frame is found: a landing
     // without one may still be decoded on from where it was.
-    lastReadPos = -1;
+    streamPos = -1;
     for (;;) {
         if (cancelled && cancelled())
             return Landing::Failed;
         if (av_read_frame(format, packet) < 0)
             return fromStart ? Landing::Failed : Landing::Late;
-        noteRead();
         if (packet->stream_index != stream) {
             av_packet_unref(packet);
             continue;
         }
+        noteRead();
         if (packet->flags & AV_PKT_FLAG_KEY)
             break;
         // Decoded after the target: so is every key frame to come.
@@ -319,6 +350,8 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
     skipThrough = -1;
     lastPts = AV_NOPTS_VALUE;
     skippedUntil = AV_NOPTS_VALUE;
+    keysFed.clear();
+    keys.clear();
     // MPEG-PS leaves many key frames unstamped (DVDs): there the decode
     // time is not when the frame shows, and the decoder's guess from the
     // packets after it is right.
@@ -337,7 +370,7 @@ bool ExactFrameDecoder::State::resume()
         return false;
     displaced = false;
     skipThrough = sentPos;
-    lastReadPos = -1;
+    streamPos = -1;
     return true;
 }
 
@@ -363,9 +396,8 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
             return Landing::Failed;
         }
         if (!draining) {
+            const bool inHand = keyInHand;
             const int read = keyInHand ? 0 : av_read_frame(format, packet);
-            if (!keyInHand && read >= 0)
-                noteRead();
             keyInHand = false;
             if (read < 0) {
                 if (!live)
@@ -377,6 +409,8 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
                     av_packet_unref(packet);
                     continue;
                 }
+                if (!inHand)
+                    noteRead();
                 if (skipThrough >= 0) {
                     const bool again = packet->pos >= 0 && packet->pos <= skipThrough;
                     if (again) {
@@ -389,9 +423,11 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
                 if (packet->dts != AV_NOPTS_VALUE)
                     sentDts = packet->dts;
                 sentPos = packet->pos;
-                if ((packet->flags & AV_PKT_FLAG_KEY) && readPos >= 0
-                    && (packet->dts == AV_NOPTS_VALUE || packet->dts <= target))
-                    keyPos = readPos;
+                // The decoder hands a packet's place on to its frame: the
+                // packet's number goes there, to tell the key frames out.
+                packet->pos = ++fedCount;
+                if (packet->flags & AV_PKT_FLAG_KEY)
+                    keysFed[fedCount] = readPos;
                 // Pictures no other picture refers to are needed only near the
                 // target; the margin covers a frame shown for long (a still
                 // stretch of a variable-rate video).
@@ -446,6 +482,7 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
                 av_frame_unref(decoded);
                 continue;
             }
+            noteKeyOut(decoded->pkt_pos, pts);
             lastPts = pts;
             if (pts > target && haveBest()) {
                 av_frame_unref(ahead);
@@ -626,10 +663,13 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
     result.ok = true;
     result.picture = picture;
     result.timeMs = qBound(from, ms, qMax(from, until - 1));
-    if (s.keyPos >= 0 && s.format->pb) {
-        result.keyBytes = s.keyPos;
-        result.fileBytes = avio_size(s.format->pb);
+    const auto key = s.keyOf(s.bestPts);
+    if (key != s.keys.cend()) {
+        result.keyBytes = key->second;
+        result.keyMs = s.toMs(key->first);
     }
+    if (s.format->pb)
+        result.fileBytes = avio_size(s.format->pb);
     return result;
 }
 

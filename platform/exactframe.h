@@ -26,10 +26,14 @@ struct ExactFrame
     // The time the picture stands for: the one asked for, kept inside the
     // picture's display interval (before the first or past the last frame).
     int timeMs = -1;
-    // Where the key frame the picture was decoded from starts in the file,
-    // and the file's size; -1 when not known.
+    // Where the key frame of the picture's group starts in the file (the
+    // last key frame shown at or before the picture: reading from there
+    // shows it), and the file's size; -1 when not known.
     qint64 keyBytes = -1;
     qint64 fileBytes = -1;
+    // When that key frame is shown, on the clock of `timeMs`; -1 when not
+    // known.
+    int keyMs = -1;
 };
 
 // Opens one file and decodes the frame on screen at a time: from the key

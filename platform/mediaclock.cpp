@@ -22,6 +22,17 @@ int ticksToMs(qint64 ticks)
 
 } // namespace
 
+int playedVideoStream(const AVFormatContext *format)
+{
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream *stream = format->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+            && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return int(i);
+    }
+    return -1;
+}
+
 MediaClock probeMediaClock(const QString &path)
 {
     MediaClock clock;
@@ -45,7 +56,7 @@ MediaClock probeMediaClock(const QString &path)
     clock.streamClock = true;
     // The pictures' times count from the video's first stamp (as the
     // exact-frame decoder counts them); a file without video from its sound's.
-    int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int index = playedVideoStream(format);
     if (index < 0)
         index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)

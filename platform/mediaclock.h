@@ -19,6 +19,13 @@ struct MediaClock
     int leadMs = 0;
 };
 
+struct AVFormatContext;
+
+// The video stream libVLC plays: the first in the file's order (MPEG-TS
+// lists its streams as the programme table does, MPEG-PS as they come, as
+// libVLC does), a cover picture left out; -1 when there is none.
+int playedVideoStream(const AVFormatContext *format);
+
 // Reads the file's start with FFmpeg (as the exact-frame decoder opens it)
 // and its first bytes for the clock reference. Blocking: not for the GUI
 // thread.

@@ -1,0 +1,355 @@
+#include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/exactframe.h"
+#include "tests/support/framenumber.h"
+#include "tests/support/mediafixture.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
+
+// The key frames of a file's first video stream, as ffprobe lists its
+// packets: where each starts in the file and when it is shown.
+struct KeyList
+{
+    struct Key
+    {
+        qint64 pts = 0;
+        qint64 pos = -1;
+    };
+    qint64 start = 0;
+    qint64 num = 1;
+    qint64 den = 1;
+    QVector<Key> keys;   // in the order they are shown
+    // Every packet's presentation time, in decode order; after each key
+    // frame, those shown before it are its group's leading frames.
+    QVector<qint64> packets;
+    QVector<bool> keyFlags;
+    QString error;
+
+    static KeyList read(const QString &path)
+    {
+        KeyList list;
+        const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+        if (ffprobe.isEmpty()) {
+            list.error = QStringLiteral("no ffprobe");
+            return list;
+        }
+        QProcess process;
+        process.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                QStringLiteral("stream=time_base,start_pts:packet=pts,pos,flags"),
+                                QStringLiteral("-of"), QStringLiteral("compact"), path});
+        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+            list.error = QString::fromLocal8Bit(process.readAllStandardError());
+            return list;
+        }
+        bool haveStream = false;
+        const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+        for (const QByteArray &line : lines) {
+            const QList<QByteArray> fields = line.trimmed().split('|');
+            QHash<QByteArray, QByteArray> values;
+            for (const QByteArray &field : fields) {
+                const int equals = field.indexOf('=');
+                if (equals > 0)
+                    values.insert(field.left(equals), field.mid(equals + 1));
+            }
+            if (fields.first() == "stream") {
+                const QList<QByteArray> base = values.value("time_base").split('/');
+                list.num = base.value(0).toLongLong();
+                list.den = base.value(1).toLongLong();
+                list.start = values.value("start_pts").toLongLong(&haveStream);
+            } else if (fields.first() == "packet") {
+                bool stamped = false;
+                const qint64 pts = values.value("pts").toLongLong(&stamped);
+                const bool key = values.value("flags").startsWith('K');
+                if (key && !stamped) {
+                    list.error = QStringLiteral("a key frame without its time: %1").arg(QString::fromLatin1(line));
+                    return list;
+                }
+                bool placed = false;
+                const qint64 pos = values.value("pos").toLongLong(&placed);
+                if (key && !placed) {
+                    list.error = QStringLiteral("a key frame without its place: %1").arg(QString::fromLatin1(line));
+                    return list;
+                }
+                if (key)
+                    list.keys.append(Key{pts, pos});
+                list.packets.append(stamped ? pts : kNoTime);
+                list.keyFlags.append(key);
+            }
+        }
+        if (!haveStream || list.num <= 0 || list.den <= 0 || list.keys.isEmpty())
+            list.error = QStringLiteral("no video stream or no key frame");
+        std::sort(list.keys.begin(), list.keys.end(),
+                  [](const Key &a, const Key &b) { return a.pts < b.pts; });
+        return list;
+    }
+
+    // The stream time a request for `ms` looks for (as the decoder counts:
+    // from the first frame, rounded down).
+    qint64 ticksOf(int ms) const { return start + qint64(std::floor(double(ms) * den / (1000.0 * num))); }
+    int msOf(qint64 pts) const { return qRound(double(pts - start) * 1000.0 * num / den); }
+    // The first millisecond on which `pts` is on screen.
+    int firstMsOf(qint64 pts) const { return int(std::ceil(double(pts - start) * 1000.0 * num / den)); }
+
+    // The key frame of the group whose frame is on screen at `ms`: the last
+    // one shown at or before that frame (the first one before the start).
+    Key keyAt(int ms) const
+    {
+        const qint64 target = ticksOf(ms);
+        Key found = keys.first();
+        for (const Key &key : keys) {
+            if (key.pts <= target)
+                found = key;
+        }
+        return found;
+    }
+
+    // Notes in `wrong` an answer for `ms` whose key frame is not the
+    // expected one.
+    void check(const ExactFrame &exact, int ms, QStringList *wrong) const
+    {
+        if (!exact.ok) {
+            *wrong << QStringLiteral("%1 ms: none").arg(ms);
+            return;
+        }
+        const Key key = keyAt(ms);
+        if (exact.keyBytes != key.pos || qAbs(exact.keyMs - msOf(key.pts)) > 1)
+            *wrong << QStringLiteral("%1 ms: key at %2 bytes, %3 ms, not %4 bytes, %5 ms")
+                          .arg(ms).arg(exact.keyBytes).arg(exact.keyMs).arg(key.pos).arg(msOf(key.pts));
+    }
+};
+
+QString summary(const QStringList &wrong, int asked)
+{
+    return QStringLiteral("%1 of %2 wrong: %3")
+        .arg(wrong.size())
+        .arg(asked)
+        .arg(QStringList(wrong.mid(0, 8)).join(QStringLiteral("; ")));
+}
+
+QStringList lavfi(const QString &source)
+{
+    return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
+}
+
+// Small H.264 clips: a key frame every 12 frames, two B-frames.
+QStringList h264(const QString &rate, int seconds)
+{
+    return lavfi(QStringLiteral("testsrc2=s=192x108:r=%1:d=%2").arg(rate).arg(seconds))
+           + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+                         QStringLiteral("12"), QStringLiteral("-keyint_min"), QStringLiteral("12"),
+                         QStringLiteral("-sc_threshold"), QStringLiteral("0"), QStringLiteral("-bf"),
+                         QStringLiteral("2"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+}
+
+// DVD video: MPEG-2 at DVD size and rate in MPEG-PS. The picture is busy,
+// so that each frame spans several packs and FFmpeg places every key frame.
+QStringList dvd(const QString &size, const QString &rate, int group, bool open)
+{
+    QStringList arguments = lavfi(QStringLiteral("testsrc2=s=%1:r=%2:d=3,noise=alls=30:allf=t").arg(size, rate))
+                            + QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+                                          QStringLiteral("-b:v"), QStringLiteral("5M"),
+                                          QStringLiteral("-maxrate"), QStringLiteral("9M"),
+                                          QStringLiteral("-bufsize"), QStringLiteral("1835k"),
+                                          QStringLiteral("-bf"), QStringLiteral("2"), QStringLiteral("-g"),
+                                          QString::number(group), QStringLiteral("-pix_fmt"),
+                                          QStringLiteral("yuv420p"), QStringLiteral("-f"), QStringLiteral("vob")};
+    if (open)
+        arguments << QStringLiteral("-flags") << QStringLiteral("-cgop");
+    return arguments;
+}
+
+// H.264 with open groups, as broadcasts have.
+QStringList openH264()
+{
+    return lavfi(QStringLiteral("testsrc2=s=192x108:r=25:d=3"))
+           + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-x264-params"),
+                         QStringLiteral("open-gop=1:keyint=11:min-keyint=11:scenecut=0:b-adapt=0"),
+                         QStringLiteral("-bf"), QStringLiteral("2"), QStringLiteral("-pix_fmt"),
+                         QStringLiteral("yuv420p")};
+}
+
+// H.265 with a key frame every 2 s; x265's groups are open.
+QStringList hevc()
+{
+    return lavfi(QStringLiteral("testsrc2=s=192x108:r=25:d=5"))
+           + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-x265-params"),
+                         QStringLiteral("keyint=50:min-keyint=50:scenecut=0:bframes=3:b-adapt=0:open-gop=1:log-level=error"),
+                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+}
+
+const QStringList kTs{QStringLiteral("-f"), QStringLiteral("mpegts")};
+const QStringList kM2ts{QStringLiteral("-f"), QStringLiteral("mpegts"), QStringLiteral("-mpegts_m2ts_mode"),
+                        QStringLiteral("1")};
+const QStringList kMuxDelay{QStringLiteral("-muxdelay"), QStringLiteral("0.5")};
+
+} // namespace
+
+// Where the key frame of an exact frame's group is, and when it is shown:
+// libVLC is started there to reach the frame.
+class TestExactFrameKeys : public QObject
+{
+    Q_OBJECT
+
+private:
+    MediaFixture m_media;
+
+private slots:
+    // Each container and rate a user meets, with closed and open groups.
+    void sequentialTargets_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("encode");
+        QTest::addColumn<int>("seconds");
+        const QString pal = QStringLiteral("25");
+        const QString ntsc = QStringLiteral("30000/1001");
+        const QString film = QStringLiteral("24000/1001");
+        QTest::newRow("MP4") << "keys.mp4" << h264(pal, 3) << 3;
+        QTest::newRow("MP4, 29.97 fps") << "keys2997.mp4" << h264(ntsc, 3) << 3;
+        QTest::newRow("Matroska") << "keys.mkv" << h264(pal, 3) << 3;
+        QTest::newRow("Matroska, 23.976 fps") << "keys23976.mkv" << h264(film, 3) << 3;
+        QTest::newRow("MPEG-TS") << "keys.ts" << h264(pal, 3) + kTs << 3;
+        QTest::newRow("MPEG-TS, 29.97 fps") << "keys2997.ts" << h264(ntsc, 3) + kTs << 3;
+        QTest::newRow("MPEG-TS, 23.976 fps") << "keys23976.ts" << h264(film, 3) + kTs << 3;
+        QTest::newRow("MPEG-TS, open groups") << "keysopen.ts" << openH264() + kTs << 3;
+        QTest::newRow("MPEG-TS, HEVC, a key every 2 s") << "keyshevc.ts" << hevc() + kTs << 5;
+        QTest::newRow("M2TS") << "keys.m2ts" << h264(pal, 3) + kM2ts << 3;
+        QTest::newRow("M2TS, 0.5 s mux delay") << "keysdelay.m2ts" << h264(pal, 3) + kM2ts + kMuxDelay << 3;
+        QTest::newRow("M2TS, 23.976 fps, 0.5 s mux delay")
+            << "keysdelay23976.m2ts" << h264(film, 3) + kM2ts + kMuxDelay << 3;
+        QTest::newRow("MPEG-PS, PAL DVD, open groups")
+            << "keyspal.vob" << dvd(QStringLiteral("720x576"), pal, 15, true) << 3;
+        QTest::newRow("MPEG-PS, PAL DVD, closed groups")
+            << "keyspalclosed.vob" << dvd(QStringLiteral("720x576"), pal, 12, false) << 3;
+        QTest::newRow("MPEG-PS, NTSC DVD, open groups")
+            << "keysntsc.vob" << dvd(QStringLiteral("720x480"), ntsc, 18, true) << 3;
+    }
+
+    // Stepping forward through the file, as playing on from pauses does:
+    // the decoder decodes on from its last answer, within a group and into
+    // the next, and every answer names the key frame of its own group.
+    void sequentialTargets()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, encode);
+        QFETCH(int, seconds);
+        const QString clip = m_media.make(name, encode);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        const KeyList keys = KeyList::read(clip);
+        QVERIFY2(keys.error.isEmpty(), qPrintable(keys.error));
+        QVERIFY(keys.keys.size() >= 2);
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        QStringList wrong;
+        int asked = 0;
+        for (int ms = 0; ms < seconds * 1000 + 200; ms += 70, ++asked)
+            keys.check(decoder.frameAt(ms), ms, &wrong);
+        QVERIFY2(wrong.isEmpty(), qPrintable(summary(wrong, asked)));
+    }
+
+    // Open groups: the frames shown before their group's key frame (decoded
+    // after it, referring to the group before) belong to the group before,
+    // whose key frame libVLC must start from. Each is asked by a decoder of
+    // its own (a seek) and all by one in a scrambled order.
+    void openGroupLeadingFrames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("encode");
+        QTest::newRow("MPEG-PS, PAL DVD") << "leadpal.vob"
+                                          << dvd(QStringLiteral("720x576"), QStringLiteral("25"), 15, true);
+        QTest::newRow("MPEG-PS, NTSC DVD")
+            << "leadntsc.vob" << dvd(QStringLiteral("720x480"), QStringLiteral("30000/1001"), 18, true);
+        QTest::newRow("MPEG-TS, H.264") << "leadopen.ts" << openH264() + kTs;
+        QTest::newRow("MPEG-TS, HEVC") << "leadhevc.ts" << hevc() + kTs;
+    }
+
+    void openGroupLeadingFrames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, encode);
+        const QString clip = m_media.make(name, encode);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        const KeyList keys = KeyList::read(clip);
+        QVERIFY2(keys.error.isEmpty(), qPrintable(keys.error));
+        QVector<int> leading;
+        qint64 keyPts = kNoTime;
+        for (int i = 0; i < keys.packets.size(); ++i) {
+            const qint64 pts = keys.packets.at(i);
+            if (keys.keyFlags.at(i))
+                keyPts = pts;
+            else if (pts != kNoTime && keyPts != kNoTime && pts < keyPts)
+                leading << keys.firstMsOf(pts);
+        }
+        QVERIFY2(leading.size() >= 2, "the clip has no open groups");
+        QStringList alone;
+        for (int ms : leading) {
+            ExactFrameDecoder decoder;
+            QVERIFY(decoder.open(clip));
+            keys.check(decoder.frameAt(ms), ms, &alone);
+        }
+        QStringList scrambled;
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        for (int i = 0; i < leading.size(); ++i) {
+            const int ms = leading.at((i * 7) % leading.size());
+            keys.check(decoder.frameAt(ms), ms, &scrambled);
+        }
+        QVERIFY2(alone.isEmpty(), qPrintable(QStringLiteral("alone, ") + summary(alone, leading.size())));
+        QVERIFY2(scrambled.isEmpty(),
+                 qPrintable(QStringLiteral("scrambled, ") + summary(scrambled, leading.size())));
+    }
+
+    // A VOB with two video streams: libVLC plays the first in stream order,
+    // so the pictures are that stream's and the key frames its own. The
+    // second, at 50 fps, has more frames in the file's first second (which
+    // makes it FFmpeg's pick of the best stream) and groups of another
+    // length.
+    void twoVideoStreams()
+    {
+        const QString clip = m_media.make(
+            QStringLiteral("two.vob"),
+            lavfi(QStringLiteral("color=c=gray:s=720x576:r=25:d=3,format=gray,"
+                                 "geq=lum='if(lt(Y\\,H/2)\\,255*mod(floor(N/pow(2\\,floor(X*11/W)))\\,2)"
+                                 "\\,255*random(1))'"))
+                + lavfi(QStringLiteral("testsrc2=s=704x576:r=50:d=3,noise=alls=30:allf=t"))
+                + QStringList{QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"),
+                              QStringLiteral("1:v"), QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+                              QStringLiteral("-b:v:0"), QStringLiteral("3M"), QStringLiteral("-b:v:1"),
+                              QStringLiteral("8M"), QStringLiteral("-maxrate"), QStringLiteral("9M"),
+                              QStringLiteral("-bufsize"), QStringLiteral("1835k"), QStringLiteral("-bf"),
+                              QStringLiteral("2"), QStringLiteral("-g:v:0"), QStringLiteral("12"),
+                              QStringLiteral("-g:v:1"), QStringLiteral("15"), QStringLiteral("-pix_fmt"),
+                              QStringLiteral("yuv420p"), QStringLiteral("-f"), QStringLiteral("vob")});
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        const KeyList keys = KeyList::read(clip);
+        QVERIFY2(keys.error.isEmpty(), qPrintable(keys.error));
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        QStringList pictures;
+        QStringList wrong;
+        int asked = 0;
+        for (int ms = 0; ms < 3000; ms += 70, ++asked) {
+            const ExactFrame exact = decoder.frameAt(ms);
+            keys.check(exact, ms, &wrong);
+            if (!exact.ok)
+                continue;
+            const int shown = frameNumber(exact.picture, 11, exact.picture.height() / 4);
+            if (exact.picture.width() != 720 || shown != ms / 40)
+                pictures << QStringLiteral("%1 ms: frame %2 at %3 wide").arg(ms).arg(shown).arg(exact.picture.width());
+        }
+        QVERIFY2(pictures.isEmpty(), qPrintable(QStringLiteral("pictures, ") + summary(pictures, asked)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("key frames, ") + summary(wrong, asked)));
+    }
+};
+
+CAPLUME_TEST_MAIN(TestExactFrameKeys)
+#include "tst_exactframekeys.moc"
