@@ -92,18 +92,24 @@ struct ExactFrameDecoder::State
     // (AVI), at `keyDts`.
     bool decodeOrderStamps = false;
     int64_t keyDts = AV_NOPTS_VALUE;
-    // Where the packet just read starts in the file, -1 when not known.
-    // MPEG-PS leaves many packets without their place: the place of the
-    // stream's packet before stands in for it (the other streams' may come
-    // from past it, read before the parser let this one go).
+    // Where the packet just read starts in the file, or a place before it;
+    // -1 when not known. MPEG-PS leaves many packets without their place,
+    // and gives a frame whose packet has no time of its own the place of a
+    // pack inside it: the place of the stream's packet before stands in,
+    // or where a seek landed (the other streams' packets may come from
+    // past it, read before the parser let this one go).
     int64_t readPos = -1;
     int64_t streamPos = -1;
     void noteRead()
     {
-        readPos = packet->pos >= 0 ? packet->pos : streamPos;
+        const bool own = packet->pos >= 0 && (packet->pts != AV_NOPTS_VALUE || !streamContainer());
+        readPos = own ? packet->pos : streamPos;
         if (packet->pos >= 0)
             streamPos = packet->pos;
     }
+    // Where the reading starts after a seek: no frame read from then on
+    // starts before it.
+    void landed() { streamPos = streamContainer() && format->pb ? avio_tell(format->pb) : -1; }
     // The key frames fed and not out yet, by the number each packet carries
     // through the decoder in its place's stead, with their places.
     int64_t fedCount = 0;
@@ -321,7 +327,7 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
 {
     // The decoder is left as it is until a key frame is found: a landing
     // without one may still be decoded on from where it was.
-    streamPos = -1;
+    landed();
     for (;;) {
         if (cancelled && cancelled())
             return Landing::Failed;
@@ -370,7 +376,7 @@ bool ExactFrameDecoder::State::resume()
         return false;
     displaced = false;
     skipThrough = sentPos;
-    streamPos = -1;
+    landed();
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
@@ -32,6 +33,9 @@ struct KeyList
     // frame, those shown before it are its group's leading frames.
     QVector<qint64> packets;
     QVector<bool> keyFlags;
+    // Key frames listed without their time or place (MPEG-PS packs several
+    // small frames in one packet).
+    int unplaced = 0;
     QString error;
 
     static KeyList read(const QString &path)
@@ -70,17 +74,11 @@ struct KeyList
                 bool stamped = false;
                 const qint64 pts = values.value("pts").toLongLong(&stamped);
                 const bool key = values.value("flags").startsWith('K');
-                if (key && !stamped) {
-                    list.error = QStringLiteral("a key frame without its time: %1").arg(QString::fromLatin1(line));
-                    return list;
-                }
                 bool placed = false;
                 const qint64 pos = values.value("pos").toLongLong(&placed);
-                if (key && !placed) {
-                    list.error = QStringLiteral("a key frame without its place: %1").arg(QString::fromLatin1(line));
-                    return list;
-                }
-                if (key)
+                if (key && (!stamped || !placed))
+                    ++list.unplaced;
+                else if (key)
                     list.keys.append(Key{pts, pos});
                 list.packets.append(stamped ? pts : kNoTime);
                 list.keyFlags.append(key);
@@ -246,6 +244,7 @@ private slots:
         QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
         const KeyList keys = KeyList::read(clip);
         QVERIFY2(keys.error.isEmpty(), qPrintable(keys.error));
+        QVERIFY2(keys.unplaced == 0, "key frames listed without their time or place");
         QVERIFY(keys.keys.size() >= 2);
         ExactFrameDecoder decoder;
         QVERIFY(decoder.open(clip));
@@ -280,6 +279,7 @@ private slots:
         QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
         const KeyList keys = KeyList::read(clip);
         QVERIFY2(keys.error.isEmpty(), qPrintable(keys.error));
+        QVERIFY2(keys.unplaced == 0, "key frames listed without their time or place");
         QVector<int> leading;
         qint64 keyPts = kNoTime;
         for (int i = 0; i < keys.packets.size(); ++i) {
@@ -332,6 +332,7 @@ private slots:
         QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
         const KeyList keys = KeyList::read(clip);
         QVERIFY2(keys.error.isEmpty(), qPrintable(keys.error));
+        QVERIFY2(keys.unplaced == 0, "key frames listed without their time or place");
         ExactFrameDecoder decoder;
         QVERIFY(decoder.open(clip));
         QStringList pictures;
@@ -348,6 +349,90 @@ private slots:
         }
         QVERIFY2(pictures.isEmpty(), qPrintable(QStringLiteral("pictures, ") + summary(pictures, asked)));
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("key frames, ") + summary(wrong, asked)));
+    }
+
+    // Small frames in MPEG-PS, with sound: several share a packet, and
+    // FFmpeg gives many key frames neither time nor place. The place answered is then at or
+    // before where the key frame starts (its sequence header), so that
+    // reading from there shows it, and past the key frame before; the time
+    // is that of the group's first frame. Asked stepping forward, and each
+    // by a decoder of its own.
+    void keyFramesWithoutTheirPlace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("encode");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<double>("frameMs");
+        auto mpeg = [](const char *codec, const QString &rate, int group, bool open, const char *format) {
+            QStringList arguments = lavfi(QStringLiteral("testsrc=s=160x120:r=%1:d=4").arg(rate))
+                                    + lavfi(QStringLiteral("sine=d=4"))
+                                    + QStringList{QStringLiteral("-c:a"), QStringLiteral("mp2"),
+                                                  QStringLiteral("-c:v"), QLatin1String(codec),
+                                                  QStringLiteral("-q:v"), QStringLiteral("2"),
+                                                  QStringLiteral("-bf"), QStringLiteral("2"),
+                                                  QStringLiteral("-g"), QString::number(group),
+                                                  QStringLiteral("-sc_threshold"), QStringLiteral("1000000000"),
+                                                  QStringLiteral("-f"), QLatin1String(format)};
+            if (open)
+                arguments << QStringLiteral("-flags") << QStringLiteral("-cgop");
+            return arguments;
+        };
+        QTest::newRow("MPEG-2, open groups")
+            << "smallopen.vob" << mpeg("mpeg2video", QStringLiteral("25"), 15, true, "vob") << 15 << 40.0;
+        QTest::newRow("MPEG-2, closed groups, 29.97 fps")
+            << "smallclosed.vob" << mpeg("mpeg2video", QStringLiteral("30000/1001"), 18, false, "vob") << 18
+            << 1001.0 / 30.0;
+        QTest::newRow("MPEG-1") << "small.mpg" << mpeg("mpeg1video", QStringLiteral("25"), 12, false, "mpeg")
+                                << 12 << 40.0;
+    }
+
+    void keyFramesWithoutTheirPlace()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, encode);
+        QFETCH(int, group);
+        QFETCH(double, frameMs);
+        const QString clip = m_media.make(name, encode);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        const KeyList listed = KeyList::read(clip);
+        QVERIFY2(listed.error.isEmpty(), qPrintable(listed.error));
+        QVERIFY2(listed.unplaced > 0, "every key frame has its place: no case for this test");
+        // Each key frame starts with a sequence header.
+        QFile file(clip);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QByteArray header("\x00\x00\x01\xb3", 4);
+        QVector<qint64> starts;
+        for (int at = bytes.indexOf(header); at >= 0; at = bytes.indexOf(header, at + 4))
+            starts << at;
+        const int frames = int(4000 / frameMs);
+        QCOMPARE(starts.size(), (frames + group - 1) / group);
+        auto check = [&](ExactFrameDecoder &decoder, int ms, QStringList *wrong) {
+            const ExactFrame exact = decoder.frameAt(ms);
+            const int key = qMin(int(ms / frameMs), frames - 1) / group;
+            const int keyMs = qRound(key * group * frameMs);
+            const qint64 after = key > 0 ? starts.at(key - 1) : -1;
+            if (!exact.ok || exact.keyBytes > starts.at(key) || exact.keyBytes <= after
+                || qAbs(exact.keyMs - keyMs) > 1)
+                *wrong << QStringLiteral("%1 ms: key at %2 bytes, %3 ms, not in %4 to %5 bytes, %6 ms")
+                              .arg(ms).arg(exact.keyBytes).arg(exact.keyMs).arg(after + 1)
+                              .arg(starts.at(key)).arg(keyMs);
+        };
+        QStringList onward;
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        int asked = 0;
+        for (int ms = 0; ms < 4000; ms += 70, ++asked)
+            check(decoder, ms, &onward);
+        QStringList alone;
+        int askedAlone = 0;
+        for (int ms = 20; ms < 4000; ms += 290, ++askedAlone) {
+            ExactFrameDecoder own;
+            QVERIFY(own.open(clip));
+            check(own, ms, &alone);
+        }
+        QVERIFY2(onward.isEmpty(), qPrintable(QStringLiteral("onward, ") + summary(onward, asked)));
+        QVERIFY2(alone.isEmpty(), qPrintable(QStringLiteral("alone, ") + summary(alone, askedAlone)));
     }
 };
 
