@@ -255,6 +255,36 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(summary(wrong, asked)));
     }
 
+    // The same files asked in a scrambled order, some requests given up on
+    // the way: seeks back and forth, decoding on, and decoding on after a
+    // request given up all name the answer's own key frame.
+    void scrambledTargets_data() { sequentialTargets_data(); }
+
+    void scrambledTargets()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, encode);
+        QFETCH(int, seconds);
+        const QString clip = m_media.make(name, encode);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        const KeyList keys = KeyList::read(clip);
+        QVERIFY2(keys.error.isEmpty(), qPrintable(keys.error));
+        QVERIFY2(keys.unplaced == 0, "key frames listed without their time or place");
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        const int targets = seconds * 1000 / 70;
+        QStringList wrong;
+        for (int i = 0; i < targets; ++i) {
+            const int ms = ((i * 17) % targets) * 70 + i % 40;
+            if (i % 5 == 4) {
+                int looks = 0;
+                decoder.frameAt(ms + 900, [&] { return ++looks > 3 + i % 20; });
+            }
+            keys.check(decoder.frameAt(ms), ms, &wrong);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(summary(wrong, targets)));
+    }
+
     // Open groups: the frames shown before their group's key frame (decoded
     // after it, referring to the group before) belong to the group before,
     // whose key frame libVLC must start from. Each is asked by a decoder of
