@@ -8,7 +8,8 @@
 #include <QMetaObject>
 
 #include <cmath>
-#include <map>
+
+#include "platform/keyframetrail.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -92,54 +93,17 @@ struct ExactFrameDecoder::State
     // (AVI), at `keyDts`.
     bool decodeOrderStamps = false;
     int64_t keyDts = AV_NOPTS_VALUE;
-    // Where the packet just read starts in the file, or a place before it;
-    // -1 when not known. MPEG-PS leaves many packets without their place,
-    // and gives a frame whose packet has no time of its own the place of a
-    // pack inside it: the place of the stream's packet before stands in,
-    // or where a seek landed (the other streams' packets may come from
-    // past it, read before the parser let this one go).
-    int64_t readPos = -1;
-    int64_t streamPos = -1;
+    // The key frames passed since decoding last started from one.
+    KeyFrameTrail keys;
+    // A packet of the stream was read: MPEG-PS gives a frame whose packet
+    // has no time of its own the place of a pack inside it.
     void noteRead()
     {
-        const bool own = packet->pos >= 0 && (packet->pts != AV_NOPTS_VALUE || !streamContainer());
-        readPos = own ? packet->pos : streamPos;
-        if (packet->pos >= 0)
-            streamPos = packet->pos;
+        keys.read(packet->pos, packet->pts != AV_NOPTS_VALUE || !streamContainer());
     }
-    // Where the reading starts after a seek: no frame read from then on
-    // starts before it.
-    void landed() { streamPos = streamContainer() && format->pb ? avio_tell(format->pb) : -1; }
-    // The key frames fed and not out yet, by the number each packet carries
-    // through the decoder in its place's stead, with their places.
-    int64_t fedCount = 0;
-    std::map<int64_t, int64_t> keysFed;
-    // The key frames out since decoding last started from one, by the time
-    // they are shown, with their places: a frame's group is that of the
-    // last one shown at or before it, which in an open group (DVDs) is not
-    // the key frame decoded just before it.
-    std::map<int64_t, int64_t> keys;
-    void noteKeyOut(int64_t number, int64_t pts)
-    {
-        const auto fed = keysFed.find(number);
-        if (fed == keysFed.end())
-            return;
-        keys[pts] = fed->second;
-        // Those fed earlier are out by now, or never come.
-        keysFed.erase(keysFed.begin(), std::next(fed));
-    }
-    // The key frame of the group `pts` belongs to; none when decoding
-    // started after it.
-    std::map<int64_t, int64_t>::const_iterator keyOf(int64_t pts)
-    {
-        auto key = keys.upper_bound(pts);
-        if (key == keys.begin())
-            return keys.cend();
-        --key;
-        // Later requests are for later frames or start afresh.
-        keys.erase(keys.begin(), key);
-        return key;
-    }
+    // Where the reading starts after a seek, in the containers read again
+    // from a byte.
+    void landed() { keys.landed(streamContainer() && format->pb ? avio_tell(format->pb) : -1); }
     // The frames out so far: `best`, the last one at or before the last
     // time asked, and `ahead`, the one after it once it is out.
     AVFrame *best = nullptr;
@@ -356,8 +320,7 @@ Landing ExactFrameDecoder::State::decodeAfterSeek(int64_t target, bool fromStart
     skipThrough = -1;
     lastPts = AV_NOPTS_VALUE;
     skippedUntil = AV_NOPTS_VALUE;
-    keysFed.clear();
-    keys.clear();
+    keys.restart();
     // MPEG-PS leaves many key frames unstamped (DVDs): there the decode
     // time is not when the frame shows, and the decoder's guess from the
     // packets after it is right.
@@ -431,9 +394,7 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
                 sentPos = packet->pos;
                 // The decoder hands a packet's place on to its frame: the
                 // packet's number goes there, to tell the key frames out.
-                packet->pos = ++fedCount;
-                if (packet->flags & AV_PKT_FLAG_KEY)
-                    keysFed[fedCount] = readPos;
+                packet->pos = keys.fed(packet->flags & AV_PKT_FLAG_KEY);
                 // Pictures no other picture refers to are needed only near the
                 // target; the margin covers a frame shown for long (a still
                 // stretch of a variable-rate video).
@@ -488,7 +449,7 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
                 av_frame_unref(decoded);
                 continue;
             }
-            noteKeyOut(decoded->pkt_pos, pts);
+            keys.out(decoded->pkt_pos, pts);
             lastPts = pts;
             if (pts > target && haveBest()) {
                 av_frame_unref(ahead);
@@ -669,10 +630,9 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
     result.ok = true;
     result.picture = picture;
     result.timeMs = qBound(from, ms, qMax(from, until - 1));
-    const auto key = s.keyOf(s.bestPts);
-    if (key != s.keys.cend()) {
-        result.keyBytes = key->second;
-        result.keyMs = s.toMs(key->first);
+    if (const auto key = s.keys.keyOf(s.bestPts)) {
+        result.keyBytes = key->place;
+        result.keyMs = s.toMs(key->pts);
     }
     if (s.format->pb)
         result.fileBytes = avio_size(s.format->pb);
