@@ -213,7 +213,9 @@ private slots:
         const QString film = QStringLiteral("24000/1001");
         QTest::newRow("MP4") << "keys.mp4" << h264(pal, 3) << 3;
         QTest::newRow("MP4, 29.97 fps") << "keys2997.mp4" << h264(ntsc, 3) << 3;
+        QTest::newRow("MP4, open groups") << "keysopen.mp4" << openH264() << 3;
         QTest::newRow("Matroska") << "keys.mkv" << h264(pal, 3) << 3;
+        QTest::newRow("Matroska, open groups") << "keysopen.mkv" << openH264() << 3;
         QTest::newRow("Matroska, 23.976 fps") << "keys23976.mkv" << h264(film, 3) << 3;
         QTest::newRow("MPEG-TS") << "keys.ts" << h264(pal, 3) + kTs << 3;
         QTest::newRow("MPEG-TS, 29.97 fps") << "keys2997.ts" << h264(ntsc, 3) + kTs << 3;
@@ -298,6 +300,8 @@ private slots:
         QTest::newRow("MPEG-PS, NTSC DVD")
             << "leadntsc.vob" << dvd(QStringLiteral("720x480"), QStringLiteral("30000/1001"), 18, true);
         QTest::newRow("MPEG-TS, H.264") << "leadopen.ts" << openH264() + kTs;
+        QTest::newRow("MP4, H.264") << "leadopen.mp4" << openH264();
+        QTest::newRow("Matroska, H.264") << "leadopen.mkv" << openH264();
         QTest::newRow("MPEG-TS, HEVC") << "leadhevc.ts" << hevc() + kTs;
     }
 
