@@ -9,14 +9,13 @@
 
 #include <cmath>
 
+#include "platform/frameconverter.h"
 #include "platform/keyframetrail.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -55,11 +54,7 @@ struct ExactFrameDecoder::State
     AVCodecContext *codec = nullptr;
     AVPacket *packet = nullptr;
     AVFrame *decoded = nullptr;
-    SwsContext *scale = nullptr;
-    SwsContext *thumbScale = nullptr; // to the small picture a thumb is taken from
-    int scaleWidth = 0;
-    int scaleHeight = 0;
-    AVPixelFormat scaleFormat = AV_PIX_FMT_NONE;
+    FrameConverter convert;
     int stream = -1;
     AVRational timeBase{1, 1000};
     int64_t start = 0;
@@ -116,8 +111,6 @@ struct ExactFrameDecoder::State
 
     ~State()
     {
-        sws_freeContext(thumbScale);
-        sws_freeContext(scale);
         av_frame_free(&ahead);
         av_frame_free(&best);
         av_frame_free(&decoded);
@@ -176,8 +169,14 @@ struct ExactFrameDecoder::State
     Landing decodeAfterSeek(int64_t target, bool fromStart, const std::function<bool()> &cancelled);
     Landing decodeOn(int64_t target, bool fromStart, const std::function<bool()> &cancelled,
                      bool keyInHand = false);
-    QImage bestPicture();
-    PictureThumb bestThumb();
+    QImage bestPicture()
+    {
+        if (picturePts != bestPts || picture.isNull()) {
+            picture = convert.picture(best);
+            picturePts = bestPts;
+        }
+        return picture;
+    }
     // Decodes until `best` is the frame on screen at `target`.
     bool position(int64_t target, const std::function<bool()> &cancelled);
     // The stream time at which the frame on screen at `ms` is looked for.
@@ -476,69 +475,6 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
     }
 }
 
-// `best` in 32-bit RGB, converted on several threads straight into the
-// picture's memory.
-QImage ExactFrameDecoder::State::bestPicture()
-{
-    if (picturePts == bestPts && !picture.isNull())
-        return picture;
-    const int width = best->width;
-    const int height = best->height;
-    const auto pixelFormat = AVPixelFormat(best->format);
-    if (!scale || width != scaleWidth || height != scaleHeight || pixelFormat != scaleFormat) {
-        sws_freeContext(scale);
-        scale = sws_alloc_context();
-        if (!scale)
-            return QImage();
-        av_opt_set_int(scale, "srcw", width, 0);
-        av_opt_set_int(scale, "srch", height, 0);
-        av_opt_set_int(scale, "src_format", pixelFormat, 0);
-        av_opt_set_int(scale, "dstw", width, 0);
-        av_opt_set_int(scale, "dsth", height, 0);
-        av_opt_set_int(scale, "dst_format", AV_PIX_FMT_BGRA, 0);
-        av_opt_set_int(scale, "sws_flags", SWS_BILINEAR, 0);
-        av_opt_set_int(scale, "threads", 0, 0);
-        if (sws_init_context(scale, nullptr, nullptr) < 0) {
-            sws_freeContext(scale);
-            scale = nullptr;
-            return QImage();
-        }
-        scaleWidth = width;
-        scaleHeight = height;
-        scaleFormat = pixelFormat;
-    }
-    // The colour matrix and range the file gives; unmarked high-definition
-    // pictures take BT.709 as players do.
-    int space = best->colorspace;
-    if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED)
-        space = height > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-    const int fullRange = best->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    const int *coefficients = sws_getCoefficients(space);
-    sws_setColorspaceDetails(scale, coefficients, fullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
-
-    // FFmpeg's own picture memory, padded for its vector code's writes past
-    // a row's end; the picture frees it.
-    AVFrame *out = av_frame_alloc();
-    if (!out)
-        return QImage();
-    out->width = width;
-    out->height = height;
-    out->format = AV_PIX_FMT_BGRA;
-    if (av_frame_get_buffer(out, 0) < 0 || sws_scale_frame(scale, out, best) < 0) {
-        av_frame_free(&out);
-        return QImage();
-    }
-    picture = QImage(
-        out->data[0], width, height, out->linesize[0], QImage::Format_RGB32,
-        [](void *frame) {
-            auto *owned = static_cast<AVFrame *>(frame);
-            av_frame_free(&owned);
-        },
-        out);
-    picturePts = bestPts;
-    return picture;
-}
-
 bool ExactFrameDecoder::State::position(int64_t target, const std::function<bool()> &cancelled)
 {
     const bool onScreen = haveBest() && target >= bestPts
@@ -595,25 +531,6 @@ int64_t ExactFrameDecoder::State::targetOf(int ms) const
     return start + av_rescale_q_rnd(qMax(0, ms), AVRational{1, 1000}, timeBase, AV_ROUND_DOWN);
 }
 
-// A thumb of `best`, taken from a picture FFmpeg scales down to a few
-// pixels a cell, so the thumb's means are over the whole frame.
-PictureThumb ExactFrameDecoder::State::bestThumb()
-{
-    constexpr int kWidth = PictureThumb::kColumns * 4;
-    constexpr int kHeight = PictureThumb::kRows * 4;
-    thumbScale = sws_getCachedContext(thumbScale, best->width, best->height, AVPixelFormat(best->format),
-                                      kWidth, kHeight, AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr,
-                                      nullptr);
-    if (!thumbScale)
-        return PictureThumb();
-    std::vector<uchar> pixels(size_t(kWidth) * kHeight * 4);
-    uint8_t *planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {kWidth * 4, 0, 0, 0};
-    if (sws_scale(thumbScale, best->data, best->linesize, 0, best->height, planes, strides) != kHeight)
-        return PictureThumb();
-    return PictureThumb::fromRgb32(pixels.data(), kWidth, kHeight, kWidth * 4);
-}
-
 ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cancelled)
 {
     ExactFrame result;
@@ -652,7 +569,7 @@ int ExactFrameDecoder::matchFrame(const PictureThumb &thumb, int fromMs, int toM
             return ThumbMatch::kNothingClose;
         const int from = s.bestFromMs();
         const int until = s.bestUntilMs();
-        match.add(from, thumb.distance(s.bestThumb()));
+        match.add(from, thumb.distance(s.convert.thumb(s.best)));
         // The last frame, or past the window.
         if (until > toMs || (!s.haveAhead() && s.atEnd) || until < ms)
             break;
