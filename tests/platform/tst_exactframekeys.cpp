@@ -176,7 +176,7 @@ QStringList openH264()
                          QStringLiteral("yuv420p")};
 }
 
-// H.265 with a key frame every 2 s; x265's groups are open.
+// H.265 with a key frame every 2 s, in open groups.
 QStringList hevc()
 {
     return lavfi(QStringLiteral("testsrc2=s=192x108:r=25:d=5"))
