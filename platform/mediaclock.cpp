@@ -24,13 +24,18 @@ int ticksToMs(qint64 ticks)
 
 int playedVideoStream(const AVFormatContext *format)
 {
+    int first = -1;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream *stream = format->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
-            && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO
+            || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        if (stream->disposition & AV_DISPOSITION_DEFAULT)
             return int(i);
+        if (first < 0)
+            first = int(i);
     }
-    return -1;
+    return first;
 }
 
 MediaClock probeMediaClock(const QString &path)

@@ -21,9 +21,11 @@ struct MediaClock
 
 struct AVFormatContext;
 
-// The video stream libVLC plays: the first in the file's order (MPEG-TS
-// lists its streams as the programme table does, MPEG-PS as they come, as
-// libVLC does), a cover picture left out; -1 when there is none.
+// The video stream libVLC plays: the first marked as the default one
+// (Matroska's default flag, MP4's enabled track), else the first in the
+// file's order (MPEG-TS lists its streams as the programme table does,
+// MPEG-PS as they come, as libVLC does); a cover picture left out, -1 when
+// there is none.
 int playedVideoStream(const AVFormatContext *format);
 
 // Reads the file's start with FFmpeg (as the exact-frame decoder opens it)

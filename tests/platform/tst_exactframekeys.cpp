@@ -16,7 +16,7 @@ namespace {
 
 constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
 
-// The key frames of a file's first video stream, as ffprobe lists its
+// The key frames of a file's video stream, as ffprobe lists its
 // packets: where each starts in the file and when it is shown.
 struct KeyList
 {
@@ -38,7 +38,7 @@ struct KeyList
     int unplaced = 0;
     QString error;
 
-    static KeyList read(const QString &path)
+    static KeyList read(const QString &path, const QString &stream = QStringLiteral("v:0"))
     {
         KeyList list;
         const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
@@ -48,7 +48,7 @@ struct KeyList
         }
         QProcess process;
         process.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                stream, QStringLiteral("-show_entries"),
                                 QStringLiteral("stream=time_base,start_pts:packet=pts,pos,flags"),
                                 QStringLiteral("-of"), QStringLiteral("compact"), path});
         if (!process.waitForFinished(60000) || process.exitCode() != 0) {
@@ -342,29 +342,65 @@ private slots:
                  qPrintable(QStringLiteral("scrambled, ") + summary(scrambled, leading.size())));
     }
 
-    // A VOB with two video streams: libVLC plays the first in stream order,
-    // so the pictures are that stream's and the key frames its own. The
-    // second, at 50 fps, has more frames in the file's first second (which
-    // makes it FFmpeg's pick of the best stream) and groups of another
-    // length.
+    // Two video streams: libVLC plays the one marked as the default, else
+    // the first in stream order, so the pictures are that stream's and the
+    // key frames its own. The frames of the one played carry their numbers;
+    // the other, at 50 fps, has more frames in the file's first second
+    // (which makes it FFmpeg's pick of the best stream where none is
+    // marked) and groups of another length.
+    void twoVideoStreams_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("encode");
+        QTest::addColumn<QString>("played");
+        QTest::addColumn<int>("width");
+        const QString numbers = QStringLiteral(
+            "color=c=gray:s=%1:r=25:d=3,format=gray,"
+            "geq=lum='if(lt(Y\\,H/2)\\,255*mod(floor(N/pow(2\\,floor(X*11/W)))\\,2)\\,255*random(1))'");
+        const QString busy = QStringLiteral("testsrc2=s=%1:r=50:d=3,noise=alls=30:allf=t");
+        const QStringList both{QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"),
+                               QStringLiteral("1:v")};
+        const QStringList h264{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-bf"),
+                               QStringLiteral("2"), QStringLiteral("-g:v:0"), QStringLiteral("12"),
+                               QStringLiteral("-g:v:1"), QStringLiteral("15"), QStringLiteral("-pix_fmt"),
+                               QStringLiteral("yuv420p")};
+        const QStringList secondMarked{QStringLiteral("-disposition:v:0"), QStringLiteral("0"),
+                                       QStringLiteral("-disposition:v:1"), QStringLiteral("default")};
+        // DVD sizes, so that FFmpeg places every key frame.
+        QTest::newRow("MPEG-PS")
+            << "two.vob"
+            << lavfi(numbers.arg(QStringLiteral("720x576"))) + lavfi(busy.arg(QStringLiteral("704x576"))) + both
+                   + QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-b:v:0"),
+                                 QStringLiteral("3M"), QStringLiteral("-b:v:1"), QStringLiteral("8M"),
+                                 QStringLiteral("-maxrate"), QStringLiteral("9M"), QStringLiteral("-bufsize"),
+                                 QStringLiteral("1835k"), QStringLiteral("-bf"), QStringLiteral("2"),
+                                 QStringLiteral("-g:v:0"), QStringLiteral("12"), QStringLiteral("-g:v:1"),
+                                 QStringLiteral("15"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                                 QStringLiteral("-f"), QStringLiteral("vob")}
+            << "v:0" << 720;
+        const QStringList numbersFirst = lavfi(numbers.arg(QStringLiteral("320x240")))
+                                         + lavfi(busy.arg(QStringLiteral("352x288"))) + both + h264;
+        const QStringList numbersSecond = lavfi(busy.arg(QStringLiteral("352x288")))
+                                          + lavfi(numbers.arg(QStringLiteral("320x240"))) + both + h264;
+        QTest::newRow("MPEG-TS") << "two.ts" << numbersFirst + kTs << "v:0" << 320;
+        QTest::newRow("Matroska, none marked")
+            << "twonone.mkv"
+            << numbersFirst + QStringList{QStringLiteral("-disposition:v:0"), QStringLiteral("0"),
+                                          QStringLiteral("-disposition:v:1"), QStringLiteral("0")}
+            << "v:0" << 320;
+        QTest::newRow("Matroska, the second marked") << "two.mkv" << numbersSecond + secondMarked << "v:1" << 320;
+        QTest::newRow("MP4, the second marked") << "two.mp4" << numbersSecond + secondMarked << "v:1" << 320;
+    }
+
     void twoVideoStreams()
     {
-        const QString clip = m_media.make(
-            QStringLiteral("two.vob"),
-            lavfi(QStringLiteral("color=c=gray:s=720x576:r=25:d=3,format=gray,"
-                                 "geq=lum='if(lt(Y\\,H/2)\\,255*mod(floor(N/pow(2\\,floor(X*11/W)))\\,2)"
-                                 "\\,255*random(1))'"))
-                + lavfi(QStringLiteral("testsrc2=s=704x576:r=50:d=3,noise=alls=30:allf=t"))
-                + QStringList{QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"),
-                              QStringLiteral("1:v"), QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
-                              QStringLiteral("-b:v:0"), QStringLiteral("3M"), QStringLiteral("-b:v:1"),
-                              QStringLiteral("8M"), QStringLiteral("-maxrate"), QStringLiteral("9M"),
-                              QStringLiteral("-bufsize"), QStringLiteral("1835k"), QStringLiteral("-bf"),
-                              QStringLiteral("2"), QStringLiteral("-g:v:0"), QStringLiteral("12"),
-                              QStringLiteral("-g:v:1"), QStringLiteral("15"), QStringLiteral("-pix_fmt"),
-                              QStringLiteral("yuv420p"), QStringLiteral("-f"), QStringLiteral("vob")});
+        QFETCH(QString, name);
+        QFETCH(QStringList, encode);
+        QFETCH(QString, played);
+        QFETCH(int, width);
+        const QString clip = m_media.make(name, encode);
         QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
-        const KeyList keys = KeyList::read(clip);
+        const KeyList keys = KeyList::read(clip, played);
         QVERIFY2(keys.error.isEmpty(), qPrintable(keys.error));
         QVERIFY2(keys.unplaced == 0, "key frames listed without their time or place");
         ExactFrameDecoder decoder;
@@ -378,7 +414,7 @@ private slots:
             if (!exact.ok)
                 continue;
             const int shown = frameNumber(exact.picture, 11, exact.picture.height() / 4);
-            if (exact.picture.width() != 720 || shown != ms / 40)
+            if (exact.picture.width() != width || shown != ms / 40)
                 pictures << QStringLiteral("%1 ms: frame %2 at %3 wide").arg(ms).arg(shown).arg(exact.picture.width());
         }
         QVERIFY2(pictures.isEmpty(), qPrintable(QStringLiteral("pictures, ") + summary(pictures, asked)));
@@ -386,11 +422,11 @@ private slots:
     }
 
     // Small frames in MPEG-PS, with sound: several share a packet, and
-    // FFmpeg gives many key frames neither time nor place. The place answered is then at or
-    // before where the key frame starts (its sequence header), so that
-    // reading from there shows it, and past the key frame before; the time
-    // is that of the group's first frame. Asked stepping forward, and each
-    // by a decoder of its own.
+    // FFmpeg gives many key frames neither time nor place. The place
+    // answered is then at or before where the key frame starts (its
+    // sequence header), so that reading from there shows it, and past the
+    // key frame before; the time is that of the group's first frame. Asked
+    // stepping forward, and each by a decoder of its own.
     void keyFramesWithoutTheirPlace_data()
     {
         QTest::addColumn<QString>("name");
