@@ -169,6 +169,7 @@ struct ExactFrameDecoder::State
     Landing decodeAfterSeek(int64_t target, bool fromStart, const std::function<bool()> &cancelled);
     Landing decodeOn(int64_t target, bool fromStart, const std::function<bool()> &cancelled,
                      bool keyInHand = false);
+    // `best` as a picture, converted once however often it is asked for.
     QImage bestPicture()
     {
         if (picturePts != bestPts || picture.isNull()) {
