@@ -548,6 +548,7 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
     result.ok = true;
     result.picture = picture;
     result.timeMs = qBound(from, ms, qMax(from, until - 1));
+    result.untilMs = until;
     if (const auto key = s.keys.keyOf(s.bestPts)) {
         result.keyBytes = key->place;
         result.keyMs = s.toMs(key->pts);

@@ -34,6 +34,8 @@ struct ExactFrame
     // When that key frame is shown, on the clock of `timeMs`; -1 when not
     // known.
     int keyMs = -1;
+    // When the picture's frame gives way to the next one.
+    int untilMs = -1;
 };
 
 // Opens one file and decodes the frame on screen at a time: from the key

@@ -1,11 +1,12 @@
 #include "platform/picturehold.h"
 
-void PictureHold::untilFound(bool fromTheSecond, int untilMs)
+void PictureHold::untilFound(bool fromTheSecond, int untilMs, int earlierMs)
 {
     m_active = true;
     m_searching = true;
     m_fromTheSecond = fromTheSecond;
     m_untilMs = untilMs;
+    m_earlierMs = qMax(0, earlierMs);
     m_since = -1;
     m_lastDue = -1;
 }
@@ -24,12 +25,18 @@ bool PictureHold::found(int placedMs)
     return false;
 }
 
-void PictureHold::untilTime(int ms)
+bool PictureHold::beforeTheSeek(int frameMs) const
+{
+    return m_active && m_searching && m_untilMs >= 0 && frameMs > m_untilMs + kPastTheStartMs;
+}
+
+void PictureHold::untilTime(int ms, int earlierMs)
 {
     m_active = true;
     m_searching = false;
     m_fromTheSecond = false;
     m_untilMs = ms;
+    m_earlierMs = qMax(0, earlierMs);
     m_since = -1;
     m_lastDue = -1;
 }
@@ -40,6 +47,7 @@ void PictureHold::stop()
     m_searching = false;
     m_fromTheSecond = false;
     m_untilMs = -1;
+    m_earlierMs = 0;
 }
 
 bool PictureHold::shown()
@@ -57,7 +65,7 @@ PictureHold::Step PictureHold::withheld(qint64 now, qint64 due, int placedMs)
     if (!m_searching) {
         if (m_since < 0)
             m_since = now;
-        if (placedMs >= m_untilMs || now - m_since > kStartWithinMs) {
+        if (placedMs >= m_untilMs || now - m_since > kStartWithinMs + m_earlierMs) {
             stop();
             return Step::Release;
         }

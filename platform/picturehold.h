@@ -20,12 +20,20 @@ public:
     // picture before its clock runs); `untilMs`: once found, they wait on
     // until one placed at or after it comes (libVLC started at a key frame
     // before the time asked).
-    void untilFound(bool fromTheSecond, int untilMs = -1);
+    // `earlierMs`: libVLC was sent this far before `untilMs` (a key frame
+    // before it), which the wait for it may take on top.
+    void untilFound(bool fromTheSecond, int untilMs = -1, int earlierMs = 0);
     // A picture was found among the file's frames, placed at `placedMs`:
     // true when libVLC's pictures show again now.
     bool found(int placedMs);
-    // The run's pictures wait until one placed at or after `ms` comes.
-    void untilTime(int ms);
+    // A frame found at `frameMs` while a start still looks for its first
+    // picture lies past the start's time: libVLC goes from a key frame at or
+    // before that time, so it is a picture libVLC still had from before its
+    // seek, not one to place the run by.
+    bool beforeTheSeek(int frameMs) const;
+    // The run's pictures wait until one placed at or after `ms` comes;
+    // `earlierMs` as for untilFound.
+    void untilTime(int ms, int earlierMs = 0);
     // Shown again (found, or nothing more to wait for).
     void stop();
     bool active() const { return m_active; }
@@ -52,12 +60,16 @@ public:
     static constexpr int kFoundWithinMs = 600;
     static constexpr int kStartWithinMs = 1500;
     static constexpr int kStallMs = 400;
+    // How far past a start's time its first found picture may lie (libVLC
+    // drops a late picture or two).
+    static constexpr int kPastTheStartMs = 100;
 
 private:
     bool m_active = false;
     bool m_searching = false;
     bool m_fromTheSecond = false;
     int m_untilMs = -1;
+    int m_earlierMs = 0;
     qint64 m_since = -1;
     qint64 m_lastDue = -1;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <QMetaObject>
 #include <QTimer>
@@ -26,12 +27,24 @@ const libvlc_event_type_t kEvents[] = {
 constexpr int kTickMs = 40;
 // Pictures shown closer together than this come in a burst.
 constexpr int kBurstMs = 8;
+// A picture this much farther from the point's own than the one before it
+// is past the point (a thumb's distance, see PictureThumb).
+constexpr double kFartherThanThePoint = 0.02;
 // A picture shown within this time drives the time itself.
 constexpr int kPictureDrivesMs = 100;
 // A picture stays on screen for its whole frame: the time handed on with it
 // runs this far into the frame, so a few milliseconds of jitter in libVLC's
 // reports never hold back a cue that starts on this very picture.
 constexpr int kPictureLeadMs = 10;
+// libVLC's pictures shown at once after its own seek come closer together
+// than this; the first one after such a wait is on time.
+constexpr int kSettleMs = 25;
+// After the point's own frame, the next one comes within this time unless
+// the pictures do not change.
+constexpr int kStillMs = 150;
+// A start's sound waits this long at most for the picture after the
+// point's.
+constexpr int kSoundWaitMs = 150;
 // Later than the end of any file: its exact frame is the file's last.
 constexpr int kPastTheEndMs = std::numeric_limits<int>::max() / 4;
 // libVLC's reports wait this long at most for the media's clock to be read
@@ -67,6 +80,11 @@ VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
     m_ticker->setInterval(kTickMs);
     connect(m_ticker, &QTimer::timeout, this, [this] {
         const qint64 now = m_clock.elapsed();
+        if (m_policy.tick(now))
+            setSound(true);
+        // No picture after the point's (a still picture, the end).
+        if (m_soundWithPicture && now - m_soundOnAt > kSoundWaitMs)
+            soundWithThePicture();
         const qint64 since = m_lastPictureMs < 0 ? -1 : now - m_lastPictureMs;
         if (m_time.isLocked() && since > kPictureStallMs)
             m_time.unlock();
@@ -75,6 +93,10 @@ VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
         if (sinceShown < 0 || sinceShown > kPictureDrivesMs)
             tick();
     });
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(kSettleMs);
+    connect(m_settle, &QTimer::timeout, this, &VlcMediaPlayer::startSettled);
     m_exact = new ExactFrameFetcher(this);
     connect(m_exact, &ExactFrameFetcher::ready, this, &VlcMediaPlayer::exactFrameReady);
     connect(m_exact, &ExactFrameFetcher::matched, this, &VlcMediaPlayer::pictureMatched);
@@ -165,37 +187,49 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
         const PictureThumb thumb = PictureThumb::fromRgb32(static_cast<const uchar *>(picture), size.width(),
                                                            size.height(), size.width() * 4);
         std::lock_guard<std::mutex> lock(self->m_thumbMutex);
+        // The point's frame is the one like ours that is closer to it than
+        // the picture after it: libVLC is there once a picture differs more
+        // again. Pictures that all look alike (a still stretch) tell
+        // nothing; libVLC's time places them.
         const double distance = thumb.distance(self->m_startThumb);
-        if (distance >= 0 && distance <= ThumbMatch::kSameFrame)
+        const double previous = self->m_startPrevious;
+        if (distance >= 0 && previous >= 0 && previous <= ThumbMatch::kSameFrame
+            && distance > previous + kFartherThanThePoint) {
             self->m_startSeen = true;
+            self->m_lookForStart = false;
+        }
+        self->m_startPrevious = distance;
     }
     if (presented == VlcVideoFrames::Presented::Held) {
         if (self->m_withholding && !self->m_withheldPosted.exchange(true))
             QMetaObject::invokeMethod(self, [self] { self->pictureWithheld(); }, Qt::QueuedConnection);
         return;
     }
+    // The sound of a start comes with the picture after the first one at
+    // its point, on time: libVLC's sound may run a little behind its
+    // pictures, and what is before the point is never heard.
+    self->soundWithThePicture();
     // One notice at a time: the GUI paints the newest picture anyway.
     if (!self->m_framePosted.exchange(true))
         QMetaObject::invokeMethod(self, [self] { self->pictureShown(); }, Qt::QueuedConnection);
 }
 
-void VlcMediaPlayer::withholdPictures(bool fromTheSecond, int untilMs)
+void VlcMediaPlayer::withholdPictures(bool fromTheSecond, int untilMs, int earlierMs)
 {
     if (!withholds()) {
         stopHolding();
         m_withholding = false;
         return;
     }
-    m_hold.untilFound(fromTheSecond, untilMs);
+    m_hold.untilFound(fromTheSecond, untilMs, earlierMs);
     m_withholding = true;
     if (!fromTheSecond)
         m_frames.hold();
 }
 
-void VlcMediaPlayer::withholdUntil(int ms, const QImage &picture)
+void VlcMediaPlayer::withholdUntil(int ms, const QImage &picture, int earlierMs)
 {
-    // In MPEG-PS its pictures are found instead.
-    if (withholds() || !m_media || !m_media->isLocalFile())
+    if (!m_media || !m_media->isLocalFile())
         return;
     // libVLC's time places its pictures once it reports from there; the
     // picture at the time, ours, tells libVLC's sooner when it comes (not a
@@ -208,10 +242,14 @@ void VlcMediaPlayer::withholdUntil(int ms, const QImage &picture)
     {
         std::lock_guard<std::mutex> lock(m_thumbMutex);
         m_startThumb = std::move(thumb);
+        m_startPrevious = -1;
     }
     m_startSeen = false;
     m_lookForStart = look;
-    m_hold.untilTime(ms);
+    // In MPEG-PS the pictures are also looked for among the file's frames.
+    if (withholds())
+        return;
+    m_hold.untilTime(ms, earlierMs);
     m_withholding = true;
     m_frames.hold();
 }
@@ -220,15 +258,55 @@ void VlcMediaPlayer::stopHolding()
 {
     m_hold.stop();
     m_lookForStart = false;
+    m_takeFirstPicture = false;
+    m_releaseWithNext = false;
+    m_settle->stop();
 }
 
-void VlcMediaPlayer::stopWithholding()
+void VlcMediaPlayer::startSettled()
+{
+    if (!m_withholding)
+        return;
+    // No picture after the point's own came: the pictures do not change
+    // (a still picture).
+    if (m_releaseWithNext) {
+        m_releaseWithNext = false;
+        stopWithholding();
+        return;
+    }
+    if (!m_takeFirstPicture)
+        return;
+    m_takeFirstPicture = false;
+    double distance = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_thumbMutex);
+        distance = m_startPrevious;
+    }
+    // The point's own frame: the picture after it moves first.
+    if (distance >= 0 && distance <= ThumbMatch::kSameFrame) {
+        m_releaseWithNext = true;
+        m_settle->start(kStillMs);
+        return;
+    }
+    // Unlike the point's own frame: the next one (a flat picture tells
+    // nothing).
+    stopWithholding(distance >= 0);
+}
+
+void VlcMediaPlayer::stopWithholding(bool pastThePoint)
 {
     stopHolding();
     if (!m_withholding)
         return;
     m_withholding = false;
+    // The picture shown now is the frame after the start's point.
+    if (pastThePoint && m_startNextMs > 0)
+        m_time.firstPictureAt(m_startNextMs);
+    m_startNextMs = -1;
     m_frames.release();
+    // The point's picture is back: so is its sound.
+    m_policy.released();
+    setSound(true, true);
     // libVLC's newest picture shows, with its time.
     if (m_time.playing())
         emitTime(m_time.pictureShown(m_pictureDue.load() + kPictureLeadMs));
@@ -246,11 +324,25 @@ void VlcMediaPlayer::pictureWithheld()
     const qint64 due = m_pictureDue.load() + kPictureLeadMs;
     // Pictures come, only off the screen: no stall, no gap.
     m_lastPictureMs = m_clock.elapsed();
+    m_policy.pictureCame(m_lastPictureMs);
     m_lastPictureDue = due;
     m_time.pictureWithheld(due);
     m_search.pictureCame();
-    // libVLC's picture looks like ours at the time asked: it is there.
-    const int placed = m_startSeen.exchange(false) ? m_hold.untilMs() : m_time.pictureTime(due);
+    // libVLC's picture looks like ours at the time asked, or libVLC's own
+    // seek landed on the time (its first picture is the point's, or the
+    // next when the point's begins before the time asked): it is there.
+    if (m_startSeen.exchange(false) || std::exchange(m_releaseWithNext, false)) {
+        stopWithholding(true);
+        return;
+    }
+    // libVLC's own seek lands on the point: it shows a picture or two at
+    // once (the key frame's, then the point's), then plays on time. Once
+    // the burst has settled, the picture it ends on is there.
+    if (m_takeFirstPicture) {
+        m_settle->start(kSettleMs);
+        return;
+    }
+    const int placed = m_time.pictureTime(due);
     switch (m_hold.withheld(m_clock.elapsed(), due, placed)) {
     case PictureHold::Step::Wait:
         return;
@@ -270,6 +362,11 @@ void VlcMediaPlayer::pictureShown()
     m_framePosted = false;
     m_lastPictureMs = m_clock.elapsed();
     m_lastShownMs = m_lastPictureMs;
+    m_policy.pictureCame(m_lastPictureMs);
+    // A start where nothing is held back: its first picture brings the
+    // sound.
+    if (!m_withholding && m_policy.pictureShown())
+        setSound(true, true);
     const qint64 due = m_pictureDue.load() + kPictureLeadMs;
     const qint64 previousDue = m_lastPictureDue;
     m_lastPictureDue = due;
@@ -301,7 +398,10 @@ void VlcMediaPlayer::pictureShown()
 
 void VlcMediaPlayer::askForMatch()
 {
-    if (m_wantThumb || !m_search.wantsLook(m_clock.elapsed()) || !m_media || !m_media->isLocalFile())
+    // The exact frame asked comes first: the decoder answers only its
+    // newest request.
+    if (m_wantThumb || !m_policy.mayLook() || !m_search.wantsLook(m_clock.elapsed()) || !m_media
+        || !m_media->isLocalFile())
         return;
     m_matchRun = m_search.run();
     m_wantThumb = true;
@@ -356,6 +456,11 @@ void VlcMediaPlayer::pictureMatched(int request, int ms)
         m_time.unlock();
         return;
     case PictureSearch::Verdict::Lock:
+        if (m_withholding && m_hold.beforeTheSeek(ms)) {
+            // Looked for again with the next pictures.
+            m_search.lost();
+            return;
+        }
         emitTime(m_time.locked(ms, m_matchDue));
         // Found before a start's time (libVLC started at a key frame before
         // it): its pictures up to that time stay off.
@@ -393,8 +498,13 @@ void VlcMediaPlayer::mediaClockProbed(int media, const MediaClock &clock)
     m_mediaClock = clock;
     m_clockKnown = true;
     m_search.setMedia(clock.streamClock, clock.exactLead);
+    m_policy.setMedia(!clock.streamClock ? StartPolicy::Seeking::Time
+                      : clock.exactLead  ? StartPolicy::Seeking::KeyTime
+                                         : StartPolicy::Seeking::KeyPlace,
+                      m_media && m_media->isLocalFile(), clock.leadMs);
     m_time.setLead(clock.leadMs);
     m_time.setFirstPictureOnTime(!clock.streamClock);
+    m_time.setReportsWander(clock.streamClock && !clock.exactLead);
 }
 
 void VlcMediaPlayer::emitTime(int ms)
@@ -447,6 +557,7 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         post([self, at] {
             // The pending pause stays until libVLC reports it done.
             if (self->m_pendingPause && self->m_core) {
+                ++self->m_pausesAsked;
                 libvlc_media_player_set_pause(self->m_core, 1);
             } else {
                 // A pause undone before its report came: libVLC's pictures
@@ -469,10 +580,17 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     }
     case libvlc_MediaPlayerPaused: {
         const qint64 at = self->m_time.now();
-        post([self, at] {
+        postCurrent([self, at] {
             // Not asked, or undone by a resume since: nothing stands still.
             const bool asked = self->m_pendingPause;
             self->m_pendingPause = false;
+            // libVLC pauses by itself only at the end.
+            const bool expected = self->m_pausesAsked > 0;
+            self->m_pausesAsked = qMax(0, self->m_pausesAsked - 1);
+            if (!expected && self->m_endedAt < 0) {
+                self->reachedEnd();
+                return;
+            }
             if (asked) {
                 self->m_ticker->stop();
                 // The pause stands at the picture libVLC left on screen; our
@@ -508,24 +626,8 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     case libvlc_MediaPlayerEndReached:
         postCurrent([self] {
             self->m_pendingPause = false;
-            self->timeStopped();
-            // libVLC ends a file it cannot demux (not a media file at all)
-            // like a played one; without a single track it is an error. A
-            // played media may have given its tracks back by now: what it
-            // showed while playing counts.
-            if (!self->m_mediaPlayed && self->m_media && self->m_media->core()) {
-                libvlc_media_track_t **tracks = nullptr;
-                const unsigned count = libvlc_media_tracks_get(self->m_media->core(), &tracks);
-                libvlc_media_tracks_release(tracks, count);
-                if (count == 0) {
-                    emit self->error();
-                    emit self->stateChanged();
-                    return;
-                }
-            }
-            self->ended();
-            emit self->end();
-            emit self->stateChanged();
+            if (self->m_endedAt < 0)
+                self->reachedEnd();
         });
         break;
     case libvlc_MediaPlayerEncounteredError:
@@ -580,6 +682,8 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         const int count = event->u.media_player_vout.new_count;
         post([self, count] {
             self->m_mediaPlayed = self->m_mediaPlayed || count > 0;
+            if (count > 0)
+                self->m_policy.setPictures(true);
             emit self->vout(count);
         });
         break;
@@ -587,6 +691,32 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     default:
         break;
     }
+}
+
+void VlcMediaPlayer::reachedEnd()
+{
+    timeStopped();
+    // libVLC ends a file it cannot demux (not a media file at all) like a
+    // played one; without a single track it is an error. A played media may
+    // have given its tracks back by now: what it showed while playing counts.
+    if (!m_mediaPlayed && m_media && m_media->core()) {
+        libvlc_media_track_t **tracks = nullptr;
+        const unsigned count = libvlc_media_tracks_get(m_media->core(), &tracks);
+        libvlc_media_tracks_release(tracks, count);
+        if (count == 0) {
+            emit error();
+            emit stateChanged();
+            return;
+        }
+    }
+    // Nothing held back stays so at the end.
+    m_policy.released();
+    setSound(true);
+    stopHolding();
+    m_withholding = false;
+    ended();
+    emit end();
+    emit stateChanged();
 }
 
 void VlcMediaPlayer::ended()
@@ -608,38 +738,134 @@ void VlcMediaPlayer::ended()
     emitTime(m_time.paused(at));
 }
 
-void VlcMediaPlayer::restart(int from, double keyAt)
+void VlcMediaPlayer::setSound(bool on, bool withTheNextPicture)
 {
-    // An ended libVLC plays again only after a stop; what that stop reports
-    // belongs to the old run, and so does a picture it still shows while it
-    // stops: the picture on screen stays until the new run has one.
-    libvlc_media_player_stop(m_core);
-    // The play head's picture, ours, before libVLC has one.
+    if (m_soundOn == on)
+        return;
+    m_soundOn = on;
+    if (!m_core)
+        return;
+    if (on && withTheNextPicture) {
+        m_soundOnAt = m_clock.elapsed();
+        m_soundWithPicture = true;
+        return;
+    }
+    m_soundWithPicture = false;
+    libvlc_audio_set_mute(m_core, on ? 0 : 1);
+}
+
+void VlcMediaPlayer::soundWithThePicture()
+{
+    if (m_soundWithPicture.exchange(false))
+        libvlc_audio_set_mute(m_core, 0);
+}
+
+void VlcMediaPlayer::carryOut(const StartPolicy::Command &command)
+{
+    using Do = StartPolicy::Command::Do;
+    switch (command.what) {
+    case Do::Nothing:
+    case Do::Resume:
+        return;
+    case Do::AskExact:
+        setSound(m_policy.soundOn());
+        m_policy.startBegan(m_clock.elapsed());
+        if (!requestExactFrame(command.fromMs)) {
+            // Not ours to decode after all: libVLC's own seek.
+            m_policy.exactAnswered(false, StartPolicy::Key());
+            if (m_core)
+                libvlc_media_player_set_time(m_core, libvlc_time_t(command.fromMs + m_mediaClock.leadMs));
+        }
+        return;
+    case Do::LibVlcSeek:
+        setSound(m_policy.soundOn());
+        m_policy.startBegan(m_clock.elapsed());
+        if (m_core)
+            libvlc_media_player_set_time(m_core, libvlc_time_t(command.libVlcTimeMs));
+        return;
+    case Do::Start:
+        startAt(command);
+        return;
+    }
+}
+
+void VlcMediaPlayer::startAt(const StartPolicy::Command &command)
+{
+    if (!m_core)
+        return;
+    const int from = command.fromMs;
+    setSound(m_policy.soundOn());
+    m_policy.startBegan(m_clock.elapsed());
+    // The play head's picture, ours, stays until libVLC's is placed: libVLC
+    // lands where it can, before the point.
+    if (command.fresh) {
+        restartFresh();
+        return;
+    }
     const QImage shown = m_frames.current();
-    m_frames.releaseOnNextPicture();
+    m_frames.hold();
     m_frames.restarted();
-    ++m_mediaSerial;
+    m_exact->cancel();
+    m_exactRequest = 0;
+    m_policy.exactDropped();
+    m_exactTime = -1;
+    m_endedAt = -1;
     timeStopped();
     newRun(true);
-    // A start from the play head keeps its picture until libVLC's is
-    // placed: libVLC lands where it can, often a little before or after.
-    withholdPictures(from <= 0, from > 0 ? from : -1);
-    // The play head moves with the new run's first picture.
+    withholdPictures(false, from, command.earlierMs);
+    // The play head moves with the run's first picture at the point.
     m_time.started(from);
-    libvlc_media_player_play(m_core);
-    if (from <= 0)
-        return;
-    // Where libVLC's time is no guide its seek lands far off (MPEG-PS: it
-    // goes by an average rate); the key frame's place in the file is exact.
-    if (withholds() && keyAt >= 0)
-        libvlc_media_player_set_position(m_core, float(keyAt));
+    if (command.byPlace)
+        libvlc_media_player_set_position(m_core, float(command.place));
     else
-        libvlc_media_player_set_time(m_core, libvlc_time_t(from));
-    withholdUntil(from, shown);
-    // libVLC's own time answers 0 until its seek has taken effect.
+        libvlc_media_player_set_time(m_core, libvlc_time_t(command.libVlcTimeMs));
+    withholdUntil(from, shown, command.earlierMs);
+    m_startNextMs = command.nextMs;
+    m_takeFirstPicture = m_hold.active() && !command.byPlace && command.earlierMs == 0 && !m_mediaClock.streamClock;
+    // libVLC's own time answers the old place until its seek has taken
+    // effect.
     m_restartFrom = from;
     // libVLC's reports from before the seek took effect are not handed on.
     m_time.seeked(from);
+    switch (libvlc_media_player_get_state(m_core)) {
+    case libvlc_Playing:
+        // A seek while playing (or a pause not made yet, which this
+        // undoes): libVLC's clock runs on from here.
+        m_time.runningFrom(m_time.now());
+        m_ticker->start();
+        libvlc_media_player_set_pause(m_core, 0);
+        break;
+    case libvlc_Paused:
+        libvlc_media_player_set_pause(m_core, 0);
+        break;
+    default:
+        libvlc_media_player_play(m_core);
+        break;
+    }
+}
+
+void VlcMediaPlayer::restartFresh()
+{
+    m_exact->cancel();
+    m_exactRequest = 0;
+    m_policy.exactDropped();
+    m_exactTime = -1;
+    m_endedAt = -1;
+    // What the stop reports belongs to the old run, and so does a picture
+    // libVLC still shows while it stops: the picture on screen stays until
+    // the new run has one.
+    libvlc_media_player_stop(m_core);
+    m_frames.hold();
+    m_frames.releaseOnNextPicture();
+    m_frames.restarted();
+    ++m_mediaSerial;
+    m_pausesAsked = 0;
+    timeStopped();
+    newRun(true);
+    // libVLC shows its first picture at once, before its clock runs.
+    withholdPictures(true);
+    m_time.started(0);
+    libvlc_media_player_play(m_core);
 }
 
 void VlcMediaPlayer::setVideoWidget(VlcWidgetVideo *widget)
@@ -654,8 +880,11 @@ void VlcMediaPlayer::setVideoWidget(VlcWidgetVideo *widget)
 void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
     m_pendingPause = false;
-    m_restartOnResume = false;
-    m_restartAtExact = false;
+    m_pausesAsked = 0;
+    m_policy.reset();
+    m_policy.setMedia(StartPolicy::Seeking::Time, media && media->isLocalFile(), 0);
+    m_policy.setPictures(false);
+    setSound(true);
     stopHolding();
     m_withholding = false;
     m_media = media;
@@ -674,11 +903,16 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
     m_time.setLead(0);
     m_time.setPictures(false);
     m_time.setFirstPictureOnTime(true);
+    m_time.setReportsWander(false);
     // Nothing of the previous media stays on the surface.
     m_frames.clear();
     m_lastPictureMs = -1;
     m_lastShownMs = -1;
     emit frameReady();
+    // libVLC pauses at the end instead of ending: playing again goes on
+    // with the input it has, the sound and the picture as they were set.
+    if (media && media->core())
+        libvlc_media_add_option(media->core(), ":play-and-pause");
     if (m_core)
         libvlc_media_player_set_media(m_core, media ? media->core() : nullptr);
     // After the old media is gone: whatever it still reported carries the
@@ -709,22 +943,16 @@ void VlcMediaPlayer::play()
         return;
     }
     m_pendingPause = false;
-    m_restartOnResume = false;
     const int endedAt = m_endedAt;
-    m_endedAt = -1;
     if (endedAt < 0) {
         dropExactFrame();
         if (m_core)
             libvlc_media_player_play(m_core);
         return;
     }
-    m_exact->cancel();
-    m_exactRequest = 0;
-    m_exactTime = -1;
-    // The play head's picture stays until libVLC has one of its own.
-    m_frames.hold();
-    if (m_core)
-        restart(endedAt >= m_endMs ? 0 : endedAt);
+    // libVLC stands paused at the end: it goes to the play head, or to the
+    // start while the play head is still at the end.
+    carryOut(m_policy.playFromEnd(endedAt >= m_endMs ? 0 : endedAt));
 }
 
 void VlcMediaPlayer::pause()
@@ -741,15 +969,27 @@ void VlcMediaPlayer::pause()
     // answers Paused, so a quick play after pause resumes instead of pausing
     // twice. The time holds from here; the pause reports the exact one.
     m_pendingPause = true;
-    m_restartAtExact = false;
+    // A start that had not reached its point yet: the pause stands at the
+    // point, and playing on starts there again.
+    const bool midStart = m_policy.starting() || m_policy.waitsForExact();
+    const int startFrom = m_policy.waitsForExact() ? m_exactTarget : m_policy.startingFromMs();
+    m_policy.pauseAsked();
     stopHolding();
     m_withholding = false;
     m_ticker->stop();
     m_pausePictureMs = m_time.lastHandedOn();
     m_seekedWhilePausing = false;
     m_time.paused(-1);
-    if (libvlc_media_player_can_pause(m_core))
+    if (midStart && startFrom >= 0) {
+        m_seekedWhilePausing = true;
+        if (m_exactRequest == 0 || m_exactTarget != startFrom)
+            requestExactFrame(startFrom);
+        m_time.seeked(startFrom);
+    }
+    if (libvlc_media_player_can_pause(m_core)) {
+        ++m_pausesAsked;
         libvlc_media_player_set_pause(m_core, 1);
+    }
 }
 
 bool VlcMediaPlayer::restartsAfterPausedSeek() const
@@ -765,33 +1005,37 @@ bool VlcMediaPlayer::withholds() const
 void VlcMediaPlayer::resume()
 {
     m_pendingPause = false;
-    if (m_restartOnResume && m_core) {
-        m_restartOnResume = false;
-        const int from = qMax(0, m_exactTime >= 0 ? m_exactTime : m_time.lastHandedOn());
-        const double keyAt = m_exactTime >= 0 ? m_exactKeyAt : -1;
-        dropExactFrame(true);
-        restart(from, keyAt);
+    const StartPolicy::Command command = m_policy.playAsked();
+    if (command.what == StartPolicy::Command::Do::Start) {
+        carryOut(command);
         return;
     }
-    // Where libVLC's next pictures are withheld, the paused one stays.
-    dropExactFrame(withholds());
+    // libVLC plays on from the picture it paused on: its pictures show as
+    // they come, in order; after a seek libVLC made itself (a file we do
+    // not decode) they wait until one is found.
+    const bool fresh = m_time.seekedWhilePaused();
+    const int nextMs = m_exactTime >= 0 && m_exactKey.timeMs == m_exactTime ? m_exactKey.nextMs : -1;
+    dropExactFrame(fresh && withholds());
     if (!m_core)
         return;
-    // After a seek libVLC starts anew from where it landed.
-    const bool fresh = m_time.seekedWhilePaused();
     newRun(fresh);
-    withholdPictures(fresh);
-    // libVLC's clock goes on from now.
+    if (fresh) {
+        withholdPictures(true);
+    } else {
+        stopHolding();
+        m_withholding = false;
+    }
     if (m_time.lastHandedOn() >= 0)
-        m_time.resumed();
+        m_time.resumed(nextMs);
     libvlc_media_player_set_pause(m_core, 0);
 }
 
 void VlcMediaPlayer::stop()
 {
     m_pendingPause = false;
-    m_restartOnResume = false;
-    m_restartAtExact = false;
+    m_pausesAsked = 0;
+    m_policy.reset();
+    setSound(true);
     stopHolding();
     m_withholding = false;
     m_endedAt = -1;
@@ -849,32 +1093,40 @@ void VlcMediaPlayer::setTime(int ms)
     m_restartFrom = -1;
     if (m_pendingPause)
         m_seekedWhilePausing = true;
-    if (m_time.playing())
+    const bool playing = m_time.playing();
+    if (playing)
         newRun(true);
-    // An ended libVLC has nothing to seek in: the play head moves, and
-    // playing starts there. Neither is a paused one asked to seek: once
+    // An ended libVLC (paused at the end) is not asked to seek: the play
+    // head moves, and playing starts there. Neither is a paused one: once
     // playing again, libVLC shows pictures it had from before the seek first
     // (in MPEG-PS out of order, and broken ones), while its reports already
-    // stand at the new place; playing starts afresh from the play head
-    // instead.
-    m_restartAtExact = false;
-    if (m_endedAt >= 0)
+    // stand at the new place; playing starts from the play head instead.
+    bool exact = false;
+    bool libVlcSeeks = false;
+    if (m_endedAt >= 0) {
         m_endedAt = qMax(0, ms);
-    else if (restartsAfterPausedSeek() && (m_pendingPause || state() == Vlc::Paused))
-        m_restartOnResume = true;
-    else if (withholds() && m_time.playing())
-        // libVLC's own seek in MPEG-PS lands far off: it restarts from the
-        // key frame our decoder finds.
-        m_restartAtExact = true;
-    else
-        libvlc_media_player_set_time(m_core, libvlc_time_t(ms));
-    if ((m_endedAt < 0 && state() != Vlc::Paused && !m_restartAtExact) || !requestExactFrame(ms))
+        m_policy.seekedWhileStill(m_endedAt);
+        exact = requestExactFrame(ms);
+    } else if (restartsAfterPausedSeek() && (m_pendingPause || state() == Vlc::Paused)) {
+        m_policy.seekedWhileStill(ms);
+        exact = requestExactFrame(ms);
+    } else if (state() == Vlc::Paused) {
+        libvlc_media_player_set_time(m_core, libvlc_time_t(ms + m_mediaClock.leadMs));
+    } else {
+        const StartPolicy::Command command = m_policy.seekedWhilePlaying(ms);
+        libVlcSeeks = command.what == StartPolicy::Command::Do::LibVlcSeek;
+        carryOut(command);
+        exact = m_exactRequest != 0;
+        // Started there: its pictures wait for the point.
+        if (command.what == StartPolicy::Command::Do::Start)
+            exact = true;
+    }
+    if (!exact)
         dropExactFrame();
-    if (m_time.playing()) {
+    if (playing && (libVlcSeeks || m_exactRequest != 0)) {
         withholdPictures(false);
-        // libVLC's own seek lands on the frame asked in MP4 and Matroska;
-        // in MPEG-TS a little before or after it.
-        if (m_mediaClock.streamClock)
+        // libVLC's own seek lands on the frame asked in MP4 and Matroska.
+        if (m_mediaClock.streamClock && libVlcSeeks)
             withholdUntil(ms);
     }
     if (!m_media)
@@ -900,6 +1152,7 @@ bool VlcMediaPlayer::requestExactFrame(int ms)
     dropMatch();
     m_exactTarget = ms;
     m_exactRequest = m_exact->request(m_media->currentLocation(), m_mediaSerial.load(), ms);
+    m_policy.exactAsked();
     return true;
 }
 
@@ -919,31 +1172,29 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
     if (!frame.ok) {
         // A file we cannot decode (a turned picture): libVLC's own seek
         // shows the new place after all.
-        if ((m_restartOnResume || m_restartAtExact) && m_core) {
-            m_restartOnResume = false;
-            m_restartAtExact = false;
-            libvlc_media_player_set_time(m_core, libvlc_time_t(m_exactTarget));
-        }
+        const StartPolicy::Command command = m_policy.exactAnswered(false, StartPolicy::Key());
         dropExactFrame();
+        carryOut(command);
         emit frameReady();
         return;
     }
     m_frames.showHeld(frame.picture);
     m_exactTime = frame.timeMs;
+    m_exactKey = StartPolicy::Key();
+    m_exactKey.timeMs = frame.timeMs;
+    m_exactKey.keyMs = frame.keyMs;
+    m_exactKey.nextMs = frame.untilMs;
     // A little before the key frame, so that it is read whole (libVLC's
     // position is a float, and it reads on from the next pack).
-    m_exactKeyAt = -1;
     if (frame.keyBytes >= 0 && frame.fileBytes > 0) {
         const double before = 4096.0 + double(frame.fileBytes) / double(1 << 22);
-        m_exactKeyAt = qMax(0.0, double(frame.keyBytes) - before) / double(frame.fileBytes);
+        m_exactKey.keyAt = qMax(0.0, double(frame.keyBytes) - before) / double(frame.fileBytes);
     }
-    if (m_restartAtExact && m_core) {
+    const StartPolicy::Command command = m_policy.exactAnswered(true, m_exactKey);
+    if (command.what != StartPolicy::Command::Do::Nothing) {
         // A seek while playing: the new place's picture shows until
         // libVLC's is found there.
-        m_restartAtExact = false;
-        const double keyAt = m_exactKeyAt;
-        dropExactFrame(true);
-        restart(frame.timeMs, keyAt);
+        carryOut(command);
         emit frameReady();
         return;
     }
@@ -964,6 +1215,7 @@ void VlcMediaPlayer::dropExactFrame(bool keepPicture)
 {
     m_exact->cancel();
     m_exactRequest = 0;
+    m_policy.exactDropped();
     dropMatch();
     m_exactTime = -1;
     if (!keepPicture)
@@ -981,6 +1233,9 @@ Vlc::State VlcMediaPlayer::state() const
         return Vlc::Idle;
     if (m_pendingPause)
         return Vlc::Paused;
+    // libVLC stands paused at the end.
+    if (m_endedAt >= 0)
+        return Vlc::Ended;
     switch (libvlc_media_player_get_state(m_core)) {
     case libvlc_NothingSpecial: return Vlc::Idle;
     case libvlc_Opening: return Vlc::Opening;

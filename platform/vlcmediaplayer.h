@@ -11,6 +11,7 @@
 #include "platform/mediaclock.h"
 #include "platform/picturehold.h"
 #include "platform/picturesearch.h"
+#include "platform/startpolicy.h"
 #include "platform/exactframe.h"
 #include "platform/vlcmedia.h"
 #include "platform/vlctimesource.h"
@@ -83,11 +84,11 @@ public:
     int time() const;
     // Seeks; timeChanged reports the new time next in the event loop. While
     // paused or ended the picture shown is the exact frame at the new time,
-    // decoded by us, and libVLC starts afresh from there when playing again
-    // (its own seek shows pictures of the old place first, and an ended
-    // libVLC shows nothing new); a file we cannot decode is seeked and shows
-    // libVLC's picture. At the end the play head is on the last frame, shown
-    // exactly.
+    // decoded by us, and playing again starts there (see StartPolicy: libVLC
+    // is sent to a place before it, its pictures and its sound kept off up
+    // to the time); while playing the same start is made at once; a file we
+    // cannot decode is seeked and shows libVLC's picture. At the end (libVLC
+    // pauses there) the play head is on the last frame, shown exactly.
     void setTime(int ms);
     int length() const;
     Vlc::State state() const;
@@ -147,13 +148,17 @@ private:
     // short while at most), so the picture and the play head change
     // together; a start shows its first picture at once.
     // `untilMs`: once found, until a picture at that time (a start there).
-    void withholdPictures(bool fromTheSecond, int untilMs = -1);
+    void withholdPictures(bool fromTheSecond, int untilMs = -1, int earlierMs = 0);
     // A start at ms: libVLC's pictures before it are kept off the screen,
     // the play head's picture (`picture`, ours) stays until libVLC's time
     // places one at ms (MPEG-TS) or one looks like it.
-    void withholdUntil(int ms, const QImage &picture = QImage());
+    void withholdUntil(int ms, const QImage &picture = QImage(), int earlierMs = 0);
     void stopHolding();
-    void stopWithholding();
+    // libVLC's pictures after its own seek have settled.
+    void startSettled();
+    // `pastThePoint`: libVLC's picture now is the frame after a start's
+    // point.
+    void stopWithholding(bool pastThePoint = false);
     void pictureWithheld();
     void mediaClockProbed(int media, const MediaClock &clock);
     // While playing in a stream container: finds the picture now due among
@@ -172,16 +177,31 @@ private:
     void dropExactFrame(bool keepPicture = false);
     // libVLC reached the end: the play head goes to the last frame.
     void ended();
-    // libVLC plays an ended media only from a new start, at `from`.
-    // `keyAt`: where, as a fraction of the file, the key frame before it
-    // lies (-1 when not known).
-    void restart(int from, double keyAt = -1);
+    // Carries out what the start policy answers.
+    void carryOut(const StartPolicy::Command &command);
+    // Starts at the command's point on libVLC's input as it is (paused, or
+    // paused at the end): libVLC goes to the command's place, its pictures
+    // and its sound stay off until the point's picture comes.
+    void startAt(const StartPolicy::Command &command);
+    // libVLC starts its input anew, from the start of the file.
+    void restartFresh();
+    // libVLC reached the end of the media (it pauses there, so that playing
+    // again needs no new start of its input).
+    void reachedEnd();
+    // The sound heard, or not (libVLC's own mute; the volume stays the
+    // user's). `withTheNextPicture`: on once libVLC shows its next picture.
+    void setSound(bool on, bool withTheNextPicture = false);
+    // Called with each new picture shown, on libVLC's thread.
+    void soundWithThePicture();
 
     libvlc_media_player_t *m_core = nullptr;
     VlcAudio *m_audio = nullptr;
     QPointer<VlcMedia> m_media;
     QPointer<VlcWidgetVideo> m_videoWidget;
     bool m_pendingPause = false;
+    // Pauses asked of libVLC whose report has not come: a report beyond
+    // them is libVLC's own pause at the end.
+    int m_pausesAsked = 0;
     bool m_mediaPlayed = false; // had a length, a time or a picture
     std::atomic<int> m_mediaSerial{0};
     VlcVideoFrames m_frames;
@@ -199,7 +219,7 @@ private:
     int m_exactRequest = 0; // the request the surface waits for, 0 when none
     int m_exactTarget = -1;
     int m_exactTime = -1;   // the time of the exact frame shown, -1 when none
-    double m_exactKeyAt = -1; // where its key frame lies, a fraction of the file
+    StartPolicy::Key m_exactKey; // its key frame
     // While libVLC has ended: the play head (-1 otherwise), the end's own
     // position and the request that finds it.
     int m_endedAt = -1;
@@ -216,11 +236,18 @@ private:
     int m_pausePictureMs = -1;
     // A seek was made while pausing: the pause keeps the seek's time.
     bool m_seekedWhilePausing = false;
-    // Seeked while paused without libVLC: playing again restarts there.
-    bool m_restartOnResume = false;
-    // Seeked while playing in MPEG-PS: libVLC restarts once our exact frame,
-    // and its key frame's place, are found.
-    bool m_restartAtExact = false;
+    // Where and how playing starts, and the sound meanwhile.
+    StartPolicy m_policy;
+    bool m_soundOn = true;
+    std::atomic<bool> m_soundWithPicture{false};
+    qint64 m_soundOnAt = -1;
+    // libVLC's own seek lands on the point: the picture its first burst
+    // ends on is there; or the point's own frame, and the next is there.
+    bool m_takeFirstPicture = false;
+    bool m_releaseWithNext = false;
+    // When the frame after the start's point begins, -1 when not known.
+    int m_startNextMs = -1;
+    QTimer *m_settle = nullptr;
     // Looking for libVLC's pictures among the file's frames: a picture's
     // thumb, taken on libVLC's thread when asked, with the time it was due;
     // the look asked for it, and the run it belongs to.
@@ -241,6 +268,7 @@ private:
     // pictures withheld (under m_thumbMutex).
     PictureThumb m_startThumb;
     std::atomic<bool> m_lookForStart{false};
+    double m_startPrevious = -1; // the last withheld picture's distance from it
     std::atomic<bool> m_startSeen{false};
     std::atomic<bool> m_withheldPosted{false};
 };

@@ -75,7 +75,7 @@ bool VlcTimeSource::waitsForPicture(qint64 now)
 {
     if (!m_awaitPicture || !m_pictures)
         return false;
-    if (now - m_awaitSince < kFirstPictureWaitMs)
+    if (now - m_awaitSince < m_awaitMs)
         return true;
     // No new picture, but libVLC's clock runs past the run's start: the
     // picture stands still (a still picture, a black stretch), and the time
@@ -110,6 +110,16 @@ int VlcTimeSource::pictureShown(qint64 at)
         // The first picture of the run: where it stands is exact, also
         // behind what was handed on before.
         m_awaitPicture = false;
+        if (m_resumedRun) {
+            // In stream containers libVLC plays on a moment after it was
+            // asked, and its reports wander: the pictures lead from this
+            // one on, as they did before the pause.
+            m_resumedRun = false;
+            m_locked = true;
+            m_lockMs = m_runFrom;
+            m_lockClock = at;
+            return handOnForward(m_runFrom);
+        }
         if (m_locked || m_anchored)
             return handOn(qMax<qint64>(estimate(at), m_runFrom));
         if (m_firstPictureOnTime) {
@@ -142,10 +152,20 @@ void VlcTimeSource::started(int fromMs)
     m_awaitSince = m_clock();
     m_runFrom = qMax(0, fromMs);
     m_seekedWhilePaused = false;
+    m_resumedRun = false;
+    m_awaitMs = kFirstPictureWaitMs;
 }
 
-void VlcTimeSource::resumed()
+void VlcTimeSource::firstPictureAt(int ms)
 {
+    if (m_awaitPicture)
+        m_runFrom = qMax(m_runFrom, ms);
+}
+
+void VlcTimeSource::resumed(int nextMs)
+{
+    m_resumedRun = false;
+    m_awaitMs = kFirstPictureWaitMs;
     if (m_seekedWhilePaused || m_last < 0) {
         const bool awaitingSeek = m_awaitingSeek;
         started(qMax(0, m_last));
@@ -163,9 +183,14 @@ void VlcTimeSource::resumed()
     // Where libVLC's clock stood, never behind the picture it left on
     // screen (its reports wander in MPEG-PS).
     m_anchorMs = qMax<qint64>(m_pausedAt, m_last);
-    // The paused picture's time: the run's first picture is not put before it.
-    m_runFrom = qMax(0, m_last);
+    // The paused picture's time: the run's first picture is not put before
+    // it; the frame after it, when known.
+    m_runFrom = qMax(qMax(0, m_last), nextMs);
     m_anchorClock = m_clock();
+    if (m_reportsWander) {
+        m_resumedRun = true;
+        m_awaitMs = kResumePictureWaitMs;
+    }
 }
 
 int VlcTimeSource::paused(int ms, qint64 at)

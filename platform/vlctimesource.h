@@ -42,6 +42,9 @@ public:
     // stands for the run's start; in stream containers the first picture of
     // a start is shown at once, before libVLC's clock reaches it.
     void setFirstPictureOnTime(bool on) { m_firstPictureOnTime = on; }
+    // libVLC's reports wander (MPEG-PS): after a pause the pictures lead the
+    // time again from libVLC's first new one.
+    void setReportsWander(bool on) { m_reportsWander = on; }
 
     // libVLC's own time report (its own time, before the lead is taken
     // off), made at the clock time `at` (now when -1).
@@ -61,10 +64,15 @@ public:
 
     // A run starts at `fromMs` (a start, a restart from the play head).
     void started(int fromMs = 0);
-    // Playback goes on after a pause: libVLC's clock runs on from now, from
-    // where it stood when it paused. A seek made while paused makes it a new
-    // run from the time last handed on.
-    void resumed();
+    // The run's first picture, still to be shown, is known to stand for
+    // `ms` (the frame after a start's point).
+    void firstPictureAt(int ms);
+    // Playback goes on after a pause: libVLC's clock runs on from where it
+    // stood when it paused, from its first new picture (in stream
+    // containers libVLC takes a moment to play on), which stands for
+    // `nextMs` when known (the frame after the paused one). A seek made
+    // while paused makes it a new run from the time last handed on.
+    void resumed(int nextMs = -1);
     // libVLC paused at ms: exact, the estimate stops. -1: holds until then
     // (the pause is asked now). `at`: the moment libVLC's clock stopped,
     // which a run after the pause goes on from (the moment asked if none).
@@ -107,6 +115,9 @@ public:
     // picture none comes (libVLC's pictures are all the same), and the time
     // goes on with the sound.
     static constexpr int kFirstPictureWaitMs = 60;
+    // After a pause libVLC plays on in stream containers only after this
+    // long at most: the run waits so long for its first new picture.
+    static constexpr int kResumePictureWaitMs = 250;
 
 private:
     // The estimate at `now`; may be below 0 while libVLC's clock has not
@@ -123,6 +134,7 @@ private:
     int m_lead = 0;
     bool m_pictures = false;
     bool m_firstPictureOnTime = true;
+    bool m_reportsWander = false;
     bool m_playing = false;
     double m_rate = 1.0;
     int m_length = 0;
@@ -139,6 +151,9 @@ private:
     // The run waits for its first picture, which stands for `m_runFrom`.
     bool m_awaitPicture = false;
     qint64 m_awaitSince = 0;
+    int m_awaitMs = kFirstPictureWaitMs;
+    // The run goes on after a pause: its first picture anchors the time.
+    bool m_resumedRun = false;
     int m_runFrom = 0;
     // Where the estimate stood when libVLC paused, -1 when nowhere.
     qint64 m_pausedAt = -1;

@@ -1,0 +1,171 @@
+#ifndef STARTPOLICY_H
+#define STARTPOLICY_H
+
+#include <QtGlobal>
+
+// Where and how libVLC starts playing at a point, and what the user hears
+// meanwhile. A plain class on the GUI thread: the player hands it what
+// happens (Play, Pause, a seek, our exact frame answered, libVLC's pictures
+// back on screen, a tick) and carries out what it answers.
+//
+// A start at a point (Play after a seek made while paused, a seek while
+// playing, Play again at the end) never lets libVLC start or stop its
+// input anew: libVLC is sent on the input it has, to a place at or before
+// the point from which it shows the point's picture, and the player keeps
+// libVLC's pictures off the screen up to the point. Where that place lies
+// depends on the container:
+// - MP4, Matroska and the like: libVLC's own seek lands on the time asked;
+// - MPEG-TS and M2TS: libVLC's seek lands at the time and its decoder then
+//   waits for the next key frame, so it is sent to the key frame before the
+//   point (known from our exact frame), a little before it;
+// - MPEG-PS: libVLC's time seek goes by an average rate, so it is sent to
+//   the key frame's place in the file.
+// The sound is off from the moment a start is asked until the point's
+// picture is back on screen: libVLC plays the sound from where it lands,
+// before the point, and, at its own start, a stretch twice. Silence while it
+// finds its place is better than sound of the wrong place.
+//
+// One decoder request at a time: while the exact frame of a start (or of a
+// pause) is asked, no look for libVLC's picture may take its place.
+class StartPolicy
+{
+public:
+    enum class Seeking {
+        Time,     // libVLC lands on the time asked
+        KeyTime,  // sent to the key frame's time (MPEG-TS, M2TS)
+        KeyPlace, // sent to the key frame's place in the file (MPEG-PS)
+    };
+    // `decodable`: our decoder reads the file (a local file that is not
+    // turned); where it cannot, libVLC is sent to the time asked.
+    // `leadMs`: how far libVLC's time runs ahead of the pictures.
+    void setMedia(Seeking seeking, bool decodable, int leadMs);
+    // The media shows pictures: without them (sound only) nothing tells
+    // when a start reached its point, and the sound stays on.
+    void setPictures(bool on) { m_pictures = on; }
+    // Stopped, or another media: nothing is pending, the sound is on.
+    void reset();
+
+    // The exact frame a start goes to: its time and where its key frame
+    // lies (time, and place as a fraction of the file); -1 when unknown.
+    struct Key
+    {
+        int timeMs = -1;
+        int keyMs = -1;
+        double keyAt = -1;
+        // When the next frame begins.
+        int nextMs = -1;
+    };
+
+    // What libVLC is told to do.
+    struct Command
+    {
+        enum class Do {
+            Nothing,
+            Resume,    // play on where libVLC paused
+            AskExact,  // ask our exact frame at `fromMs` first; the start follows it
+            Start,     // start at `fromMs`: libVLC goes to `where`, the pictures wait for the point
+            LibVlcSeek // libVLC seeks itself to `fromMs` (a file we do not decode)
+        };
+        Do what = Do::Nothing;
+        int fromMs = -1;
+        // Where libVLC goes for a Start: its time (`byPlace` false) or a
+        // place in the file, a fraction.
+        bool byPlace = false;
+        qint64 libVlcTimeMs = -1;
+        double place = -1;
+        // How far before the point libVLC lands, about: its pictures up to
+        // the point take that long on top of the usual wait.
+        int earlierMs = 0;
+        // When the frame after the point's begins, -1 when not known.
+        int nextMs = -1;
+        // libVLC starts its input afresh from the start of the file instead
+        // (MPEG-PS: after a seek there its decoder shows pictures it kept,
+        // then drops a run of late ones).
+        bool fresh = false;
+    };
+
+    // Play while paused: a start pending goes now, else libVLC plays on.
+    Command playAsked();
+    // Play while ended: the start at `fromMs` (the play head, or the start
+    // of the file when it stands at the end).
+    Command playFromEnd(int fromMs);
+    // A seek while paused or ended: playing on starts there; the exact
+    // frame asked for it tells its key.
+    void seekedWhileStill(int ms);
+    // A seek while playing.
+    Command seekedWhilePlaying(int ms);
+    // Paused: a start that had not reached its point yet is made again
+    // when playing on (the play head stands at its point).
+    void pauseAsked();
+    // The exact frame asked was answered (`ok` false: the file could not be
+    // decoded there). A start waiting for it goes now.
+    Command exactAnswered(bool ok, const Key &key);
+    // libVLC's pictures are on screen again: the start reached its point.
+    void released();
+    // A picture of libVLC's was shown while nothing was held back: a start
+    // where libVLC lands on the time itself reached its point.
+    bool pictureShown();
+    // A picture came at `now`, shown or held back.
+    void pictureCame(qint64 now) { m_pictureAt = now; }
+
+    // The decoder.
+    void exactAsked() { m_exactPending = true; }
+    void exactDropped() { m_exactPending = false; }
+    bool exactPending() const { return m_exactPending; }
+    // A look for libVLC's picture among the file's frames may be asked.
+    bool mayLook() const { return !m_exactPending; }
+
+    // The sound, and the moment (monotonic ms) a start began.
+    bool soundOn() const { return m_soundOn; }
+    // Time goes by: true when the sound comes back on now, the start
+    // having waited too long for its picture (a media without pictures, or
+    // libVLC showing none): kSoundWaitMs without a picture since the start
+    // began, or kSoundLongestMs in all.
+    bool tick(qint64 now);
+    // A start began at `now` (for tick); the sound goes off.
+    void startBegan(qint64 now);
+
+    // Whether a start is pending for playing on, and where.
+    bool startsOnResume() const { return m_pendingFrom >= 0; }
+    int pendingFromMs() const { return m_pendingFrom; }
+    // Whether a seek while playing waits for its exact frame.
+    bool waitsForExact() const { return m_startAtExact; }
+    // A start is under way (asked, its point's picture not back yet).
+    bool starting() const { return m_starting; }
+    int startingFromMs() const { return m_startFrom; }
+
+    // How far before the key frame's time libVLC is sent in MPEG-TS: its
+    // seek goes by the clock reference, which the key frame's packets
+    // follow by up to the lead; a little more reads the key frame whole.
+    static constexpr int kBeforeKeyMs = 300;
+    // Where the key frame is not known, libVLC is sent this far back
+    // (longer than the groups of pictures cameras and broadcasts write).
+    static constexpr int kUnknownKeyBackMs = 2600;
+    static constexpr int kSoundWaitMs = 2000;
+    static constexpr int kSoundLongestMs = 4000;
+
+private:
+    Command startAt(int fromMs, const Key &key);
+
+    Seeking m_seeking = Seeking::Time;
+    bool m_decodable = false;
+    int m_leadMs = 0;
+    // A start for playing on, its key once the exact frame asked for it
+    // came.
+    int m_pendingFrom = -1;
+    Key m_pendingKey;
+    bool m_pendingAwaitsExact = false;
+    // A seek while playing waits for its exact frame.
+    bool m_startAtExact = false;
+    int m_startAtExactMs = -1;
+    bool m_exactPending = false;
+    bool m_starting = false;
+    int m_startFrom = -1;
+    Key m_startKey;
+    bool m_soundOn = true;
+    bool m_pictures = false;
+    qint64 m_startedAt = -1;
+    qint64 m_pictureAt = -1;
+};
+
+#endif // STARTPOLICY_H

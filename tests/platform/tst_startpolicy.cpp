@@ -1,0 +1,207 @@
+#include "platform/startpolicy.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+QString describe(const StartPolicy::Command &command)
+{
+    using Do = StartPolicy::Command::Do;
+    switch (command.what) {
+    case Do::Nothing:
+        return QStringLiteral("nothing");
+    case Do::Resume:
+        return QStringLiteral("resume");
+    case Do::AskExact:
+        return QStringLiteral("exact@%1").arg(command.fromMs);
+    case Do::LibVlcSeek:
+        return QStringLiteral("seek@%1:t%2").arg(command.fromMs).arg(command.libVlcTimeMs);
+    case Do::Start:
+        if (command.fresh)
+            return QStringLiteral("fresh@%1").arg(command.fromMs);
+        if (command.byPlace)
+            return QStringLiteral("start@%1:p%2:e%3").arg(command.fromMs).arg(command.place).arg(command.earlierMs);
+        return QStringLiteral("start@%1:t%2:e%3").arg(command.fromMs).arg(command.libVlcTimeMs).arg(command.earlierMs);
+    }
+    return QString();
+}
+
+// Runs one step, "call[:argument...]", and answers what it gives ("-"
+// where the call answers nothing).
+QString step(StartPolicy &policy, const QStringList &parts)
+{
+    const QString call = parts.value(0);
+    auto arg = [&](int i) { return parts.value(i).toInt(); };
+    if (call == QLatin1String("media")) {
+        const QString kind = parts.value(1);
+        const StartPolicy::Seeking seeking = kind == QLatin1String("keytime")  ? StartPolicy::Seeking::KeyTime
+                                             : kind == QLatin1String("keyplace") ? StartPolicy::Seeking::KeyPlace
+                                                                                 : StartPolicy::Seeking::Time;
+        policy.setMedia(seeking, parts.value(3) != QLatin1String("ours-not"), arg(2));
+        policy.setPictures(true);
+        return QStringLiteral("-");
+    }
+    if (call == QLatin1String("nopictures")) {
+        policy.setPictures(false);
+        return QStringLiteral("-");
+    }
+    if (call == QLatin1String("still")) {
+        policy.seekedWhileStill(arg(1));
+        return QStringLiteral("-");
+    }
+    if (call == QLatin1String("seek"))
+        return describe(policy.seekedWhilePlaying(arg(1)));
+    if (call == QLatin1String("play"))
+        return describe(policy.playAsked());
+    if (call == QLatin1String("end"))
+        return describe(policy.playFromEnd(arg(1)));
+    if (call == QLatin1String("pause")) {
+        policy.pauseAsked();
+        return QStringLiteral("-");
+    }
+    if (call == QLatin1String("exact")) {
+        if (parts.value(1) == QLatin1String("fail"))
+            return describe(policy.exactAnswered(false, StartPolicy::Key()));
+        StartPolicy::Key key;
+        key.timeMs = arg(1);
+        key.keyMs = parts.size() > 2 ? arg(2) : -1;
+        key.keyAt = parts.size() > 3 ? parts.value(3).toDouble() : -1;
+        return describe(policy.exactAnswered(true, key));
+    }
+    if (call == QLatin1String("asked")) {
+        policy.exactAsked();
+        return QStringLiteral("-");
+    }
+    if (call == QLatin1String("dropped")) {
+        policy.exactDropped();
+        return QStringLiteral("-");
+    }
+    if (call == QLatin1String("look"))
+        return QString::number(policy.mayLook() ? 1 : 0);
+    if (call == QLatin1String("began")) {
+        policy.startBegan(arg(1));
+        return QStringLiteral("-");
+    }
+    if (call == QLatin1String("picture")) {
+        policy.pictureCame(arg(1));
+        return QStringLiteral("-");
+    }
+    if (call == QLatin1String("released")) {
+        policy.released();
+        return QStringLiteral("-");
+    }
+    if (call == QLatin1String("shown"))
+        return QString::number(policy.pictureShown() ? 1 : 0);
+    if (call == QLatin1String("tick"))
+        return QString::number(policy.tick(arg(1)) ? 1 : 0);
+    if (call == QLatin1String("sound"))
+        return QString::number(policy.soundOn() ? 1 : 0);
+    if (call == QLatin1String("reset")) {
+        policy.reset();
+        return QStringLiteral("-");
+    }
+    return QStringLiteral("unknown step ") + call;
+}
+
+} // namespace
+
+// Where and how playing starts at a point, and the sound meanwhile.
+class TestStartPolicy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each step is "call[:argument...]=answer". Starts answer
+    // start@<point>:t<libVLC's time>:e<how far before the point libVLC
+    // lands> or start@<point>:p<place in the file>:e<...>; a seek libVLC
+    // makes itself seek@<point>:t<time>; exact@<point> asks our exact frame
+    // first. media:<time|keytime|keyplace>:<lead>[:ours-not] sets the
+    // container; exact:<time>:<key time>:<key place> answers the exact frame.
+    void steps_data()
+    {
+        QTest::addColumn<QString>("steps");
+        // A seek made while paused, then Play.
+        QTest::newRow("MP4: libVLC lands on the time itself")
+            << "media:time:0 still:4600=- exact:4600:4000:0.4=nothing sound=1 play=start@4600:t4600:e0 sound=0";
+        QTest::newRow("MPEG-TS: libVLC goes to its key frame's time, a little before")
+            << "media:keytime:700 still:4600=- exact:4600:4000:0.4=nothing play=start@4600:t3700:e1600 sound=0";
+        QTest::newRow("MPEG-TS, the key frame not known: libVLC goes back further than a group")
+            << "media:keytime:700 still:4600=- play=start@4600:t2700:e2600";
+        QTest::newRow("MPEG-PS: libVLC goes to the key frame's place in the file")
+            << "media:keyplace:300 still:6600=- exact:6600:6120:0.25=nothing play=start@6600:p0.25:e480";
+        QTest::newRow("the exact frame moves the point inside the file's frames")
+            << "media:keytime:700 still:99000=- exact:5960:5000:0.9=nothing play=start@5960:t4700:e1960";
+        QTest::newRow("a second seek before the first frame came: the second point, its own key")
+            << "media:keyplace:0 still:3000=- still:7000=- exact:7000:6000:0.7=nothing play=start@7000:p0.7:e1000";
+        QTest::newRow("a file we do not decode: libVLC's own seek shows the place, then plays on")
+            << "media:keyplace:0 still:3000=- exact:fail=seek@3000:t3000 play=resume sound=1";
+        QTest::newRow("not ours to decode at all: libVLC seeks to the time")
+            << "media:keytime:700:ours-not still:4600=- play=start@4600:t5300:e0";
+        QTest::newRow("the start of the file")
+            << "media:keytime:700 still:0=- exact:0:0:0=nothing play=start@0:t0:e0";
+        QTest::newRow("MPEG-PS, the start of the file: libVLC starts afresh")
+            << "media:keyplace:0 still:0=- exact:0:0:0=nothing play=fresh@0 sound=0";
+        QTest::newRow("a plain pause: playing on goes on, the sound never stops")
+            << "media:keytime:700 pause=- play=resume sound=1 play=resume";
+        // A seek while playing.
+        QTest::newRow("MP4, while playing: libVLC seeks to the time, the sound stops at the click")
+            << "media:time:0 seek:9400=start@9400:t9400:e0 sound=0 released=- sound=1";
+        QTest::newRow("not ours to decode, while playing: libVLC seeks, its first picture brings the sound")
+            << "media:time:0:ours-not seek:9400=seek@9400:t9400 sound=0 shown=1 sound=1";
+        QTest::newRow("MPEG-TS, while playing: the exact frame first, then its key frame")
+            << "media:keytime:500 seek:9400=exact@9400 sound=0 shown=0 exact:9400:8000:0.6=start@9400:t7700:e2200 "
+               "sound=0 released=- sound=1";
+        QTest::newRow("MPEG-PS, while playing: the key frame's place")
+            << "media:keyplace:0 seek:9400=exact@9400 exact:9400:9000:0.6=start@9400:p0.6:e400";
+        QTest::newRow("while playing, the frame could not be decoded: libVLC's own seek")
+            << "media:keyplace:0 seek:9400=exact@9400 exact:fail=seek@9400:t9400";
+        QTest::newRow("a seek while playing replaces a start pending from a paused seek")
+            << "media:keytime:0 still:3000=- seek:8000=exact@8000 exact:8000:7000=start@8000:t6700:e1300 play=resume";
+        // A pause during a start: playing on starts at the point again.
+        QTest::newRow("paused while the exact frame was on its way: its key still counts")
+            << "media:keyplace:0 seek:6600=exact@6600 pause=- exact:6600:6120:0.3=nothing play=start@6600:p0.3:e480";
+        QTest::newRow("paused after libVLC was sent, before the point's picture came")
+            << "media:keyplace:0 seek:6600=exact@6600 exact:6600:6120:0.3=start@6600:p0.3:e480 pause=- "
+               "play=start@6600:p0.3:e480";
+        QTest::newRow("paused after the point's picture came: a plain pause")
+            << "media:keytime:0 still:5000=- play=start@5000:t2400:e2600 released=- pause=- play=resume";
+        // Play again at the end.
+        QTest::newRow("at the end: from the start")
+            << "media:keytime:700 end:0=start@0:t0:e0 sound=0";
+        QTest::newRow("a seek made at the end: from there, with its key")
+            << "media:keyplace:0 still:2000=- exact:2040:1500:0.2=nothing end:2040=start@2040:p0.2:e540";
+        // The sound.
+        QTest::newRow("a media without pictures keeps its sound")
+            << "media:time:0 nopictures=- seek:4000=start@4000:t4000:e0 sound=1 still:7000=- play=start@7000:t7000:e0 sound=1";
+        QTest::newRow("no picture for long after a start: the sound comes back")
+            << "media:time:0 still:3000=- play=start@3000:t3000:e0 began:100=- tick:2000=0 tick:2100=0 tick:2101=1 "
+               "sound=1 tick:2200=0";
+        QTest::newRow("pictures come but the point's never does: the sound comes back at last")
+            << "media:keytime:0 still:3000=- play=start@3000:t400:e2600 began:100=- picture:300=- tick:2200=0 "
+               "picture:4000=- tick:4100=0 tick:4101=1 sound=1";
+        QTest::newRow("a start's sound stays off until the point's picture, a stop brings it back")
+            << "media:keytime:0 still:3000=- play=start@3000:t400:e2600 sound=0 reset=- sound=1";
+        // One decoder request at a time.
+        QTest::newRow("no look while the exact frame is on its way")
+            << "media:keyplace:0 look=1 asked=- look=0 exact:100=nothing look=1 asked=- dropped=- look=1";
+    }
+
+    void steps()
+    {
+        QFETCH(QString, steps);
+        StartPolicy policy;
+        QStringList seen;
+        bool wrong = false;
+        for (const QString &s : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const int eq = s.indexOf(QLatin1Char('='));
+            const QString call = eq < 0 ? s : s.left(eq);
+            const QString answer = step(policy, call.split(QLatin1Char(':')));
+            seen << call + QLatin1Char('=') + answer;
+            if (eq >= 0 && answer != s.mid(eq + 1))
+                wrong = true;
+        }
+        QVERIFY2(!wrong, qPrintable(seen.join(QLatin1Char(' '))));
+    }
+};
+
+CAPLUME_TEST_MAIN(TestStartPolicy)
+#include "tst_startpolicy.moc"
