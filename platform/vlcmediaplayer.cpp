@@ -162,8 +162,16 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
     // libVLC calls this when the picture is due on screen.
     auto *self = static_cast<VlcMediaPlayer *>(opaque);
     const VlcVideoFrames::Presented presented = self->m_frames.present(static_cast<const uchar *>(picture));
-    if (presented == VlcVideoFrames::Presented::Same)
+    // After a pause, libVLC's first picture, new or the same again (a
+    // still picture), tells that its clock runs again.
+    const bool resumed = self->m_resumeAwaits.exchange(false);
+    if (presented == VlcVideoFrames::Presented::Same) {
+        if (resumed) {
+            const qint64 at = self->m_time.now();
+            QMetaObject::invokeMethod(self, [self, at] { self->playingOn(at); }, Qt::QueuedConnection);
+        }
         return;
+    }
     // The time of the picture is the moment it is due, not the moment the
     // GUI gets to it.
     const qint64 due = self->m_time.now();
@@ -355,6 +363,12 @@ void VlcMediaPlayer::pictureWithheld()
         stopWithholding();
         return;
     }
+}
+
+void VlcMediaPlayer::playingOn(qint64 at)
+{
+    if (m_time.playing() && !m_pendingPause)
+        emitTime(m_time.pictureShown(at + kPictureLeadMs));
 }
 
 void VlcMediaPlayer::pictureShown()
@@ -1027,6 +1041,7 @@ void VlcMediaPlayer::resume()
     }
     if (m_time.lastHandedOn() >= 0)
         m_time.resumed(nextMs);
+    m_resumeAwaits = true;
     libvlc_media_player_set_pause(m_core, 0);
 }
 

@@ -123,6 +123,8 @@ private:
     static void *lockFrame(void *opaque, void **planes);
     static void displayFrame(void *opaque, void *picture);
     void pictureShown();
+    // libVLC showed its picture again after a pause (a still picture).
+    void playingOn(qint64 at);
     void emitTime(int ms);
     void tick();
     void timeStopped();
@@ -271,6 +273,8 @@ private:
     double m_startPrevious = -1; // the last withheld picture's distance from it
     std::atomic<bool> m_startSeen{false};
     std::atomic<bool> m_withheldPosted{false};
+    // Playing on after a pause: libVLC's first picture is awaited.
+    std::atomic<bool> m_resumeAwaits{false};
 };
 
 #endif // VLCMEDIAPLAYER_H

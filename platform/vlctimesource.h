@@ -115,9 +115,10 @@ public:
     // picture none comes (libVLC's pictures are all the same), and the time
     // goes on with the sound.
     static constexpr int kFirstPictureWaitMs = 60;
-    // After a pause libVLC plays on in stream containers only after this
-    // long at most: the run waits so long for its first new picture.
-    static constexpr int kResumePictureWaitMs = 250;
+    // After a pause libVLC plays on in stream containers only a moment
+    // after it was asked (longer on a busy machine): the run waits for its
+    // first picture, new or the same again, this long at most.
+    static constexpr int kResumePictureWaitMs = 1000;
 
 private:
     // The estimate at `now`; may be below 0 while libVLC's clock has not

@@ -6,16 +6,10 @@
 #include <map>
 #include <memory>
 
-#ifdef __SANITIZE_ADDRESS__
-// The sanitizer's allocator keeps its own count; GCC ships no header for it.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 #include "platform/exactframe.h"
 #include "tests/support/framenumber.h"
 #include "tests/support/mediafixture.h"
+#include "tests/support/processmemory.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -133,17 +127,6 @@ QStringList numberedArguments(const QString &rate, int seconds)
                        QStringLiteral("color=c=gray:s=320x240:r=%1:d=%2,format=gray,"
                                       "geq=lum='if(lt(Y\\,H/2)\\,255*mod(floor(N/pow(2\\,floor(X*11/W)))\\,2)\\,128)'")
                            .arg(rate).arg(seconds)};
-}
-
-// The bytes the process holds on its heap, the sanitizer's count in its build.
-qint64 heapInUse()
-{
-#ifdef __SANITIZE_ADDRESS__
-    return qint64(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
-#endif
 }
 
 } // namespace

@@ -147,21 +147,6 @@ private:
     qint64 m_pausedAt = -1;
 };
 
-// A player window over its own top-level window.
-struct PlayerWindow
-{
-    QWidget window;
-    VideouiForm *player = nullptr;
-
-    PlayerWindow()
-    {
-        window.resize(640, 480);
-        player = new VideouiForm(&window);
-        player->setGeometry(0, 0, 640, 480);
-        window.show();
-    }
-};
-
 // Empty when the sound heard since `fromUs` holds nothing from before
 // `point` (ms, a quarter's start), starts with the point's quarter (when
 // `fromThePoint`), and never goes back (a stretch heard twice); otherwise

@@ -15,21 +15,6 @@ constexpr int kSeconds = 12;
 // From Play, or from a seek while playing, to the first moving picture.
 constexpr int kLongestWaitMs = 1000;
 
-// A player window over its own top-level window.
-struct PlayerWindow
-{
-    QWidget window;
-    VideouiForm *player = nullptr;
-
-    PlayerWindow()
-    {
-        window.resize(640, 480);
-        player = new VideouiForm(&window);
-        player->setGeometry(0, 0, 640, 480);
-        window.show();
-    }
-};
-
 // Empty when the pictures painted from `from` on show no picture before
 // `target` (give or take `frames`) and the play head never goes back; `exact`: they also start on
 // it (give or take one frame) and move within the longest wait after

@@ -101,6 +101,21 @@ struct NumberedClip
     }
 };
 
+// A player window over its own top-level window.
+struct PlayerWindow
+{
+    QWidget window;
+    VideouiForm *player = nullptr;
+
+    PlayerWindow()
+    {
+        window.resize(640, 480);
+        player = new VideouiForm(&window);
+        player->setGeometry(0, 0, 640, 480);
+        window.show();
+    }
+};
+
 // What one picture painted on the surface showed against what the player
 // said at that moment.
 struct PaintedSample
