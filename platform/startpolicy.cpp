@@ -153,8 +153,17 @@ StartPolicy::Command StartPolicy::startAt(int fromMs, const Key &key)
         command.fresh = m_decodable && m_seeking == Seeking::KeyPlace;
         return command;
     }
-    if (!m_decodable || m_seeking == Seeking::Time) {
+    if (!m_decodable) {
         command.libVlcTimeMs = command.fromMs + m_leadMs;
+        return command;
+    }
+    if (m_seeking == Seeking::Time) {
+        // libVLC's seek drops what is decoded before the time by the
+        // decoding order: with B-frames it shows a frame or two past the
+        // point (at 23.976 and 29.97 fps). Sent a little earlier, it shows
+        // the point's own frame, found by its look.
+        command.libVlcTimeMs = qMax(0, command.fromMs - kBeforeTimeMs) + m_leadMs;
+        command.earlierMs = command.fromMs - qMax(0, command.fromMs - kBeforeTimeMs);
         return command;
     }
     if (m_seeking == Seeking::KeyPlace && key.keyAt >= 0) {

@@ -138,6 +138,9 @@ public:
     // seek goes by the clock reference, which the key frame's packets
     // follow by up to the lead; a little more reads the key frame whole.
     static constexpr int kBeforeKeyMs = 300;
+    // How far before the point libVLC is sent where its seek lands on the
+    // time (more than two frames at 23.976 fps).
+    static constexpr int kBeforeTimeMs = 150;
     // Where the key frame is not known, libVLC is sent this far back
     // (longer than the groups of pictures cameras and broadcasts write).
     static constexpr int kUnknownKeyBackMs = 2600;

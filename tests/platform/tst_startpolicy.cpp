@@ -121,7 +121,7 @@ private slots:
         QTest::addColumn<QString>("steps");
         // A seek made while paused, then Play.
         QTest::newRow("MP4: libVLC lands on the time itself")
-            << "media:time:0 still:4600=- exact:4600:4000:0.4=nothing sound=1 play=start@4600:t4600:e0 sound=0";
+            << "media:time:0 still:4600=- exact:4600:4000:0.4=nothing sound=1 play=start@4600:t4450:e150 sound=0";
         QTest::newRow("MPEG-TS: libVLC goes to its key frame's time, a little before")
             << "media:keytime:700 still:4600=- exact:4600:4000:0.4=nothing play=start@4600:t3700:e1600 sound=0";
         QTest::newRow("MPEG-TS, the key frame not known: libVLC goes back further than a group")
@@ -144,7 +144,7 @@ private slots:
             << "media:keytime:700 pause=- play=resume sound=1 play=resume";
         // A seek while playing.
         QTest::newRow("MP4, while playing: libVLC seeks to the time, the sound stops at the click")
-            << "media:time:0 seek:9400=start@9400:t9400:e0 sound=0 released=- sound=1";
+            << "media:time:0 seek:9400=start@9400:t9250:e150 sound=0 released=- sound=1";
         QTest::newRow("not ours to decode, while playing: libVLC seeks, its first picture brings the sound")
             << "media:time:0:ours-not seek:9400=seek@9400:t9400 sound=0 shown=1 sound=1";
         QTest::newRow("MPEG-TS, while playing: the exact frame first, then its key frame")
@@ -171,9 +171,9 @@ private slots:
             << "media:keyplace:0 still:2000=- exact:2040:1500:0.2=nothing end:2040=start@2040:p0.2:e540";
         // The sound.
         QTest::newRow("a media without pictures keeps its sound")
-            << "media:time:0 nopictures=- seek:4000=start@4000:t4000:e0 sound=1 still:7000=- play=start@7000:t7000:e0 sound=1";
+            << "media:time:0 nopictures=- seek:4000=start@4000:t3850:e150 sound=1 still:7000=- play=start@7000:t6850:e150 sound=1";
         QTest::newRow("no picture for long after a start: the sound comes back")
-            << "media:time:0 still:3000=- play=start@3000:t3000:e0 began:100=- tick:2000=0 tick:2100=0 tick:2101=1 "
+            << "media:time:0 still:3000=- play=start@3000:t2850:e150 began:100=- tick:2000=0 tick:2100=0 tick:2101=1 "
                "sound=1 tick:2200=0";
         QTest::newRow("pictures come but the point's never does: the sound comes back at last")
             << "media:keytime:0 still:3000=- play=start@3000:t400:e2600 began:100=- picture:300=- tick:2200=0 "

@@ -97,6 +97,10 @@ private slots:
         QTest::newRow("MP4") << "starts.mp4" << QStringList() << pal << true;
         QTest::newRow("Matroska") << "starts.mkv" << QStringList{QStringLiteral("-c"), QStringLiteral("copy")} << pal
                                   << true;
+        QTest::newRow("MP4, 23.976 fps") << "film.mp4" << QStringList() << QStringLiteral("24000/1001") << true;
+        QTest::newRow("Matroska, 29.97 fps")
+            << "ntsc.mkv" << QStringList{QStringLiteral("-c"), QStringLiteral("copy")} << QStringLiteral("30000/1001")
+            << true;
         QTest::newRow("MPEG-TS") << "starts.ts" << video << pal << false;
         QTest::newRow("MPEG-TS, 1.2 s lead")
             << "late.ts" << (video + QStringList{QStringLiteral("-muxdelay"), QStringLiteral("1.2")}) << pal << false;
@@ -131,7 +135,9 @@ private slots:
 
         // A click on a cue while playing: paused there, between two key
         // frames; then Play.
-        const int target = clip.startOf(clip.frameAt(4600));
+        // Inside a frame: libVLC's own seek drops the frame the time falls
+        // in, which began before it.
+        const int target = clip.startOf(clip.frameAt(4600)) + int(clip.frameMs / 2);
         QSignalSpy shown(vlc, &VlcMediaPlayer::exactFrameShown);
         player->slot_pause(target);
         QVERIFY(shown.wait(5000));
@@ -142,6 +148,10 @@ private slots:
         player->slot_play();
         QVERIFY2(watch.paintedMore(run, 20), "playing after a paused seek shows no pictures");
         QCOMPARE(startsOn(watch, run, clip.frameAt(target), asked, exact), QString());
+        // The paused picture is the point's frame: the first moving one is
+        // the frame after it.
+        if (exact)
+            QCOMPARE(watch.samples[run].frame, clip.frameAt(target) + 1);
         // Where libVLC's time is found from its pictures, the first few may
         // come before the time has found them.
         QCOMPARE(outOfStep(clip, watch.samples, run, "after a paused seek", exact ? 0 : kSettlingPictures), QString());
