@@ -1,0 +1,79 @@
+#ifndef TONECLIP_H
+#define TONECLIP_H
+
+#include <QStringList>
+
+#include "tests/support/mediafixture.h"
+#include "tests/support/numberedclip.h"
+#include "tests/support/soundcapture.h"
+
+// Clips whose sound tells which quarter second of the track is heard (see
+// ToneCode) and whose frames carry their number as NumberedClip's do, so
+// picture and sound can both be read. Key frames every second, B-frames.
+struct ToneClip
+{
+    // How each container users meet is written from the H.264/AAC MP4:
+    // "mp4", "mkv", "ts" (AC-3), "ts-1.2" (a 1.2 s mux delay), "m2ts" (AC-3,
+    // 0.5 s mux delay, m2ts packets), "vob" (MPEG-2, MP2).
+    static QStringList mux(const QString &kind)
+    {
+        const QStringList ac3{QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"),
+                              QStringLiteral("ac3"), QStringLiteral("-f"), QStringLiteral("mpegts")};
+        if (kind == QLatin1String("mkv"))
+            return {QStringLiteral("-c"), QStringLiteral("copy")};
+        if (kind == QLatin1String("ts"))
+            return ac3;
+        if (kind == QLatin1String("ts-1.2"))
+            return ac3 + QStringList{QStringLiteral("-muxdelay"), QStringLiteral("1.2")};
+        if (kind == QLatin1String("m2ts"))
+            return ac3 + QStringList{QStringLiteral("-mpegts_m2ts_mode"), QStringLiteral("1"),
+                                     QStringLiteral("-muxdelay"), QStringLiteral("0.5")};
+        if (kind == QLatin1String("vob"))
+            return {QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-q:v"), QStringLiteral("2"),
+                    QStringLiteral("-bf"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("mp2"),
+                    QStringLiteral("-f"), QStringLiteral("vob")};
+        return {};
+    }
+
+    // `kind` as mux() names it; the rate as ffmpeg's ("25", "30000/1001").
+    // Invalid (empty path) when ffmpeg fails: media.lastError() says why.
+    static NumberedClip make(MediaFixture &media, const QString &kind, const QString &rate = QStringLiteral("25"),
+                             int seconds = 6)
+    {
+        NumberedClip clip;
+        clip.frameMs = NumberedClip::frameMsOf(rate);
+        const QString tag = QString(rate).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('-')
+                            + QString::number(seconds);
+        const QString base = media.folder() + QStringLiteral("/tone-%1.mp4").arg(tag);
+        if (!QFile::exists(base)) {
+            const QString number =
+                QStringLiteral("if(lt(Y\\,H/2)\\,255*mod(floor(N/pow(2\\,floor(X*11/W)))\\,2)\\,128)");
+            if (media.make(QStringLiteral("tone-%1.mp4").arg(tag),
+                           {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("color=c=gray:s=320x240:r=%1:d=%2,format=gray,geq=lum='%3'")
+                                .arg(rate).arg(seconds).arg(number),
+                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("aevalsrc='%1':s=48000:d=%2").arg(ToneCode::expression()).arg(seconds),
+                            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+                            QString::number(int(std::lround(1000.0 / clip.frameMs))), QStringLiteral("-bf"),
+                            QStringLiteral("2"), QStringLiteral("-crf"), QStringLiteral("12"),
+                            QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                            QStringLiteral("aac"), QStringLiteral("-shortest")})
+                    .isEmpty())
+                return clip;
+        }
+        if (kind == QLatin1String("mp4")) {
+            clip.path = base;
+            return clip;
+        }
+        const QString suffix = kind == QLatin1String("vob")    ? QStringLiteral("vob")
+                               : kind == QLatin1String("mkv")  ? QStringLiteral("mkv")
+                               : kind == QLatin1String("m2ts") ? QStringLiteral("m2ts")
+                                                               : QStringLiteral("ts");
+        const QString name = QStringLiteral("tone-%1-%2.%3").arg(tag, kind, suffix);
+        clip.path = media.make(name, QStringList{QStringLiteral("-i"), base} + mux(kind));
+        return clip;
+    }
+};
+
+#endif // TONECLIP_H
