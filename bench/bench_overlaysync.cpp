@@ -7,8 +7,9 @@
 // and a clip without any (a still picture) is given numbered-from -1.
 // The player opens it as the editor does, with cues every 15 frames.
 //   starts: the first play from 0 to 3.5 s; a pause of 1 s and Play; a
-//           pause, a seek to 9.5 s and Play; a seek to 15 s while playing
-//           at 13 s, played to the end; Play again at the end, for 3.5 s.
+//           pause, a seek to 9.5 s and Play, to 11.5 s; a seek back to
+//           6.02 s while playing, to 8.5 s; a seek to 15 s while playing,
+//           played to the end; Play again at the end, for 3.5 s.
 //           For each start ("run" lines): the first picture of the new
 //           place painted against the frame asked for, pictures before the
 //           frame asked for or of the old place, the wait for the first
@@ -16,6 +17,12 @@
 //           the lag from its picture's paint to the overlay's ("lag"); per
 //           picture how far the play head is from it ("head"); how far the
 //           play head moved 0.5 s and 3 s after the start ("moved").
+//           The sound goes out through libVLC's PulseAudio output into a
+//           null sink of the process's own and is read back (the clip's
+//           tone tells the quarter second heard): per start where it began
+//           against the place asked for, what was heard from before it or
+//           twice ("sound", see StartSound); "nosound <why>" without a
+//           sound server.
 //   once:   played once to the end; the distinct frames painted and the
 //           process's CPU time ("once").
 #include <QApplication>
@@ -45,6 +52,7 @@
 #include "player/videouiform.h"
 #include "player/videtopform.h"
 #include "tests/support/framenumber.h"
+#include "tests/support/soundcapture.h"
 
 namespace {
 
@@ -55,7 +63,9 @@ constexpr int kCueMs = 360;
 constexpr int kRunMs = 3500;
 constexpr int kPauseForMs = 1000;
 constexpr int kSeekPausedMs = 9500;
-constexpr int kSeekFromMs = 13000;
+constexpr int kPausedSeekUntilMs = 11500;
+constexpr int kSeekBackMs = 6020; // inside a frame and a group
+constexpr int kSeekBackUntilMs = 8500;
 constexpr int kSeekToMs = 15000;
 constexpr int kClipMs = 20000;
 constexpr int kUnnumbered = -1;
@@ -107,6 +117,8 @@ struct Run
     int askedFrame = 0;
     Picture onScreen;
     qint64 startAt = 0;
+    qint64 startUs = 0; // monotonic, as the sound's times
+    qint64 endUs = 0;
     size_t from = 0;
     size_t to = 0;
     int endPlayhead = -1;
@@ -291,7 +303,18 @@ int main(int argc, char *argv[])
         return 2;
     }
     const int numberedFrom = argc > 4 ? std::atoi(argv[4]) : 0;
-    VlcCommon::setExtraArgs({QStringLiteral("--aout=adummy")});
+    // The starts are heard; the CPU figure plays without sound, as its peer.
+    std::unique_ptr<SoundServer> server;
+    std::unique_ptr<SoundCapture> capture;
+    QString noSound = QStringLiteral("not asked");
+    if (mode == "starts") {
+        server = std::make_unique<SoundServer>();
+        capture = std::make_unique<SoundCapture>();
+        noSound = !server->isRunning() ? server->error() : !capture->start() ? capture->error() : QString();
+        if (!noSound.isEmpty())
+            std::printf("nosound %s\n", qPrintable(noSound));
+    }
+    VlcCommon::setExtraArgs({noSound.isEmpty() ? QStringLiteral("--aout=pulse") : QStringLiteral("--aout=adummy")});
 
     // Cues start within their frame, never in the last instant of the one
     // before.
@@ -398,6 +421,7 @@ int main(int argc, char *argv[])
             });
         }
         run->startAt = watcher.now();
+        run->startUs = SoundCapture::nowUs();
         start();
         runs.push_back(std::move(run));
     };
@@ -406,6 +430,7 @@ int main(int argc, char *argv[])
         if (!run)
             return;
         run->to = pictures.size();
+        run->endUs = SoundCapture::nowUs();
         run->endPlayhead = bar->currentTime();
         watcher.run = nullptr;
     };
@@ -453,9 +478,13 @@ int main(int argc, char *argv[])
         waitMs(300);
     }
     startRun(QStringLiteral("paused-seek"), kSeekPausedMs, [&] { player->slot_play(); });
-    playUntil(kSeekFromMs, "paused-seek: did not reach 13 s");
+    playUntil(kPausedSeekUntilMs, "paused-seek: did not reach 11.5 s");
 
-    // A seek while playing, then on to the end.
+    // A seek back while playing.
+    startRun(QStringLiteral("seek-back"), kSeekBackMs, [&] { emit bar->sig_curtimeSliderMoved(kSeekBackMs); });
+    playUntil(kSeekBackUntilMs, "seek-back: did not reach 8.5 s");
+
+    // A seek forward while playing, then on to the end.
     startRun(QStringLiteral("seek-playing"), kSeekToMs, [&] { emit bar->sig_curtimeSliderMoved(kSeekToMs); });
     if (!waitUntil([&] { return ends > 0; }, 20000))
         fault("seek-playing: did not reach the end");
@@ -468,6 +497,12 @@ int main(int argc, char *argv[])
 
     for (const auto &run : runs)
         report(*run, pictures, rate, numberedFrom, cues);
+    if (noSound.isEmpty()) {
+        const std::vector<SoundWindow> windows = capture->windows();
+        for (const auto &run : runs)
+            std::printf("sound %s %s\n", qPrintable(run->name),
+                        qPrintable(analyseStart(windows, run->startUs, run->endUs, run->askedMs).text()));
+    }
     window.reset();
     qDeleteAll(cues);
     Global::p_videolist = nullptr;

@@ -4,20 +4,26 @@
 #   Clips, 20 s, played at normal speed in the player window on an X
 #   display, with cues every 15 frames: 1080p pictures that carry their own
 #   frame number as black and white blocks (so the player decodes what a
-#   real video costs), with a tone:
+#   real video costs), with a tone that steps every quarter second through
+#   300 + 40·q Hz (so the quarter second heard can be told):
 #     mp4, mkv (H.264, AAC), ts (H.264, AC-3, FFmpeg's 0.7 s mux delay),
-#     m2ts (H.264, AC-3, 0.2 s mux delay, as cameras write it), ps (MPEG-2,
-#     MP2, a DVD's VOB), all at 25 fps; mkv and ps also at 29.97 and 23.976
-#     fps; ps-dark: the 25 fps VOB whose first 1.6 s are dark grain without
+#     ts-1.2 (a 1.2 s mux delay), m2ts (H.264, AC-3, 0.2 s mux delay, as
+#     cameras write it), m2ts-0.5 (0.5 s), ps (MPEG-2, MP2, a DVD's VOB),
+#     all at 25 fps; mp4, mkv and ps also at 29.97 and 23.976 fps;
+#     ps-ntsc-16:9: a 720x480 16:9 VOB at 29.97 fps; ts-1080i: interlaced
+#     H.264, 25-frame groups; ts-4k: the 4K clip below, a key frame every
+#     2 s; ps-dark: the 25 fps VOB whose first 1.6 s are dark grain without
 #     a number (its figures count from the opening's end: where its first
 #     and again runs start is not seen, and not printed);
 #     still-mp4, still-ts: one still picture over the tone (H.264, AAC or
 #     AC-3), 25 fps.
 #   Starts, one after another in one run of the player: first (Play after
 #     opening), pause (Play after a pause of 1 s at 3.5 s), paused-seek
-#     (paused, seeked to 9.5 s, between key frames, Play once that frame
-#     shows), seek-playing (a seek to 15 s while playing at 13 s), again
-#     (Play at the end).
+#     (paused, seeked forward to 9.5 s, between key frames, Play once that
+#     frame shows), seek-back (a seek back to 6.02 s, inside a frame and a
+#     group, while playing at 11.5 s), seek-playing (a seek to 15 s while
+#     playing at 8.5 s), again (Play at the end). peer_vlcsound makes bare
+#     libVLC do the same starts in the same way a plain program would.
 #   Figures per clip and start:
 #     overlay-lag-...-median, -max: from the paint of the first picture at or
 #       after a cue's start on the video surface to the paint of the overlay
@@ -32,8 +38,20 @@
 #     first-picture-wait-...: from the Play (or the seek) to the paint of the
 #       first picture of the new place, median of the rounds;
 #     still-...-0.5s, -3s: how far the play head moved 0.5 s and 3 s after
-#       the start, median of the rounds, against the time gone by.
-#   4K: a 10 s 3840x2160 HEVC MPEG-TS (25 fps, AC-3) played once to the end,
+#       the start, median of the rounds, against the time gone by;
+#     start-... peer: bare libVLC's first picture of the new place against
+#       the frame asked for, the same way;
+#     sound-start-...: where the sound heard after the start began against
+#       the place asked for (the track time of its first 10 ms), the worst
+#       round, ours beside bare libVLC's: 0 to +40 ms, with nothing from
+#       before the place and nothing heard twice (each makes it short);
+#     sound-picture-...: from the first picture of the new place painted to
+#       the first sound heard, the worst round (target within 40 ms either
+#       way). Sound is captured from a null sink's monitor of a PulseAudio
+#       server the programs start for themselves (tests/support/soundcapture):
+#       a sample's time is when it arrived, within 10 ms of when the sink
+#       played it.
+#   4K: a 20 s 3840x2160 HEVC MPEG-TS (25 fps, AC-3) played once to the end,
 #   the player window against peer_vlcmemory, bare libVLC with the player's
 #   arguments playing the file into memory; both whole processes:
 #     cpu-4k-hevc-ts: user and system CPU time of the process (target 1.20:
@@ -44,15 +62,20 @@
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
-rounds=${ROUNDS:-2}
+# One round: two would take the run past 25 minutes.
+rounds=${ROUNDS:-1}
 
-if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_overlaysync peer_vlcmemory -j3 >/dev/null; }; then
-  echo "bench_overlaysync or peer_vlcmemory could not be built" >&2
+if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_overlaysync peer_vlcmemory peer_vlcsound -j3 >/dev/null; }; then
+  echo "bench_overlaysync, peer_vlcmemory or peer_vlcsound could not be built" >&2
   exit 1
 fi
 ffmpeg=$(command -v ffmpeg) || { echo "ffmpeg is not installed" >&2; exit 1; }
 command -v ffprobe >/dev/null || { echo "ffprobe is not installed" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
+# The starts are heard through a PulseAudio server each program starts.
+for tool in pulseaudio parec pacat; do
+  command -v $tool >/dev/null || { echo "$tool is not installed (pulseaudio, pulseaudio-utils)" >&2; exit 1; }
+done
 run=()
 if [ -z "${DISPLAY:-}" ]; then
   command -v xvfb-run >/dev/null || { echo "no X display and no xvfb-run" >&2; exit 1; }
@@ -64,15 +87,16 @@ trap 'rm -rf "$work"' EXIT
 began=$(date +%s)
 
 ff() { "$ffmpeg" -nostdin -y -v error "$@"; }
-tone=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=20")
+# The tone of tests/support/soundcapture (ToneCode): quarter q at 300 + 40·q Hz.
+tone=(-f lavfi -i "aevalsrc='0.5*sin(2*PI*(300+40*mod(floor(t*4)\,80))*(t-floor(t*4)/4))':s=48000:d=20")
 # Bit b of the frame number N is the b-th of 12 blocks along the top
 # quarter; the 12th is always white. The first `dark` frames are dark grain.
-# numbered <out.mp4> <rate> <key frame interval> [dark frames]
+# numbered <out.mp4> <rate> <key frame interval> [dark frames] [x264 options]
 numbered() {
-  local dark=${4:-0}
+  local dark=${4:-0} x264=${5:-}
   local number="if(lt(Y\,H/4)\,if(gte(floor(X*12/W)\,11)\,255\,255*mod(floor(N/pow(2\,floor(X*12/W)))\,2))\,128)"
   ff -f lavfi -i "color=c=gray:s=320x240:r=$2:d=20,format=gray,geq=lum='if(lt(N\,$dark)\,20\,$number)',scale=1920:1080:flags=neighbor,noise=alls=8:allf=t+u:enable='lt(n\,$dark)'" \
-    "${tone[@]}" -c:v libx264 -preset veryfast -crf 12 -pix_fmt yuv420p -g "$3" -c:a aac -shortest "$1"
+    "${tone[@]}" -c:v libx264 -preset veryfast -crf 12 -pix_fmt yuv420p -g "$3" ${x264:+-x264-params "$x264"} -c:a aac -shortest "$1"
 }
 vob() { ff -i "$1" -c:v mpeg2video -q:v 2 -g "$3" -bf 2 -c:a mp2 -f vob "$2"; }
 declare -A clip rate from
@@ -81,9 +105,13 @@ n=$work/numbered
 if ! { numbered "$n.mp4" 25 25 \
     && ff -i "$n.mp4" -c copy "$n.mkv" \
     && ff -i "$n.mp4" -c:v copy -c:a ac3 "$n.ts" \
+    && ff -i "$n.mp4" -c:v copy -c:a ac3 -f mpegts -muxdelay 1.2 "$n-1.2.ts" \
     && ff -i "$n.mp4" -c:v copy -c:a ac3 -f mpegts -mpegts_m2ts_mode 1 -muxdelay 0.2 "$n.m2ts" \
+    && ff -i "$n.mp4" -c:v copy -c:a ac3 -f mpegts -mpegts_m2ts_mode 1 -muxdelay 0.5 "$n-0.5.m2ts" \
     && vob "$n.mp4" "$n.vob" 12 \
     && numbered "$n-2997.mp4" 30000/1001 30 && ff -i "$n-2997.mp4" -c copy "$n-2997.mkv" && vob "$n-2997.mp4" "$n-2997.vob" 15 \
+    && ff -i "$n-2997.mp4" -vf scale=720:480 -aspect 16:9 -c:v mpeg2video -q:v 2 -g 15 -bf 2 -c:a mp2 -f vob "$n-ntsc.vob" \
+    && numbered "$work/i1080.mp4" 25 25 0 interlaced=1:tff=1 && ff -i "$work/i1080.mp4" -c:v copy -c:a ac3 "$work/i1080.ts" \
     && numbered "$n-23976.mp4" 24000/1001 24 && ff -i "$n-23976.mp4" -c copy "$n-23976.mkv" && vob "$n-23976.mp4" "$n-23976.vob" 12 \
     && numbered "$work/dark.mp4" 25 25 40 && vob "$work/dark.mp4" "$work/dark.vob" 12 \
     && ff -f lavfi -i "smptehdbars=s=1920x1080:r=25:d=20" "${tone[@]}" -c:v libx264 -preset veryfast -tune stillimage \
@@ -95,8 +123,14 @@ fi
 add mp4 "$n.mp4" 25 0
 add mkv "$n.mkv" 25 0
 add ts "$n.ts" 25 0
+add ts-1.2 "$n-1.2.ts" 25 0
 add m2ts "$n.m2ts" 25 0
+add m2ts-0.5 "$n-0.5.m2ts" 25 0
 add ps "$n.vob" 25 0
+add mp4-29.97 "$n-2997.mp4" 30000/1001 0
+add mp4-23.976 "$n-23976.mp4" 24000/1001 0
+add ps-ntsc-16:9 "$n-ntsc.vob" 30000/1001 0
+add ts-1080i "$work/i1080.ts" 25 0
 add mkv-29.97 "$n-2997.mkv" 30000/1001 0
 add ps-29.97 "$n-2997.vob" 30000/1001 0
 add mkv-23.976 "$n-23976.mkv" 24000/1001 0
@@ -104,18 +138,20 @@ add ps-23.976 "$n-23976.vob" 24000/1001 0
 add ps-dark "$work/dark.vob" 25 40
 add still-mp4 "$work/still.mp4" 25 -1
 add still-ts "$work/still.ts" 25 -1
-clips=(mp4 mkv ts m2ts ps mkv-29.97 ps-29.97 mkv-23.976 ps-23.976 ps-dark still-mp4 still-ts)
-
-# The 4K clip, its frames numbered as above along its top.
+# The 4K clip, its frames numbered as above along its top, a key frame
+# every 2 s.
 uhd=$work/uhd.ts
-if ! ff -f lavfi -i "testsrc2=s=3840x2160:r=25:d=10" \
-    -f lavfi -i "color=c=gray:s=384x54:r=25:d=10,format=gray,geq=lum='if(gte(floor(X*12/W)\,11)\,255\,255*mod(floor(N/pow(2\,floor(X*12/W)))\,2))',scale=3840:540:flags=neighbor" \
-    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" \
+if ! ff -f lavfi -i "testsrc2=s=3840x2160:r=25:d=20" \
+    -f lavfi -i "color=c=gray:s=384x54:r=25:d=20,format=gray,geq=lum='if(gte(floor(X*12/W)\,11)\,255\,255*mod(floor(N/pow(2\,floor(X*12/W)))\,2))',scale=3840:540:flags=neighbor" \
+    "${tone[@]}" \
     -filter_complex "[0:v][1:v]overlay=0:0,format=yuv420p[v]" -map "[v]" -map 2:a \
-    -c:v libx265 -preset ultrafast -x265-params log-level=error -c:a ac3 -f mpegts "$uhd"; then
+    -c:v libx265 -preset ultrafast -g 50 -x265-params log-level=error -c:a ac3 -f mpegts "$uhd"; then
   echo "could not make the 4K clip" >&2
   exit 1
 fi
+add ts-4k "$uhd" 25 0
+clips=(mp4 mkv ts ts-1.2 m2ts m2ts-0.5 ps mp4-29.97 mkv-29.97 ps-29.97 mp4-23.976 mkv-23.976 ps-23.976 ps-ntsc-16:9
+  ts-1080i ts-4k ps-dark still-mp4 still-ts)
 uhd_frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 "$uhd" | awk 'NF { print; exit }')
 [ "${uhd_frames:-0}" -gt 0 ] || { echo "the 4K clip has no frames" >&2; exit 1; }
 echo "clips made in $(( $(date +%s) - began )) s"
@@ -128,8 +164,14 @@ for ((r = 1; r <= rounds; r++)); do
       echo "bench_overlaysync $c failed" >&2
       exit 1
     fi
-    printf '%s\n' "$out" | grep -E '^(run|fault) ' | sed "s/^/round $r $c: /"
+    printf '%s\n' "$out" | grep -E '^(run|sound|fault|nosound) ' | sed "s/^/round $r $c: /"
     printf '%s\n' "$out" | sed "s/^/$c $r /" >> "$data"
+    if ! out=$("$build/bin/peer_vlcsound" "${clip[$c]}" "${rate[$c]}" 2>/dev/null); then
+      echo "peer_vlcsound $c failed" >&2
+      exit 1
+    fi
+    printf '%s\n' "$out" | sed "s/^/round $r $c peer: /"
+    printf '%s\n' "$out" | sed "s/^/$c $r peer-/" >> "$data"
   done
   if ! ours=$("${run[@]}" env QT_QPA_PLATFORM=xcb "$build/bin/bench_overlaysync" "$uhd" once 25 2>/dev/null) \
       || ! peer=$("$build/bin/peer_vlcmemory" "$uhd" 2>/dev/null); then
@@ -147,13 +189,16 @@ import sys
 from collections import defaultdict
 
 data, uhd_frames, clips = sys.argv[1], int(sys.argv[2]), sys.argv[3].split()
-starts = ["first", "pause", "paused-seek", "seek-playing", "again"]
+starts = ["first", "pause", "paused-seek", "seek-back", "seek-playing", "again"]
 runs = defaultdict(list)      # (clip, start) -> run lines as dicts
 lags = defaultdict(list)
 heads = defaultdict(list)
 moved = defaultdict(list)     # (clip, start, after) -> (ms gone by, ms moved)
 faults = defaultdict(list)    # (clip, start) -> faults
 once = defaultdict(list)
+sound = {"ours": defaultdict(list), "peer": defaultdict(list)}  # (clip, start) -> sound lines as dicts
+pruns = defaultdict(list)     # (clip, start) -> the peer's run lines
+nosound = defaultdict(list)   # clip -> why a program heard nothing
 
 def median(values):
     v = sorted(values)
@@ -189,11 +234,79 @@ for line in open(data):
     elif kind == "moved":
         gone, by = int(rest[1]), int(rest[2])
         moved[(clip, rest[0], 500 if gone < 1500 else 3000)].append((gone, by))
+    elif kind in ("sound", "peer-sound"):
+        d = dict(zip(rest[1::2], rest[2::2]))
+        d["round"] = rnd
+        sound["peer" if kind.startswith("peer") else "ours"][(clip, rest[0])].append(d)
+    elif kind == "peer-prun":
+        d = {"round": rnd, "asked": int(rest[2]), "first": rest[5], "offset": rest[7], "wait": rest[9]}
+        pruns[(clip, rest[0])].append(d)
+    elif kind in ("nosound", "peer-nosound"):
+        nosound[clip].append(("peer: " if kind.startswith("peer") else "") + " ".join(rest))
+    elif kind == "peer-fault":
+        what = "peer: " + " ".join(rest)
+        for s in starts:
+            if s == rest[0].rstrip(":"):
+                faults[(clip, s)].append(f"round {rnd}: {what}")
     elif kind == "fault":
         what = " ".join(rest)
         start = rest[0].rstrip(":")
         for s in (starts if start == "open" else [start]):
             faults[(clip, s)].append(f"round {rnd}: {what}")
+
+def sound_worst(rows, reasons, who):
+    """The offset farthest outside 0..+40 ms over the rounds, with what went wrong."""
+    worst = None
+    for r in rows:
+        if r.get("offset", "-") == "-":
+            reasons.append(f"{who} round {r['round']}: nothing heard")
+            continue
+        o = float(r["offset"])
+        if float(r["uncertain"]) > 20:
+            reasons.append(f"{who} round {r['round']}: start placed only within ±{r['uncertain']} ms")
+        if int(r["before"]):
+            reasons.append(f"{who} round {r['round']}: {r['before']} ms from before the place heard")
+        if int(r["twice"]):
+            reasons.append(f"{who} round {r['round']}: {r['twice']} ms heard twice")
+        miss = max(0.0, -o, o - 40)
+        if worst is None or miss > max(0.0, -worst, worst - 40):
+            worst = o
+    return worst
+
+def sound_results(clip, start, still):
+    key = (clip, start)
+    ours, peer = sound["ours"].get(key, []), sound["peer"].get(key, [])
+    reasons = [f"no sound: {why}" for why in nosound.get(clip, [])]
+    if not ours:
+        reasons.append("ours not measured")
+    if not peer:
+        reasons.append("peer not measured")
+    peer_reasons = []
+    o = sound_worst(ours, reasons, "ours")
+    p = sound_worst(peer, peer_reasons, "peer")
+    ok = o is not None and 0 <= o <= 40 and not reasons
+    old = max([int(r.get("old", 0)) for r in ours] or [0])
+    note = f" (first sound against the place asked for, worst round; old place heard {old} ms after the start"
+    note += f"; peer: {'; '.join(peer_reasons) if peer_reasons else 'clean'})"
+    result(f"sound-start-{clip}-{start}", f"{o:.1f}ms" if o is not None else "nanms",
+           f"{p:.1f}ms" if p is not None else "nanms", "-", "0..40ms", ok, reasons, note)
+    if still or (clip == "ps-dark" and start in ("first", "again")):
+        return
+    # Sound against the first picture of the new place: both from the start.
+    def gaps(sounds, runs_):
+        out = []
+        for srow, rrow in zip(sounds, runs_):
+            if srow.get("gap", "-") != "-" and rrow.get("wait", "-") != "-":
+                out.append(float(srow["gap"]) - float(rrow["wait"]))
+        return out
+    og = gaps(ours, runs.get(key, []))
+    pg = gaps(peer, pruns.get(key, []))
+    ow = max(og, key=abs) if og else None
+    pw = max(pg, key=abs) if pg else None
+    reasons = [] if og else ["no sound or no picture of the new place"]
+    result(f"sound-picture-{clip}-{start}", f"{ow:.1f}ms" if ow is not None else "nanms",
+           f"{pw:.1f}ms" if pw is not None else "nanms", "-", "±40ms", ow is not None and abs(ow) <= 40, reasons,
+           " (first sound heard after the first picture of the new place, worst round)")
 
 def result(name, ours, peer, ratio, target, ok, reasons, note=""):
     verdict = "ok" if ok and not reasons else "short"
@@ -203,6 +316,8 @@ def result(name, ours, peer, ratio, target, ok, reasons, note=""):
 
 for clip in clips:
     still = clip.startswith("still")
+    for start in starts:
+        sound_results(clip, start, still)
     for start in starts:
         key = (clip, start)
         rs = runs.get(key, [])
@@ -252,7 +367,10 @@ for clip in clips:
             if earlier:
                 reasons.append(f"{earlier} pictures before the frame asked for, or of the old place, after the start")
             worst = max(offsets, key=abs) if offsets else None
-            result(f"start-{clip}-{start}", f"{worst if worst is not None else 'nan'}frames", "-", "-", "0frames",
+            poffsets = [int(r["offset"]) for r in pruns.get(key, []) if r["offset"] != "-"]
+            pworst = max(poffsets, key=abs) if poffsets else None
+            result(f"start-{clip}-{start}", f"{worst if worst is not None else 'nan'}frames",
+                   f"{pworst if pworst is not None else 'nan'}frames", "-", "0frames",
                    worst == 0, reasons, " (first picture of the new place against the frame asked for, worst round)")
         waits = [float(r["wait"]) for r in rs if r.get("wait", "-") != "-"]
         reasons = list(common)

@@ -20,6 +20,9 @@ packages=(
   cmake g++ make pkg-config xvfb xauth clang
   # Benchmarks: fake services, reference writers and the transfer peer
   python3 curl
+  # Tests and benchmarks: the program's sound, heard through a null sink of a
+  # private PulseAudio server
+  pulseaudio pulseaudio-utils
   # Benchmarks: libass beside our cue render
   libass-dev
   libfreetype-dev # the subtitle painter's glyph rasteriser and stroker
