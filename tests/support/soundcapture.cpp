@@ -312,6 +312,8 @@ SoundServer::SoundServer()
         m_error = QStringLiteral("pulseaudio did not come up: %1").arg(QString::fromLocal8Bit(log.readAll()).trimmed());
         return;
     }
+    m_runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+    m_hadRuntimeDir = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(socket));
 }
@@ -320,8 +322,13 @@ SoundServer::~SoundServer()
 {
     if (!m_process)
         return;
-    if (m_error.isEmpty())
+    if (m_error.isEmpty()) {
         qunsetenv("PULSE_SERVER");
+        if (m_hadRuntimeDir)
+            qputenv("XDG_RUNTIME_DIR", m_runtimeDir);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
     m_process->terminate();
     if (!m_process->waitForFinished(3000)) {
         m_process->kill();
@@ -444,7 +451,8 @@ bool SoundCapture::measureLatency()
         m_error = QStringLiteral("pacat could not be started");
         return false;
     }
-    signal(SIGPIPE, SIG_IGN);
+    // pacat gone would end the process on the next write.
+    const auto pipeHandler = signal(SIGPIPE, SIG_IGN);
     // A click and a little silence, written at once into a stream that has
     // run dry, so nothing waits before it in the pipe or the stream.
     std::vector<qint16> click(4 * 240, 0);
@@ -482,6 +490,7 @@ bool SoundCapture::measureLatency()
     }
     close(fd);
     endChild(pid);
+    signal(SIGPIPE, pipeHandler);
     if (!measured) {
         m_error = QStringLiteral("the click played through pacat never came back from the monitor");
         return false;

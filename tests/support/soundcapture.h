@@ -83,6 +83,8 @@ private:
     QTemporaryDir m_dir;
     QProcess *m_process = nullptr;
     QString m_error;
+    QByteArray m_runtimeDir; // put back when the server goes
+    bool m_hadRuntimeDir = false;
 };
 
 // Records the null sink's monitor with parec, stamping each block with its
