@@ -47,7 +47,8 @@
 #       before the place and nothing heard twice (each makes it short);
 #     sound-picture-...: from the first picture of the new place painted to
 #       the first sound heard, the worst round (target within 40 ms either
-#       way). Sound is captured from a null sink's monitor of a PulseAudio
+#       way; below 0 the sound came first). The log's "sound" lines also
+#       give each stretch of track heard after a start ("tracks"). Sound is captured from a null sink's monitor of a PulseAudio
 #       server the programs start for themselves (tests/support/soundcapture):
 #       a sample's time is when it arrived, within 10 ms of when the sink
 #       played it.
@@ -259,7 +260,11 @@ def sound_worst(rows, reasons, who):
     worst = None
     for r in rows:
         if r.get("offset", "-") == "-":
-            reasons.append(f"{who} round {r['round']}: nothing heard")
+            if int(r.get("old", 0)):
+                reasons.append(f"{who} round {r['round']}: no break in the sound at the start, the sound from before "
+                               f"it went on {r['old']} ms")
+            else:
+                reasons.append(f"{who} round {r['round']}: nothing heard")
             continue
         o = float(r["offset"])
         if float(r["uncertain"]) > 20:

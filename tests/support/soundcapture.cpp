@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QStringList>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -210,11 +211,14 @@ std::vector<SoundWindow> decodeTone(const std::vector<qint16> &pcm, qint64 first
 QString StartSound::text() const
 {
     if (!heard)
-        return QStringLiteral("offset - uncertain - gap - before %1 twice %2 old %3 heard 0 stretches 0")
+        return QStringLiteral("offset - uncertain - gap - before %1 twice %2 old %3 heard 0 stretches 0 tracks -")
             .arg(beforeMs).arg(twiceMs).arg(oldMs);
-    return QStringLiteral("offset %1 uncertain %2 gap %3 before %4 twice %5 old %6 heard %7 stretches %8")
+    QStringList heardTracks;
+    for (const auto &t : tracks)
+        heardTracks << QStringLiteral("%1-%2").arg(t.first).arg(t.second);
+    return QStringLiteral("offset %1 uncertain %2 gap %3 before %4 twice %5 old %6 heard %7 stretches %8 tracks %9")
         .arg(offsetMs, 0, 'f', 1).arg(uncertainMs, 0, 'f', 1).arg(gapMs, 0, 'f', 1)
-        .arg(beforeMs).arg(twiceMs).arg(oldMs).arg(heardMs).arg(stretches);
+        .arg(beforeMs).arg(twiceMs).arg(oldMs).arg(heardMs).arg(stretches).arg(heardTracks.join(QLatin1Char(',')));
 }
 
 StartSound analyseStart(const std::vector<SoundWindow> &windows, qint64 fromUs, qint64 toUs, int targetMs)
@@ -243,6 +247,7 @@ StartSound analyseStart(const std::vector<SoundWindow> &windows, qint64 fromUs, 
             result.gapMs = s.tones.front().at - half - from;
         }
         ++result.stretches;
+        result.tracks.emplace_back(int(std::lround(s.trackFirst)), int(std::lround(s.track(s.tones.back()))));
         for (const Tone &t : s.tones) {
             const double track = s.track(t);
             result.heardMs += hopMs;

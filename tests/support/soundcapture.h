@@ -57,7 +57,9 @@ struct StartSound
     int oldMs = 0;          // the old place's sound going on after the start
     int heardMs = 0;        // tone heard after the start
     int stretches = 0;      // unbroken stretches of track heard
-    QString text() const;   // "offset 12.0 uncertain 5.0 gap 80.0 before 0 ..."
+    // Each stretch's first and last track time (ms), in the order heard.
+    std::vector<std::pair<int, int>> tracks;
+    QString text() const;   // "offset 12.0 uncertain 5.0 gap 80.0 before 0 ... tracks 0-3400"
 };
 StartSound analyseStart(const std::vector<SoundWindow> &windows, qint64 fromUs, qint64 toUs, int targetMs);
 
