@@ -22,7 +22,7 @@
 //           tone tells the quarter second heard): per start where it began
 //           against the place asked for, what was heard from before it or
 //           twice ("sound", see StartSound); "nosound <why>" without a
-//           sound server.
+//           sound server; "capture loopback" (see SoundCapture).
 //   once:   played once to the end; the distinct frames painted and the
 //           process's CPU time ("once").
 #include <QApplication>
@@ -313,6 +313,10 @@ int main(int argc, char *argv[])
         noSound = !server->isRunning() ? server->error() : !capture->start() ? capture->error() : QString();
         if (!noSound.isEmpty())
             std::printf("nosound %s\n", qPrintable(noSound));
+        else if (capture->measureLatency())
+            std::printf("capture loopback %.1f ms\n", capture->latencyUs() / 1000.0);
+        else
+            std::printf("capture loopback - (%s)\n", qPrintable(capture->error()));
     }
     VlcCommon::setExtraArgs({noSound.isEmpty() ? QStringLiteral("--aout=pulse") : QStringLiteral("--aout=adummy")});
 

@@ -165,7 +165,7 @@ for ((r = 1; r <= rounds; r++)); do
       echo "bench_overlaysync $c failed" >&2
       exit 1
     fi
-    printf '%s\n' "$out" | grep -E '^(run|sound|fault|nosound) ' | sed "s/^/round $r $c: /"
+    printf '%s\n' "$out" | grep -E '^(run|sound|fault|nosound|capture) ' | sed "s/^/round $r $c: /"
     printf '%s\n' "$out" | sed "s/^/$c $r /" >> "$data"
     if ! out=$("$build/bin/peer_vlcsound" "${clip[$c]}" "${rate[$c]}" 2>/dev/null); then
       echo "peer_vlcsound $c failed" >&2

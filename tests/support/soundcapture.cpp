@@ -1,11 +1,10 @@
 #include "tests/support/soundcapture.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
-#include <QStringList>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QThread>
 
 #include <fcntl.h>

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,11 +34,11 @@ QString expression(double amplitude = 0.5);
 // One 10 ms window of the captured sound, 5 ms apart.
 struct SoundWindow
 {
-    qint64 at = 0;                   // its middle, when heard (µs, monotonic)
+    qint64 at = 0;                   // its middle, when it arrived (µs, monotonic)
     int quarter = ToneCode::kSilence; // the quarter second heard, or kSilence / kUnclear
 };
 
-// Turns mono 16-bit PCM at kRate whose first sample was heard at `firstUs`
+// Turns mono 16-bit PCM at kRate whose first sample arrived at `firstUs`
 // into windows. Loudness below -40 dBFS is silence (a mute ramp's tail reads
 // as silence, its body as the tone).
 std::vector<SoundWindow> decodeTone(const std::vector<qint16> &pcm, qint64 firstUs);
@@ -130,7 +129,6 @@ private:
     int m_pid = -1;
     int m_fd = -1;
     std::thread m_reader;
-    std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::vector<qint16> m_pcm;
     QByteArray m_partial;
