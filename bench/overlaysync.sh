@@ -43,8 +43,9 @@
 #       the frame asked for, the same way;
 #     sound-start-...: where the sound heard after the start began against
 #       the place asked for (the track time of its first 10 ms), the worst
-#       round, ours beside bare libVLC's: 0 to +40 ms, with nothing from
-#       before the place and nothing heard twice (each makes it short);
+#       round, ours beside bare libVLC's: 0 to +40 ms (±5 ms, what the
+#       capture can tell), with nothing from before the place and nothing
+#       heard twice (each makes it short);
 #     sound-picture-...: from the first picture of the new place painted to
 #       the first sound heard, the worst round (target within 40 ms either
 #       way; below 0 the sound came first). The log's "sound" lines also
@@ -289,7 +290,8 @@ def sound_results(clip, start, still):
     peer_reasons = []
     o = sound_worst(ours, reasons, "ours")
     p = sound_worst(peer, peer_reasons, "peer")
-    ok = o is not None and 0 <= o <= 40 and not reasons
+    # The capture places a start within 5 ms.
+    ok = o is not None and -5 <= o <= 45 and not reasons
     old = max([int(r.get("old", 0)) for r in ours] or [0])
     note = f" (first sound against the place asked for, worst round; old place heard {old} ms after the start"
     note += f"; peer: {'; '.join(peer_reasons) if peer_reasons else 'clean'})"
