@@ -21,7 +21,9 @@
 //           null sink of the process's own and is read back (the clip's
 //           tone tells the quarter second heard): per start where it began
 //           against the place asked for, what was heard from before it or
-//           twice ("sound", see StartSound); "nosound <why>" without a
+//           twice ("sound", see StartSound), the ms of tone heard while
+//           paused before the pause start ("paused heard <ms> of <ms>");
+//           "nosound <why>" without a
 //           sound server; "capture loopback" (see SoundCapture).
 //   once:   played once to the end; the distinct frames painted and the
 //           process's CPU time ("once").
@@ -466,9 +468,11 @@ int main(int argc, char *argv[])
     // Play after a pause.
     QElapsedTimer paused;
     paused.start();
+    const qint64 pausedUs = SoundCapture::nowUs();
     pause("pause: the paused picture did not settle");
     waitMs(int(qMax<qint64>(0, kPauseForMs - paused.elapsed())));
     const int pausedAt = bar->currentTime();
+    const qint64 playedUs = SoundCapture::nowUs();
     startRun(QStringLiteral("pause"), pausedAt, [&] { player->slot_play(); });
     playUntil(pausedAt + kRunMs, "pause: did not play 3.5 s");
 
@@ -506,6 +510,14 @@ int main(int argc, char *argv[])
         for (const auto &run : runs)
             std::printf("sound %s %s\n", qPrintable(run->name),
                         qPrintable(analyseStart(windows, run->startUs, run->endUs, run->askedMs).text()));
+        // The tone heard during the pause, past the 100 ms the sound already
+        // on its way may take.
+        int pausedHeard = 0;
+        for (const SoundWindow &w : windows) {
+            if (w.at >= pausedUs + 100000 && w.at < playedUs && w.quarter >= 0)
+                pausedHeard += 5;
+        }
+        std::printf("paused heard %d of %lld\n", pausedHeard, static_cast<long long>((playedUs - pausedUs) / 1000 - 100));
     }
     window.reset();
     qDeleteAll(cues);

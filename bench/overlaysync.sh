@@ -45,7 +45,8 @@
 #       the place asked for (the track time of its first 10 ms), the worst
 #       round, ours beside bare libVLC's: 0 to +40 ms (±5 ms, what the
 #       capture can tell), with nothing from before the place and nothing
-#       heard twice (each makes it short);
+#       heard twice (each makes it short), for pause nothing heard while
+#       paused (from 100 ms after the pause);
 #     sound-picture-...: from the first picture of the new place painted to
 #       the first sound heard, the worst round (target within 40 ms either
 #       way; below 0 the sound came first). The log's "sound" lines also
@@ -166,7 +167,7 @@ for ((r = 1; r <= rounds; r++)); do
       echo "bench_overlaysync $c failed" >&2
       exit 1
     fi
-    printf '%s\n' "$out" | grep -E '^(run|sound|fault|nosound|capture) ' | sed "s/^/round $r $c: /"
+    printf '%s\n' "$out" | grep -E '^(run|sound|fault|nosound|capture|paused) ' | sed "s/^/round $r $c: /"
     printf '%s\n' "$out" | sed "s/^/$c $r /" >> "$data"
     if ! out=$("$build/bin/peer_vlcsound" "${clip[$c]}" "${rate[$c]}" 2>/dev/null); then
       echo "peer_vlcsound $c failed" >&2
@@ -201,6 +202,7 @@ once = defaultdict(list)
 sound = {"ours": defaultdict(list), "peer": defaultdict(list)}  # (clip, start) -> sound lines as dicts
 pruns = defaultdict(list)     # (clip, start) -> the peer's run lines
 nosound = defaultdict(list)   # clip -> why a program heard nothing
+paused_heard = defaultdict(list)  # clip -> (round, ms of tone heard while the player was paused)
 
 def median(values):
     v = sorted(values)
@@ -240,6 +242,8 @@ for line in open(data):
         d = dict(zip(rest[1::2], rest[2::2]))
         d["round"] = rnd
         sound["peer" if kind.startswith("peer") else "ours"][(clip, rest[0])].append(d)
+    elif kind == "paused":
+        paused_heard[clip].append((rnd, int(rest[1])))
     elif kind == "peer-prun":
         d = {"round": rnd, "asked": int(rest[2]), "first": rest[5], "offset": rest[7], "wait": rest[9]}
         pruns[(clip, rest[0])].append(d)
@@ -289,6 +293,8 @@ def sound_results(clip, start, still):
         reasons.append("peer not measured")
     peer_reasons = []
     o = sound_worst(ours, reasons, "ours")
+    if start == "pause":
+        reasons.extend(f"ours round {rnd}: {ms} ms heard while paused" for rnd, ms in paused_heard.get(clip, []) if ms)
     p = sound_worst(peer, peer_reasons, "peer")
     # The capture places a start within 5 ms.
     ok = o is not None and -5 <= o <= 45 and not reasons
