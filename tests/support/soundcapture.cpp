@@ -26,6 +26,10 @@ constexpr double kEdgeSlackMs = 6;     // a window's middle against its quarter
 constexpr double kStretchGapMs = 30;   // longer without tone breaks a stretch
 constexpr double kDriftPerMs = 0.01;   // libVLC may resample a little to keep in time
 constexpr size_t kLeastTones = 3;
+// The null sink renders up to 10 ms ahead of its clock: a sound that begins
+// the moment it is asked for may arrive, and its first window be placed, a
+// little before the start.
+constexpr double kCaptureLeadMs = 15;
 
 int toneQuarter(double hz)
 {
@@ -233,7 +237,7 @@ StartSound analyseStart(const std::vector<SoundWindow> &windows, qint64 fromUs, 
     double latest = -1e9;
     const int hopMs = kHop * 1000 / ToneCode::kRate;
     for (const Stretch &s : stretchesOf(tones)) {
-        if (s.tones.front().at < from) {
+        if (s.tones.front().at < from - kCaptureLeadMs) {
             result.oldMs += int(std::max(0.0, s.tones.back().at - from));
             continue;
         }

@@ -70,6 +70,9 @@ private slots:
                                                         << 0 << 9500 << -400.0 << 400 << 0 << 0 << 1;
         QTest::newRow("a stretch heard twice") << std::vector<Piece>{{-1, 50}, {0, 600}, {200, 2500}}
                                                << 0 << 0 << 0.0 << 0 << 400 << 0 << 2;
+        // Play after a pause is heard the instant it is asked for: the sink's
+        // lead can place the first window a little before the start.
+        QTest::newRow("heard at once") << std::vector<Piece>{{-1, 1000}, {3500, 5000}} << 1008 << 3500 << 0.0 << 0 << 0 << 0 << 1;
         QTest::newRow("the old place goes on") << std::vector<Piece>{{12000, 13040}, {15000, 16500}}
                                                << 1000 << 15000 << 0.0 << 0 << 0 << 40 << 1;
         QTest::newRow("the old place, then before the point")
