@@ -511,10 +511,11 @@ int main(int argc, char *argv[])
             std::printf("sound %s %s\n", qPrintable(run->name),
                         qPrintable(analyseStart(windows, run->startUs, run->endUs, run->askedMs).text()));
         // The tone heard during the pause, past the 100 ms the sound already
-        // on its way may take.
+        // on its way may take, and short of the 15 ms by which the sink's
+        // lead may place Play's own sound before it.
         int pausedHeard = 0;
         for (const SoundWindow &w : windows) {
-            if (w.at >= pausedUs + 100000 && w.at < playedUs && w.quarter >= 0)
+            if (w.at >= pausedUs + 100000 && w.at < playedUs - 15000 && w.quarter >= 0)
                 pausedHeard += 5;
         }
         std::printf("paused heard %d of %lld\n", pausedHeard, static_cast<long long>((playedUs - pausedUs) / 1000 - 100));
