@@ -8,6 +8,8 @@
 // then "peak <kB>", the process's peak resident memory (VmHWM).
 #include <vlc/vlc.h>
 
+#include "peernumber.h"
+
 #include <sys/resource.h>
 
 #include <chrono>
@@ -22,7 +24,7 @@
 
 namespace {
 
-constexpr int kBits = 11;
+using peer::numberOf;
 
 struct Peer
 {
@@ -37,28 +39,6 @@ struct Peer
     bool ended = false;
 };
 
-// The gray level of a pixel, weighted as Qt's qGray.
-int grayAt(const unsigned char *picture, unsigned width, unsigned x, unsigned y)
-{
-    const unsigned char *p = picture + (size_t(y) * width + x) * 4; // B, G, R, A
-    return (p[2] * 11 + p[1] * 16 + p[0] * 5) / 32;
-}
-
-int numberOf(const unsigned char *picture, unsigned width, unsigned height)
-{
-    const unsigned y = height / 8;
-    int number = 0;
-    for (int bit = 0; bit <= kBits; ++bit) {
-        const int level = grayAt(picture, width, unsigned((bit + 0.5) * width / (kBits + 1)), y);
-        if (level > 96 && level < 160)
-            return -1;
-        if (level >= 160)
-            number |= 1 << bit;
-    }
-    if (!(number & (1 << kBits)))
-        return -1;
-    return number & ((1 << kBits) - 1);
-}
 
 unsigned setup(void **opaque, char *chroma, unsigned *width, unsigned *height, unsigned *pitches, unsigned *lines)
 {

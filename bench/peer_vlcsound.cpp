@@ -11,6 +11,8 @@
 // reads it (11 bits and a white block along the top).
 #include <vlc/vlc.h>
 
+#include "peernumber.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
@@ -27,7 +29,7 @@
 
 namespace {
 
-constexpr int kBits = 11;
+using peer::numberOf;
 
 struct Shown
 {
@@ -47,27 +49,6 @@ struct Peer
     int ends = 0;
 };
 
-int grayAt(const unsigned char *picture, unsigned width, unsigned x, unsigned y)
-{
-    const unsigned char *p = picture + (size_t(y) * width + x) * 4; // B, G, R, A
-    return (p[2] * 11 + p[1] * 16 + p[0] * 5) / 32;
-}
-
-int numberOf(const unsigned char *picture, unsigned width, unsigned height)
-{
-    const unsigned y = height / 8;
-    int number = 0;
-    for (int bit = 0; bit <= kBits; ++bit) {
-        const int level = grayAt(picture, width, unsigned((bit + 0.5) * width / (kBits + 1)), y);
-        if (level > 96 && level < 160)
-            return -1;
-        if (level >= 160)
-            number |= 1 << bit;
-    }
-    if (!(number & (1 << kBits)))
-        return -1;
-    return number & ((1 << kBits) - 1);
-}
 
 unsigned setup(void **opaque, char *chroma, unsigned *width, unsigned *height, unsigned *pitches, unsigned *lines)
 {
