@@ -601,7 +601,10 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
             // libVLC pauses by itself only at the end.
             const bool expected = self->m_pausesAsked > 0;
             self->m_pausesAsked = qMax(0, self->m_pausesAsked - 1);
-            if (!expected && self->m_endedAt < 0) {
+            // A pause asked and undone, or one libVLC let pass, still leaves
+            // its end: a pause nobody waits for at the end of the file.
+            const bool atTheEnd = !asked && self->m_core && libvlc_media_player_get_position(self->m_core) >= 0.99f;
+            if ((!expected || atTheEnd) && self->m_endedAt < 0) {
                 self->reachedEnd();
                 return;
             }
@@ -817,6 +820,18 @@ void VlcMediaPlayer::startAt(const StartPolicy::Command &command)
         return;
     }
     const QImage shown = m_frames.current();
+    StartPolicy::Command start = command;
+    // Where libVLC's seek lands on the time, it is sent before the point so
+    // that the point's own frame is found by its look; a flat picture (a
+    // fade, a black frame) has none: libVLC goes to the point itself, and
+    // the picture its seek settles on is there.
+    if (!m_mediaClock.streamClock && !command.byPlace && command.earlierMs > 0
+        && !(shown.format() == QImage::Format_RGB32
+             && PictureThumb::fromRgb32(shown.constBits(), shown.width(), shown.height(), shown.bytesPerLine())
+                    .isValid())) {
+        start.libVlcTimeMs = from + m_mediaClock.leadMs;
+        start.earlierMs = 0;
+    }
     m_frames.hold();
     m_frames.restarted();
     m_exact->cancel();
@@ -826,16 +841,16 @@ void VlcMediaPlayer::startAt(const StartPolicy::Command &command)
     m_endedAt = -1;
     timeStopped();
     newRun(true);
-    withholdPictures(false, from, command.earlierMs);
+    withholdPictures(false, from, start.earlierMs);
     // The play head moves with the run's first picture at the point.
     m_time.started(from);
-    if (command.byPlace)
-        libvlc_media_player_set_position(m_core, float(command.place));
+    if (start.byPlace)
+        libvlc_media_player_set_position(m_core, float(start.place));
     else
-        libvlc_media_player_set_time(m_core, libvlc_time_t(command.libVlcTimeMs));
-    withholdUntil(from, shown, command.earlierMs);
-    m_startNextMs = command.nextMs;
-    m_takeFirstPicture = m_hold.active() && !command.byPlace && command.earlierMs == 0 && !m_mediaClock.streamClock;
+        libvlc_media_player_set_time(m_core, libvlc_time_t(start.libVlcTimeMs));
+    withholdUntil(from, shown, start.earlierMs);
+    m_startNextMs = start.nextMs;
+    m_takeFirstPicture = m_hold.active() && !start.byPlace && start.earlierMs == 0 && !m_mediaClock.streamClock;
     // libVLC's own time answers the old place until its seek has taken
     // effect.
     m_restartFrom = from;
