@@ -398,6 +398,15 @@ void VlcMediaPlayer::pictureShown()
                 m_time.unlock(true);
                 m_search.lost();
             }
+            // Where the pictures lead the time (MPEG-PS), a picture libVLC
+            // shows late (its clock held back, after a pause) is the next
+            // frame still: the time waits for it rather than running ahead.
+            const qint64 interval = previousDue >= 0 ? due - previousDue : -1;
+            if (withholds() && m_time.isLocked() && m_frameInterval > 0 && interval > 2 * m_frameInterval
+                && interval <= kPictureGapMs)
+                m_time.delayLock(interval - m_frameInterval);
+            if (interval >= kBurstMs && interval < kPictureDrivesMs)
+                m_frameInterval = m_frameInterval < 0 ? interval : (m_frameInterval * 7 + interval) / 8;
             m_search.pictureCame();
             // A start's first picture comes at once; the next ones wait
             // until one is found.
@@ -910,6 +919,7 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
     m_pendingPause = false;
     m_pausesAsked = 0;
+    m_frameInterval = -1;
     m_policy.reset();
     m_policy.setMedia(StartPolicy::Seeking::Time, media && media->isLocalFile(), 0);
     m_policy.setPictures(false);

@@ -92,6 +92,12 @@ public:
 
     // The picture due at `at` is the frame that starts at `ms`.
     int locked(int ms, qint64 at);
+    // Locked: libVLC's pictures came `ms` later than their clock said.
+    void delayLock(qint64 ms)
+    {
+        if (m_locked)
+            m_lockClock += ms;
+    }
     // The pictures stopped coming (libVLC buffers): the reports lead again.
     // `atPicture`: a picture came after a gap, and stands where the reports
     // put it, also behind what was handed on.
