@@ -402,9 +402,11 @@ void VlcMediaPlayer::pictureShown()
             // shows late (its clock held back, after a pause) is the next
             // frame still: the time waits for it rather than running ahead.
             const qint64 interval = previousDue >= 0 ? due - previousDue : -1;
+            // Pictures that come seldom (a still stretch) are no such delay.
             if (withholds() && m_time.isLocked() && m_frameInterval > 0 && interval > 2 * m_frameInterval
-                && interval <= kPictureGapMs)
+                && interval <= 4 * m_frameInterval && m_lastInterval > 0 && 2 * m_lastInterval <= 3 * m_frameInterval)
                 m_time.delayLock(interval - m_frameInterval);
+            m_lastInterval = interval;
             if (interval >= kBurstMs && interval < kPictureDrivesMs)
                 m_frameInterval = m_frameInterval < 0 ? interval : (m_frameInterval * 7 + interval) / 8;
             m_search.pictureCame();

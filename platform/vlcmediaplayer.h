@@ -218,6 +218,7 @@ private:
     qint64 m_lastPictureMs = -1;
     // How far apart libVLC's pictures come while playing, smoothed.
     qint64 m_frameInterval = -1;
+    qint64 m_lastInterval = -1;
     qint64 m_lastShownMs = -1;
     ExactFrameFetcher *m_exact = nullptr;
     int m_exactRequest = 0; // the request the surface waits for, 0 when none
