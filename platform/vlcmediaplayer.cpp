@@ -922,6 +922,7 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
     m_pendingPause = false;
     m_pausesAsked = 0;
     m_frameInterval = -1;
+    m_lastInterval = -1;
     m_policy.reset();
     m_policy.setMedia(StartPolicy::Seeking::Time, media && media->isLocalFile(), 0);
     m_policy.setPictures(false);
