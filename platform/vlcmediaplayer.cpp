@@ -587,7 +587,7 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
             } else {
                 // A pause undone before its report came: libVLC's pictures
                 // again, unless they are withheld until one is found.
-                self->dropExactFrame(self->m_withholding);
+                self->dropExactFrame(self->m_withholding || self->m_pictureKept);
                 // A start, or a pause undone: the run goes on from the play head.
                 if (!self->m_time.playing()) {
                     const bool fresh = self->m_time.lastHandedOn() < 0 || self->m_time.seekedWhilePaused();
@@ -790,6 +790,7 @@ void VlcMediaPlayer::soundWithThePicture()
 
 void VlcMediaPlayer::carryOut(const StartPolicy::Command &command)
 {
+    m_pictureKept = false;
     using Do = StartPolicy::Command::Do;
     switch (command.what) {
     case Do::Nothing:
@@ -920,6 +921,7 @@ void VlcMediaPlayer::setVideoWidget(VlcWidgetVideo *widget)
 void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
     m_pendingPause = false;
+    m_pictureKept = false;
     m_pausesAsked = 0;
     m_frameInterval = -1;
     m_lastInterval = -1;
@@ -985,6 +987,7 @@ void VlcMediaPlayer::play()
         return;
     }
     m_pendingPause = false;
+    m_pictureKept = false;
     const int endedAt = m_endedAt;
     if (endedAt < 0) {
         dropExactFrame();
@@ -1047,6 +1050,7 @@ bool VlcMediaPlayer::withholds() const
 void VlcMediaPlayer::resume()
 {
     m_pendingPause = false;
+    m_pictureKept = false;
     const StartPolicy::Command command = m_policy.playAsked();
     if (command.what == StartPolicy::Command::Do::Start) {
         carryOut(command);
@@ -1076,6 +1080,7 @@ void VlcMediaPlayer::resume()
 void VlcMediaPlayer::stop()
 {
     m_pendingPause = false;
+    m_pictureKept = false;
     m_pausesAsked = 0;
     m_policy.reset();
     setSound(true);
@@ -1092,6 +1097,12 @@ void VlcMediaPlayer::stop()
     m_lastPictureMs = -1;
     m_lastShownMs = -1;
     emit frameReady();
+}
+
+void VlcMediaPlayer::holdPicture()
+{
+    m_frames.hold();
+    m_pictureKept = true;
 }
 
 void VlcMediaPlayer::release()
@@ -1187,6 +1198,7 @@ void VlcMediaPlayer::setTime(int ms)
 
 bool VlcMediaPlayer::requestExactFrame(int ms)
 {
+    m_pictureKept = false;
     if (!m_media || !m_media->isLocalFile())
         return false;
     // What is shown now stays until the exact frame comes. The fetcher

@@ -75,6 +75,11 @@ public:
     void pause();
     void resume();
     void stop();
+    // The picture on screen stays (none, before libVLC's first) while
+    // libVLC plays on: its pictures are taken but not shown until a pause's
+    // or a seek's picture, or a start, shows another (a video loading plays
+    // a moment out of sight before it stands at its start).
+    void holdPicture();
     // Stops and lets go of the media, its pictures and the decoder that
     // read it: what the player held is given back (the editor is put away).
     void release();
@@ -201,6 +206,8 @@ private:
     QPointer<VlcMedia> m_media;
     QPointer<VlcWidgetVideo> m_videoWidget;
     bool m_pendingPause = false;
+    // The picture on screen stays while libVLC plays (holdPicture).
+    bool m_pictureKept = false;
     // Pauses asked of libVLC whose report has not come: a report beyond
     // them is libVLC's own pause at the end.
     int m_pausesAsked = 0;

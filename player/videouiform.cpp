@@ -173,6 +173,13 @@ void VideouiForm::slot_play()
         slot_openFile();
         return;
     }
+    // Pressed while the video loads: it plays once loaded (pressed again,
+    // it stays at the start).
+    if (m_loading) {
+        m_playWhenLoaded = !m_playWhenLoaded;
+        ui->widget_bottom->setPlayIcon(m_playWhenLoaded ? 2 : 1);
+        return;
+    }
     if (m_media) {
         const Vlc::State state = m_player->state();
         if (state == Vlc::Playing) {
@@ -247,6 +254,8 @@ void VideouiForm::slot_playing()
 
 void VideouiForm::slot_timeChanged(int ms)
 {
+    if (m_loading)
+        return;
     ui->widget_bottom->setCurrentTime(ms);
     emit frameChanged(ms);
     showCueAt(ms);
@@ -365,14 +374,22 @@ void VideouiForm::loadVideo()
 
     openMedia();
     m_player->audio()->setVolume(0);
+    // What libVLC plays before it stands at the start is not shown: the
+    // picture and the play head stay at the start.
+    m_player->holdPicture();
+    m_loading = true;
+    m_playWhenLoaded = false;
 
     QEventLoop loop;
     QTimer::singleShot(200, &loop, &QEventLoop::quit);
     loop.exec();
 
+    m_loading = false;
     slot_pause(0);
     ui->widget_bottom->setPlayIcon(1);
     m_player->audio()->setVolume(90);
+    if (std::exchange(m_playWhenLoaded, false))
+        slot_play();
 }
 
 void VideouiForm::slot_pause(int ms)

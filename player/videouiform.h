@@ -140,6 +140,10 @@ private:
     SampleAspect m_sampleAspect;
     int segmentIndex = -1;
     bool followPlayback = true;
+    // A video loads: it plays a moment out of sight, then stands at its
+    // start; Play pressed meanwhile plays it once loaded.
+    bool m_loading = false;
+    bool m_playWhenLoaded = false;
     // What the time last drew on the overlay, at which size, and when.
     static constexpr int kSameTextRedrawMs = 250;
     QString m_playbackText;

@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "platform/vlccommon.h"
 #include "platform/vlcmediaplayer.h"
@@ -167,6 +168,66 @@ private slots:
         // libVLC seeks itself: on a busy machine it may let a picture or two
         // from just before through.
         QCOMPARE(startsOn(watch, run, clip.frameAt(onTheRuler), asked, exact, old, 5), QString());
+        player->slot_stop();
+    }
+
+    void playRightAfterOpening_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("mux");
+        QTest::addColumn<int>("after");
+        // Negative: Play pressed while the video loads, that long before it
+        // is loaded.
+        for (int after : {-150, -50, 0, 100}) {
+            QTest::newRow(qPrintable(QStringLiteral("MP4, %1 ms").arg(after))) << "open.mp4" << QStringList() << after;
+            QTest::newRow(qPrintable(QStringLiteral("Matroska, %1 ms").arg(after)))
+                << "open.mkv" << QStringList{QStringLiteral("-c"), QStringLiteral("copy")} << after;
+        }
+    }
+
+    // Play pressed as soon as a video is opened, or while it loads, plays
+    // it from its start: the play head and the picture only go forward.
+    void playRightAfterOpening()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, mux);
+        QFETCH(int, after);
+        const NumberedClip clip = NumberedClip::in(m_media, name, mux, QStringLiteral("25"), kSeconds);
+        QVERIFY2(clip.isValid(), qPrintable(m_media.lastError()));
+        PlayerWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        VideouiForm *player = w.player;
+        PlayerBottomForm *bar = player->bottomBar();
+        PaintedWatch watch(player);
+        // The play head as the bar shows it, from the opening on.
+        std::vector<int> heads;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (heads.empty() || heads.back() != bar->currentTime())
+                heads.push_back(bar->currentTime());
+        });
+        poll.start(2);
+        if (after < 0)
+            QTimer::singleShot(200 + after, player, [player] { player->slot_play(); });
+        player->slot_openFile2(clip.path);
+        if (after >= 0) {
+            QTest::qWait(after);
+            player->slot_play();
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return watch.lastFrame() >= clip.frameAt(1500); }, 5000),
+                 qPrintable(QStringLiteral("not playing: frame %1, the play head at %2 ms")
+                                .arg(watch.lastFrame()).arg(bar->currentTime())));
+        poll.stop();
+        QStringList seen;
+        for (size_t i = 0; i < watch.samples.size() && i < 10; ++i)
+            seen << QStringLiteral("%1@%2").arg(watch.samples[i].frame).arg(watch.samples[i].playhead);
+        for (size_t i = 1; i < watch.samples.size(); ++i)
+            QVERIFY2(watch.samples[i].frame > watch.samples[i - 1].frame,
+                     qPrintable(QStringLiteral("the picture went back: %1").arg(seen.join(QLatin1Char(' ')))));
+        for (size_t i = 1; i < heads.size(); ++i)
+            QVERIFY2(heads[i] > heads[i - 1], qPrintable(QStringLiteral("the play head went back from %1 to %2 ms")
+                                                              .arg(heads[i - 1]).arg(heads[i])));
+        QCOMPARE(player->mediaPlayer()->state(), Vlc::Playing);
         player->slot_stop();
     }
 
