@@ -30,7 +30,7 @@ StartPolicy::Command StartPolicy::playAsked()
         m_pendingFrom = -1;
         m_pendingKey = Key();
         m_pendingAwaitsExact = false;
-        return startAt(from, key);
+        return startAt(from, key, true);
     }
     Command command;
     command.what = Command::Do::Resume;
@@ -43,7 +43,7 @@ StartPolicy::Command StartPolicy::playFromEnd(int fromMs)
     m_pendingFrom = -1;
     m_pendingKey = Key();
     m_pendingAwaitsExact = false;
-    return startAt(fromMs, key);
+    return startAt(fromMs, key, true);
 }
 
 void StartPolicy::seekedWhileStill(int ms)
@@ -81,7 +81,7 @@ StartPolicy::Command StartPolicy::seekedWhilePlaying(int ms)
     // libVLC's own seek lands on the time: its pictures wait, as at any
     // start, until the point's come.
     if (m_decodable)
-        return startAt(ms, Key());
+        return startAt(ms, Key(), false);
     command.what = Command::Do::LibVlcSeek;
     command.libVlcTimeMs = ms + m_leadMs;
     return command;
@@ -116,7 +116,7 @@ StartPolicy::Command StartPolicy::exactAnswered(bool ok, const Key &key)
             command.libVlcTimeMs = from + m_leadMs;
             return command;
         }
-        return startAt(from, key);
+        return startAt(from, key, false);
     }
     // A start pending for playing on learns its key (and the time of the
     // frame, which moves inside the file's frames).
@@ -138,7 +138,7 @@ StartPolicy::Command StartPolicy::exactAnswered(bool ok, const Key &key)
     return command;
 }
 
-StartPolicy::Command StartPolicy::startAt(int fromMs, const Key &key)
+StartPolicy::Command StartPolicy::startAt(int fromMs, const Key &key, bool still)
 {
     Command command;
     command.what = Command::Do::Start;
@@ -148,13 +148,19 @@ StartPolicy::Command StartPolicy::startAt(int fromMs, const Key &key)
     m_startKey = key;
     m_soundOn = !m_pictures;
     command.nextMs = key.nextMs > command.fromMs ? key.nextMs : -1;
+    // Where libVLC's seek lands on the point itself from a stand-still,
+    // nothing before the point plays and nothing of the old place is left:
+    // the sound is on from the start.
+    const bool onThePoint = still && m_seeking == Seeking::Time;
     if (command.fromMs == 0) {
         command.libVlcTimeMs = 0;
         command.fresh = m_decodable && m_seeking == Seeking::KeyPlace;
+        m_soundOn = m_soundOn || onThePoint;
         return command;
     }
     if (!m_decodable) {
         command.libVlcTimeMs = command.fromMs + m_leadMs;
+        m_soundOn = m_soundOn || onThePoint;
         return command;
     }
     if (m_seeking == Seeking::Time) {

@@ -23,7 +23,9 @@
 // The sound is off from the moment a start is asked until the point's
 // picture is back on screen: libVLC plays the sound from where it lands,
 // before the point, and, at its own start, a stretch twice. Silence while it
-// finds its place is better than sound of the wrong place.
+// finds its place is better than sound of the wrong place. Only where libVLC
+// lands on the point itself from a stand-still (MP4, Matroska: the start of
+// the file, a file we do not decode) is the sound on from the start.
 //
 // One decoder request at a time: while the exact frame of a start (or of a
 // pause) is asked, no look for libVLC's picture may take its place.
@@ -148,7 +150,8 @@ public:
     static constexpr int kSoundLongestMs = 4000;
 
 private:
-    Command startAt(int fromMs, const Key &key);
+    // `still`: from a stand-still (paused, or at the end), not while playing.
+    Command startAt(int fromMs, const Key &key, bool still);
 
     Seeking m_seeking = Seeking::Time;
     bool m_decodable = false;

@@ -138,6 +138,10 @@ private slots:
             << "media:keytime:700:ours-not still:4600=- play=start@4600:t5300:e0";
         QTest::newRow("the start of the file")
             << "media:keytime:700 still:0=- exact:0:0:0=nothing play=start@0:t0:e0";
+        QTest::newRow("MP4, the start of the file: libVLC lands on it, nothing before it plays, the sound is on")
+            << "media:time:0 still:0=- exact:0:0:0=nothing play=start@0:t0:e0 sound=1 released=- sound=1";
+        QTest::newRow("MP4, while playing to the start of the file: the old place's sound stops at the click")
+            << "media:time:0 seek:0=start@0:t0:e0 sound=0";
         QTest::newRow("MPEG-PS, the start of the file: libVLC starts afresh")
             << "media:keyplace:0 still:0=- exact:0:0:0=nothing play=fresh@0 sound=0";
         QTest::newRow("a plain pause: playing on goes on, the sound never stops")
@@ -167,6 +171,10 @@ private slots:
         // Play again at the end.
         QTest::newRow("at the end: from the start")
             << "media:keytime:700 end:0=start@0:t0:e0 sound=0";
+        QTest::newRow("MP4 at the end: from the start, the sound is on")
+            << "media:time:0 end:0=start@0:t0:e0 sound=1";
+        QTest::newRow("not ours to decode, at the end: libVLC lands on the point, the sound is on")
+            << "media:time:0:ours-not still:2000=- exact:fail=seek@2000:t2000 end:2000=start@2000:t2000:e0 sound=1";
         QTest::newRow("a seek made at the end: from there, with its key")
             << "media:keyplace:0 still:2000=- exact:2040:1500:0.2=nothing end:2040=start@2040:p0.2:e540";
         // The sound.

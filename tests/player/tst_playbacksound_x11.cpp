@@ -207,6 +207,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("mux");
         QTest::addColumn<QString>("rate");
+        // Where libVLC's seek lands on the time itself, the sound from the
+        // start of the file is heard from its first moment.
+        QTest::addColumn<bool>("wholeStart");
         const QStringList ts{QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"),
                              QStringLiteral("ac3")};
         const QStringList vob{QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-q:v"),
@@ -214,19 +217,20 @@ private slots:
                               QStringLiteral("-bf"), QStringLiteral("2"), QStringLiteral("-c:a"),
                               QStringLiteral("mp2"), QStringLiteral("-f"), QStringLiteral("vob")};
         const QString pal = QStringLiteral("25");
-        QTest::newRow("MP4") << "sound.mp4" << QStringList() << pal;
+        QTest::newRow("MP4") << "sound.mp4" << QStringList() << pal << true;
         QTest::newRow("Matroska, 23.976 fps")
-            << "sound.mkv" << QStringList{QStringLiteral("-c"), QStringLiteral("copy")} << QStringLiteral("24000/1001");
-        QTest::newRow("MPEG-TS") << "sound.ts" << ts << pal;
+            << "sound.mkv" << QStringList{QStringLiteral("-c"), QStringLiteral("copy")} << QStringLiteral("24000/1001")
+            << true;
+        QTest::newRow("MPEG-TS") << "sound.ts" << ts << pal << false;
         QTest::newRow("MPEG-TS, 1.2 s lead")
-            << "late.ts" << (ts + QStringList{QStringLiteral("-muxdelay"), QStringLiteral("1.2")}) << pal;
+            << "late.ts" << (ts + QStringList{QStringLiteral("-muxdelay"), QStringLiteral("1.2")}) << pal << false;
         QTest::newRow("M2TS, 0.5 s lead")
             << "camera.m2ts"
             << (ts + QStringList{QStringLiteral("-f"), QStringLiteral("mpegts"), QStringLiteral("-mpegts_m2ts_mode"),
                                  QStringLiteral("1"), QStringLiteral("-muxdelay"), QStringLiteral("0.5")})
-            << pal;
-        QTest::newRow("MPEG-PS") << "dvd.vob" << vob << pal;
-        QTest::newRow("MPEG-PS, 29.97 fps") << "ntsc.vob" << vob << QStringLiteral("30000/1001");
+            << pal << false;
+        QTest::newRow("MPEG-PS") << "dvd.vob" << vob << pal << false;
+        QTest::newRow("MPEG-PS, 29.97 fps") << "ntsc.vob" << vob << QStringLiteral("30000/1001") << false;
     }
 
     void soundStartsAtThePoint()
@@ -234,6 +238,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QStringList, mux);
         QFETCH(QString, rate);
+        QFETCH(bool, wholeStart);
         const NumberedClip clip = NumberedClip::in(m_media, name, mux, rate, kSeconds, 0, true);
         QVERIFY2(clip.isValid(), qPrintable(m_media.lastError()));
 
@@ -269,6 +274,16 @@ private slots:
         player->slot_play();
         QVERIFY(QTest::qWaitFor([&] { return watch.lastFrame() >= clip.frameAt(2500); }, 6000));
         QCOMPARE(heardFromThePoint(sound.heardFrom(asked), 0, false), QString());
+        if (wholeStart) {
+            const auto heard = sound.heardFrom(asked);
+            const auto first = std::find_if(heard.begin(), heard.end(),
+                                            [](const SoundTaker::Window &h) { return h.quarter >= 0; });
+            const auto quarter0 = std::count_if(heard.begin(), heard.end(),
+                                                [](const SoundTaker::Window &h) { return h.quarter == 0; });
+            QVERIFY2(first != heard.end() && first->quarter == 0 && quarter0 * 10 >= 200,
+                     qPrintable(QStringLiteral("%1 ms of the first quarter second heard, of 250")
+                                    .arg(quarter0 * 10)));
+        }
 
         // Paused, the ruler clicked (back, at a quarter's start inside a
         // frame), Play.
