@@ -66,18 +66,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: peer_vlcmemory <clip>\n");
         return 2;
     }
-    // The player's own arguments.
-    const char *args[] = {"--intf=dummy", "--no-video-title-show", "--no-osd", "--no-stats",
-                          "--drop-late-frames", "--aout=adummy"};
-    libvlc_instance_t *vlc = libvlc_new(int(sizeof args / sizeof *args), args);
+    libvlc_instance_t *vlc = peer::playerVlc("--aout=adummy");
     if (!vlc) {
         std::fprintf(stderr, "libvlc_new failed\n");
         return 1;
     }
-    libvlc_media_t *media = libvlc_media_new_path(vlc, argv[1]);
     Peer peer;
-    peer.player = libvlc_media_player_new_from_media(media);
-    libvlc_media_release(media);
+    peer.player = peer::playerOf(vlc, argv[1]);
     peer.pictures.trackSize = true;
     peer.pictures.shown = [&peer](int number) {
         if (number >= 0)

@@ -89,17 +89,13 @@ int main(int argc, char *argv[])
         return 0;
     }
     // The player's own arguments, with the sound going out.
-    const char *args[] = {"--intf=dummy", "--no-video-title-show", "--no-osd", "--no-stats", "--drop-late-frames",
-                          "--aout=pulse"};
-    libvlc_instance_t *vlc = libvlc_new(int(sizeof args / sizeof *args), args);
+    libvlc_instance_t *vlc = peer::playerVlc("--aout=pulse");
     if (!vlc) {
         std::fprintf(stderr, "libvlc_new failed\n");
         return 1;
     }
-    libvlc_media_t *media = libvlc_media_new_path(vlc, argv[1]);
     Peer peer;
-    peer.player = libvlc_media_player_new_from_media(media);
-    libvlc_media_release(media);
+    peer.player = peer::playerOf(vlc, argv[1]);
     peer.pictures.shown = [&peer](int number) {
         std::lock_guard<std::mutex> guard(peer.mutex);
         if (peer.shown.empty() || peer.shown.back().frame != number)

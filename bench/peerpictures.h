@@ -1,9 +1,10 @@
 #ifndef PEERPICTURES_H
 #define PEERPICTURES_H
 
-// libVLC decoding into memory as a plain program would: 32-bit RGB pictures
-// of the video's size into three buffers in turn, the number each presented
-// picture carries handed on. For the bare-libVLC peers.
+// Bare libVLC set up as the player sets it up, decoding into memory as a
+// plain program would: 32-bit RGB pictures of the video's size into three
+// buffers in turn, the number each presented picture carries handed on. For
+// the bare-libVLC peers.
 #include <vlc/vlc.h>
 
 #include "peernumber.h"
@@ -13,6 +14,24 @@
 #include <vector>
 
 namespace peer {
+
+// libVLC with the player's own arguments, its sound going to `aout`
+// ("--aout=pulse", "--aout=adummy"); null where libVLC fails.
+inline libvlc_instance_t *playerVlc(const char *aout)
+{
+    const char *args[] = {"--intf=dummy", "--no-video-title-show", "--no-osd", "--no-stats", "--drop-late-frames",
+                          aout};
+    return libvlc_new(int(sizeof args / sizeof *args), args);
+}
+
+// A player of the file at `path`.
+inline libvlc_media_player_t *playerOf(libvlc_instance_t *vlc, const char *path)
+{
+    libvlc_media_t *media = libvlc_media_new_path(vlc, path);
+    libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
+    libvlc_media_release(media);
+    return player;
+}
 
 struct Pictures
 {
