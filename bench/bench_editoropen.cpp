@@ -8,10 +8,8 @@
 // Prints "<seconds> <peak growth in MB>"; exits 1 when a cue is missing or
 // wrong.
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,6 +17,7 @@
 
 #include <cstdio>
 
+#include "bench/benchhome.h"
 #include "core/global.h"
 #include "core/prompts.h"
 #include "core/subtitleentry.h"
@@ -118,24 +117,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir home;
-    const QByteArray base = QFile::encodeName(home.path());
-    for (const char *sub : {"config", "data", "cache", "Documents", "Desktop", "runtime"})
-        QDir(home.path()).mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("HOME", base);
-    qputenv("XDG_CONFIG_HOME", base + "/config");
-    qputenv("XDG_DATA_HOME", base + "/data");
-    qputenv("XDG_CACHE_HOME", base + "/cache");
-    qputenv("XDG_RUNTIME_DIR", base + "/runtime");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    bench::useHome(home);
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("tarnwick"));
-    QCoreApplication::setApplicationName(QStringLiteral("orvane"));
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
+    bench::nameApplication();
     VlcCommon::setExtraArgs({QStringLiteral("--vout=vdummy"), QStringLiteral("--aout=adummy")});
 
     const QString file = QString::fromLocal8Bit(argv[1]);

@@ -13,11 +13,8 @@
 // the heap still had to give back). Then "peak <kB>" (VmHWM).
 // Exits 1 when a play does not reach the end or paints nothing.
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/benchhome.h"
 #include "bench/procstatus.h"
 #include "core/global.h"
 #include "editor/editorform.h"
@@ -99,22 +97,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir home;
-    const QByteArray base = QFile::encodeName(home.path());
-    for (const char *sub : {"config", "data", "cache", "Documents", "Desktop", "runtime"})
-        QDir(home.path()).mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("HOME", base);
-    qputenv("XDG_CONFIG_HOME", base + "/config");
-    qputenv("XDG_DATA_HOME", base + "/data");
-    qputenv("XDG_CACHE_HOME", base + "/cache");
-    qputenv("XDG_RUNTIME_DIR", base + "/runtime");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    bench::useHome(home);
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("tarnwick"));
-    QCoreApplication::setApplicationName(QStringLiteral("orvane"));
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
+    bench::nameApplication();
     VlcCommon::setExtraArgs({QStringLiteral("--aout=adummy")});
 
     const QString clip = QString::fromLocal8Bit(argv[1]);

@@ -11,7 +11,7 @@
 // reads it (11 bits and a white block along the top).
 #include <vlc/vlc.h>
 
-#include "peernumber.h"
+#include "peerpictures.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,7 +20,6 @@
 #include <cmath>
 #include <functional>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,8 +27,6 @@
 #include "tests/support/soundcapture.h"
 
 namespace {
-
-using peer::numberOf;
 
 struct Shown
 {
@@ -40,45 +37,11 @@ struct Shown
 struct Peer
 {
     libvlc_media_player_t *player = nullptr;
-    unsigned width = 0;
-    unsigned height = 0;
-    std::vector<unsigned char> buffers[3];
-    int next = 0;
+    peer::Pictures pictures;
     std::mutex mutex;
     std::vector<Shown> shown;
     int ends = 0;
 };
-
-
-unsigned setup(void **opaque, char *chroma, unsigned *width, unsigned *height, unsigned *pitches, unsigned *lines)
-{
-    auto *peer = static_cast<Peer *>(*opaque);
-    std::memcpy(chroma, "RV32", 4);
-    pitches[0] = *width * 4;
-    lines[0] = *height;
-    peer->width = *width;
-    peer->height = *height;
-    for (auto &buffer : peer->buffers)
-        buffer.assign(size_t(*width) * *height * 4, 0);
-    return 1;
-}
-
-void *lock(void *opaque, void **planes)
-{
-    auto *peer = static_cast<Peer *>(opaque);
-    planes[0] = peer->buffers[peer->next].data();
-    peer->next = (peer->next + 1) % 3;
-    return planes[0];
-}
-
-void display(void *opaque, void *picture)
-{
-    auto *peer = static_cast<Peer *>(opaque);
-    const int number = numberOf(static_cast<const unsigned char *>(picture), peer->width, peer->height);
-    std::lock_guard<std::mutex> guard(peer->mutex);
-    if (peer->shown.empty() || peer->shown.back().frame != number)
-        peer->shown.push_back({number, SoundCapture::nowUs()});
-}
 
 void onEnd(const libvlc_event_t *, void *opaque)
 {
@@ -126,19 +89,19 @@ int main(int argc, char *argv[])
         return 0;
     }
     // The player's own arguments, with the sound going out.
-    const char *args[] = {"--intf=dummy", "--no-video-title-show", "--no-osd", "--no-stats", "--drop-late-frames",
-                          "--aout=pulse"};
-    libvlc_instance_t *vlc = libvlc_new(int(sizeof args / sizeof *args), args);
+    libvlc_instance_t *vlc = peer::playerVlc("--aout=pulse");
     if (!vlc) {
         std::fprintf(stderr, "libvlc_new failed\n");
         return 1;
     }
-    libvlc_media_t *media = libvlc_media_new_path(vlc, argv[1]);
     Peer peer;
-    peer.player = libvlc_media_player_new_from_media(media);
-    libvlc_media_release(media);
-    libvlc_video_set_format_callbacks(peer.player, setup, nullptr);
-    libvlc_video_set_callbacks(peer.player, lock, nullptr, display, &peer);
+    peer.player = peer::playerOf(vlc, argv[1]);
+    peer.pictures.shown = [&peer](int number) {
+        std::lock_guard<std::mutex> guard(peer.mutex);
+        if (peer.shown.empty() || peer.shown.back().frame != number)
+            peer.shown.push_back({number, SoundCapture::nowUs()});
+    };
+    peer.pictures.attach(peer.player);
     libvlc_event_attach(libvlc_media_player_event_manager(peer.player), libvlc_MediaPlayerEndReached, onEnd, &peer);
 
     auto ends = [&] {

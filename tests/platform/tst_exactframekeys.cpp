@@ -190,6 +190,15 @@ const QStringList kM2ts{QStringLiteral("-f"), QStringLiteral("mpegts"), QStringL
                         QStringLiteral("1")};
 const QStringList kMuxDelay{QStringLiteral("-muxdelay"), QStringLiteral("0.5")};
 
+// A clip opened for exact frames, with the key frames of the stream libVLC
+// plays.
+struct KeyClip
+{
+    QString path;
+    KeyList keys;
+    ExactFrameDecoder decoder;
+};
+
 } // namespace
 
 // Where the key frame of an exact frame's group is, and when it is shown:
@@ -200,6 +209,20 @@ class TestExactFrameKeys : public QObject
 
 private:
     MediaFixture m_media;
+
+    // The row's clip made and opened; the test fails where a key frame is
+    // listed without its time or place.
+    void openRowClip(KeyClip *clip, const QString &stream = QStringLiteral("v:0"))
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, encode);
+        clip->path = m_media.make(name, encode);
+        QVERIFY2(!clip->path.isEmpty(), qPrintable(m_media.lastError()));
+        clip->keys = KeyList::read(clip->path, stream);
+        QVERIFY2(clip->keys.error.isEmpty(), qPrintable(clip->keys.error));
+        QVERIFY2(clip->keys.unplaced == 0, "key frames listed without their time or place");
+        QVERIFY(clip->decoder.open(clip->path));
+    }
 
 private slots:
     // Each container and rate a user meets, with closed and open groups.
@@ -239,21 +262,16 @@ private slots:
     // the next, and every answer names the key frame of its own group.
     void sequentialTargets()
     {
-        QFETCH(QString, name);
-        QFETCH(QStringList, encode);
         QFETCH(int, seconds);
-        const QString clip = m_media.make(name, encode);
-        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
-        const KeyList keys = KeyList::read(clip);
-        QVERIFY2(keys.error.isEmpty(), qPrintable(keys.error));
-        QVERIFY2(keys.unplaced == 0, "key frames listed without their time or place");
-        QVERIFY(keys.keys.size() >= 2);
-        ExactFrameDecoder decoder;
-        QVERIFY(decoder.open(clip));
+        KeyClip clip;
+        openRowClip(&clip);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(clip.keys.keys.size() >= 2);
         QStringList wrong;
         int asked = 0;
         for (int ms = 0; ms < seconds * 1000 + 200; ms += 70, ++asked)
-            keys.check(decoder.frameAt(ms), ms, &wrong);
+            clip.keys.check(clip.decoder.frameAt(ms), ms, &wrong);
         QVERIFY2(wrong.isEmpty(), qPrintable(summary(wrong, asked)));
     }
 
@@ -264,25 +282,20 @@ private slots:
 
     void scrambledTargets()
     {
-        QFETCH(QString, name);
-        QFETCH(QStringList, encode);
         QFETCH(int, seconds);
-        const QString clip = m_media.make(name, encode);
-        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
-        const KeyList keys = KeyList::read(clip);
-        QVERIFY2(keys.error.isEmpty(), qPrintable(keys.error));
-        QVERIFY2(keys.unplaced == 0, "key frames listed without their time or place");
-        ExactFrameDecoder decoder;
-        QVERIFY(decoder.open(clip));
+        KeyClip clip;
+        openRowClip(&clip);
+        if (QTest::currentTestFailed())
+            return;
         const int targets = seconds * 1000 / 70;
         QStringList wrong;
         for (int i = 0; i < targets; ++i) {
             const int ms = ((i * 17) % targets) * 70 + i % 40;
             if (i % 5 == 4) {
                 int looks = 0;
-                decoder.frameAt(ms + 900, [&] { return ++looks > 3 + i % 20; });
+                clip.decoder.frameAt(ms + 900, [&] { return ++looks > 3 + i % 20; });
             }
-            keys.check(decoder.frameAt(ms), ms, &wrong);
+            clip.keys.check(clip.decoder.frameAt(ms), ms, &wrong);
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(summary(wrong, targets)));
     }
@@ -307,13 +320,11 @@ private slots:
 
     void openGroupLeadingFrames()
     {
-        QFETCH(QString, name);
-        QFETCH(QStringList, encode);
-        const QString clip = m_media.make(name, encode);
-        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
-        const KeyList keys = KeyList::read(clip);
-        QVERIFY2(keys.error.isEmpty(), qPrintable(keys.error));
-        QVERIFY2(keys.unplaced == 0, "key frames listed without their time or place");
+        KeyClip clip;
+        openRowClip(&clip);
+        if (QTest::currentTestFailed())
+            return;
+        const KeyList &keys = clip.keys;
         QVector<int> leading;
         qint64 keyPts = kNoTime;
         for (int i = 0; i < keys.packets.size(); ++i) {
@@ -327,15 +338,13 @@ private slots:
         QStringList alone;
         for (int ms : leading) {
             ExactFrameDecoder decoder;
-            QVERIFY(decoder.open(clip));
+            QVERIFY(decoder.open(clip.path));
             keys.check(decoder.frameAt(ms), ms, &alone);
         }
         QStringList scrambled;
-        ExactFrameDecoder decoder;
-        QVERIFY(decoder.open(clip));
         for (int i = 0; i < leading.size(); ++i) {
             const int ms = leading.at((i * 7) % leading.size());
-            keys.check(decoder.frameAt(ms), ms, &scrambled);
+            keys.check(clip.decoder.frameAt(ms), ms, &scrambled);
         }
         QVERIFY2(alone.isEmpty(), qPrintable(QStringLiteral("alone, ") + summary(alone, leading.size())));
         QVERIFY2(scrambled.isEmpty(),
@@ -394,23 +403,18 @@ private slots:
 
     void twoVideoStreams()
     {
-        QFETCH(QString, name);
-        QFETCH(QStringList, encode);
         QFETCH(QString, played);
         QFETCH(int, width);
-        const QString clip = m_media.make(name, encode);
-        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
-        const KeyList keys = KeyList::read(clip, played);
-        QVERIFY2(keys.error.isEmpty(), qPrintable(keys.error));
-        QVERIFY2(keys.unplaced == 0, "key frames listed without their time or place");
-        ExactFrameDecoder decoder;
-        QVERIFY(decoder.open(clip));
+        KeyClip clip;
+        openRowClip(&clip, played);
+        if (QTest::currentTestFailed())
+            return;
         QStringList pictures;
         QStringList wrong;
         int asked = 0;
         for (int ms = 0; ms < 3000; ms += 70, ++asked) {
-            const ExactFrame exact = decoder.frameAt(ms);
-            keys.check(exact, ms, &wrong);
+            const ExactFrame exact = clip.decoder.frameAt(ms);
+            clip.keys.check(exact, ms, &wrong);
             if (!exact.ok)
                 continue;
             const int shown = frameNumber(exact.picture, 11, exact.picture.height() / 4);

@@ -1,7 +1,6 @@
 #include <QSignalSpy>
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 
 #include <vlc/vlc.h>
@@ -11,29 +10,29 @@
 #include "player/videouiform.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/numberedclip.h"
+#include "tests/support/soundcapture.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/toneclip.h"
 
 namespace {
 
 constexpr int kSeconds = 12;
-constexpr int kRate = 48000;
-// One window of sound, 10 ms.
-constexpr int kWindow = kRate / 100;
+using ToneCode::kWindow;
 
 // What libVLC plays, taken in place of the sound card: each 10 ms window
 // with the moment it is played (libVLC's clock) and the quarter second of
-// the tone clip it holds (-1: silence); and when the sound was switched on
-// and off. A window is heard when the sound is on (not muted, volume up) at
-// the moment it plays, as a sound server applies its mute. As a sound
-// server does, a pause holds what was handed over until playing goes on,
-// and a flush drops what was not played yet.
+// the tone clip it holds (ToneCode: below 0, silence or no clear tone); and
+// when the sound was switched on and off. A window is heard when the sound
+// is on (not muted, volume up) at the moment it plays, as a sound server
+// applies its mute. As a sound server does, a pause holds what was handed
+// over until playing goes on, and a flush drops what was not played yet.
 class SoundTaker
 {
 public:
     struct Window
     {
         qint64 pts;  // µs, libVLC's clock
-        int quarter; // -1: silence
+        int quarter; // ToneCode's quarter, kSilence or kUnclear
     };
 
     void attach(libvlc_media_player_t *player)
@@ -41,7 +40,7 @@ public:
         libvlc_audio_set_callbacks(player, &SoundTaker::play, &SoundTaker::pause, &SoundTaker::resume,
                                    &SoundTaker::flush, nullptr, this);
         libvlc_audio_set_volume_callback(player, &SoundTaker::volume);
-        libvlc_audio_set_format(player, "S16N", kRate, 1);
+        libvlc_audio_set_format(player, "S16N", ToneCode::kRate, 1);
     }
 
     // The windows heard from `fromUs` on (libVLC's clock).
@@ -57,39 +56,13 @@ public:
     }
 
 private:
-    static int quarterOf(const int16_t *s, int n)
-    {
-        double energy = 0;
-        for (int i = 0; i < n; ++i)
-            energy += double(s[i]) * s[i];
-        if (energy / n < 1e5)
-            return -1;
-        int best = -1;
-        double bestPower = 0;
-        for (int q = 0; q < NumberedClip::kQuarters; ++q) {
-            const double k = 2.0 * std::cos(2.0 * M_PI * NumberedClip::toneOf(q) / kRate);
-            double a = 0, b = 0;
-            for (int i = 0; i < n; ++i) {
-                const double c = s[i] + k * a - b;
-                b = a;
-                a = c;
-            }
-            const double power = a * a + b * b - k * a * b;
-            if (power > bestPower) {
-                bestPower = power;
-                best = q;
-            }
-        }
-        return best;
-    }
-
     static void play(void *data, const void *samples, unsigned count, int64_t pts)
     {
         auto *self = static_cast<SoundTaker *>(data);
-        const auto *s = static_cast<const int16_t *>(samples);
+        const auto *s = static_cast<const qint16 *>(samples);
         std::lock_guard<std::mutex> lock(self->m_mutex);
         for (unsigned i = 0; i + kWindow <= count; i += kWindow)
-            self->m_windows.push_back({pts + qint64(i) * 1000000 / kRate, quarterOf(s + i, kWindow)});
+            self->m_windows.push_back({pts + qint64(i) * 1000000 / ToneCode::kRate, ToneCode::quarterOf(s + i)});
     }
 
     static void pause(void *data, int64_t)
@@ -204,42 +177,27 @@ private:
 private slots:
     void soundStartsAtThePoint_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QStringList>("mux");
+        QTest::addColumn<QString>("kind"); // as ToneClip::mux() names it
         QTest::addColumn<QString>("rate");
         // Where libVLC's seek lands on the time itself, the sound from the
         // start of the file is heard from its first moment.
         QTest::addColumn<bool>("wholeStart");
-        const QStringList ts{QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"),
-                             QStringLiteral("ac3")};
-        const QStringList vob{QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-q:v"),
-                              QStringLiteral("2"), QStringLiteral("-g"), QStringLiteral("12"),
-                              QStringLiteral("-bf"), QStringLiteral("2"), QStringLiteral("-c:a"),
-                              QStringLiteral("mp2"), QStringLiteral("-f"), QStringLiteral("vob")};
         const QString pal = QStringLiteral("25");
-        QTest::newRow("MP4") << "sound.mp4" << QStringList() << pal << true;
-        QTest::newRow("Matroska, 23.976 fps")
-            << "sound.mkv" << QStringList{QStringLiteral("-c"), QStringLiteral("copy")} << QStringLiteral("24000/1001")
-            << true;
-        QTest::newRow("MPEG-TS") << "sound.ts" << ts << pal << false;
-        QTest::newRow("MPEG-TS, 1.2 s lead")
-            << "late.ts" << (ts + QStringList{QStringLiteral("-muxdelay"), QStringLiteral("1.2")}) << pal << false;
-        QTest::newRow("M2TS, 0.5 s lead")
-            << "camera.m2ts"
-            << (ts + QStringList{QStringLiteral("-f"), QStringLiteral("mpegts"), QStringLiteral("-mpegts_m2ts_mode"),
-                                 QStringLiteral("1"), QStringLiteral("-muxdelay"), QStringLiteral("0.5")})
-            << pal << false;
-        QTest::newRow("MPEG-PS") << "dvd.vob" << vob << pal << false;
-        QTest::newRow("MPEG-PS, 29.97 fps") << "ntsc.vob" << vob << QStringLiteral("30000/1001") << false;
+        QTest::newRow("MP4") << "mp4" << pal << true;
+        QTest::newRow("Matroska, 23.976 fps") << "mkv" << QStringLiteral("24000/1001") << true;
+        QTest::newRow("MPEG-TS") << "ts" << pal << false;
+        QTest::newRow("MPEG-TS, 1.2 s lead") << "ts-1.2" << pal << false;
+        QTest::newRow("M2TS, 0.5 s lead") << "m2ts" << pal << false;
+        QTest::newRow("MPEG-PS") << "vob" << pal << false;
+        QTest::newRow("MPEG-PS, 29.97 fps") << "vob" << QStringLiteral("30000/1001") << false;
     }
 
     void soundStartsAtThePoint()
     {
-        QFETCH(QString, name);
-        QFETCH(QStringList, mux);
+        QFETCH(QString, kind);
         QFETCH(QString, rate);
         QFETCH(bool, wholeStart);
-        const NumberedClip clip = NumberedClip::in(m_media, name, mux, rate, kSeconds, 0, true);
+        const NumberedClip clip = ToneClip::make(m_media, kind, rate, kSeconds);
         QVERIFY2(clip.isValid(), qPrintable(m_media.lastError()));
 
         // Outlives the player, whose libVLC calls it until it is gone.

@@ -17,7 +17,7 @@
 #include "tests/support/mediafixture.h"
 
 // Clips whose frames carry their own number as 11 black and white blocks
-// across the top half of the picture, with a tone; key frames every second
+// across the top half of the picture, with a 440 Hz sine; key frames every second
 // and B-frames, as cameras write them. The rate is ffmpeg's ("25",
 // "30000/1001"); frame n starts at n × frameMs.
 struct NumberedClip
@@ -44,22 +44,15 @@ struct NumberedClip
         return num > 0 ? 1000.0 * den / num : 40.0;
     }
 
-    // The sound of a tone clip: each quarter second q of the track has its
-    // own frequency, so what is heard tells where in the track it is.
-    static constexpr int kQuarters = 48;
-    static double toneOf(int quarter) { return 300.0 + 100.0 * (quarter % kQuarters); }
-
     // The H.264 MP4 all containers are muxed from; `darkFrames`: the first
-    // frames are dark grain without a number (a dark opening); `tone`: the
-    // sound is the quarter-second tone (toneOf), else a 440 Hz sine.
-    static NumberedClip mp4(MediaFixture &media, const QString &rate, int seconds, int darkFrames = 0,
-                            bool tone = false)
+    // frames are dark grain without a number (a dark opening).
+    static NumberedClip mp4(MediaFixture &media, const QString &rate, int seconds, int darkFrames = 0)
     {
         NumberedClip clip;
         clip.frameMs = frameMsOf(rate);
-        const QString name = QStringLiteral("numbered-%1-%2s-%3%4.mp4")
+        const QString name = QStringLiteral("numbered-%1-%2s-%3.mp4")
                                  .arg(QString(rate).replace(QLatin1Char('/'), QLatin1Char('_')))
-                                 .arg(seconds).arg(darkFrames).arg(tone ? QStringLiteral("-tone") : QString());
+                                 .arg(seconds).arg(darkFrames);
         if (QFile::exists(media.folder() + QLatin1Char('/') + name)) {
             clip.path = media.folder() + QLatin1Char('/') + name;
             return clip;
@@ -75,9 +68,7 @@ struct NumberedClip
                    QStringLiteral("color=c=gray:s=320x240:r=%1:d=%2,format=gray,geq=lum='%3'%4")
                        .arg(rate).arg(seconds).arg(lum, grain),
                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   tone ? QStringLiteral("aevalsrc=0.5*sin(2*PI*(300+100*mod(floor(t*4)\\,%1))*t):s=48000:d=%2")
-                              .arg(kQuarters).arg(seconds)
-                        : QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                   QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
                    QString::number(int(std::lround(1000.0 / clip.frameMs))), QStringLiteral("-bf"),
                    QStringLiteral("2"), QStringLiteral("-crf"), QStringLiteral("12"),
@@ -89,10 +80,9 @@ struct NumberedClip
     // The same pictures in another container, muxed the way `mux` says (the
     // muxer's own clock offsets included); the MP4 itself when `mux` is empty.
     static NumberedClip in(MediaFixture &media, const QString &name, const QStringList &mux,
-                           const QString &rate = QStringLiteral("25"), int seconds = 6, int darkFrames = 0,
-                           bool tone = false)
+                           const QString &rate = QStringLiteral("25"), int seconds = 6, int darkFrames = 0)
     {
-        NumberedClip clip = mp4(media, rate, seconds, darkFrames, tone);
+        NumberedClip clip = mp4(media, rate, seconds, darkFrames);
         if (!clip.isValid() || mux.isEmpty())
             return clip;
         const QString made = media.folder() + QLatin1Char('/') + name;

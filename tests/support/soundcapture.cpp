@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kWindow = 480; // 10 ms
-constexpr int kHop = 240;    // 5 ms
+using ToneCode::kWindow;
+constexpr int kHop = kWindow / 2; // 5 ms
 constexpr double kSilentRms = 0.01; // -40 dBFS
 constexpr double kToneSlackHz = 10;
 constexpr double kEdgeSlackMs = 6;     // a window's middle against its quarter
@@ -178,34 +178,34 @@ QString ToneCode::expression(double amplitude)
     return QStringLiteral("%1*sin(2*PI*(300+40*mod(floor(t*4)\\,%2))*(t-floor(t*4)/4))").arg(amplitude).arg(kQuarters);
 }
 
+int ToneCode::quarterOf(const qint16 *window)
+{
+    double power = 0;
+    for (int i = 0; i < kWindow; ++i)
+        power += double(window[i]) * window[i];
+    if (std::sqrt(power / kWindow) / 32768.0 < kSilentRms)
+        return kSilence;
+    // The frequency from the zero crossings, placed between samples.
+    std::vector<double> crossings;
+    for (int i = 1; i < kWindow; ++i) {
+        const int a = window[i - 1];
+        const int b = window[i];
+        if ((a < 0) != (b < 0))
+            crossings.push_back(double(i - 1) + double(a) / (a - b));
+    }
+    // Both halves of the window must hear the same tone: one that holds a
+    // quarter's edge, or a jump in the track, is unclear.
+    const int first = frequencyQuarter(crossings, 0, kWindow / 2);
+    return first >= 0 && first == frequencyQuarter(crossings, kWindow / 2, kWindow) ? first : kUnclear;
+}
+
 std::vector<SoundWindow> decodeTone(const std::vector<qint16> &pcm, qint64 firstUs)
 {
     std::vector<SoundWindow> out;
-    std::vector<double> crossings;
     for (size_t s = 0; s + kWindow <= pcm.size(); s += kHop) {
         SoundWindow w;
         w.at = firstUs + qint64(s + kWindow / 2) * 1000000 / ToneCode::kRate;
-        double power = 0;
-        for (size_t i = s; i < s + kWindow; ++i)
-            power += double(pcm[i]) * pcm[i];
-        if (std::sqrt(power / kWindow) / 32768.0 < kSilentRms) {
-            out.push_back(w);
-            continue;
-        }
-        // The frequency from the zero crossings, placed between samples.
-        crossings.clear();
-        for (size_t i = s + 1; i < s + kWindow; ++i) {
-            const int a = pcm[i - 1];
-            const int b = pcm[i];
-            if ((a < 0) != (b < 0))
-                crossings.push_back(double(i - 1) + double(a) / (a - b));
-        }
-        // Both halves of the window must hear the same tone: one that holds
-        // a quarter's edge, or a jump in the track, is unclear.
-        const int first = frequencyQuarter(crossings, s, s + kWindow / 2);
-        w.quarter = first >= 0 && first == frequencyQuarter(crossings, s + kWindow / 2, s + kWindow)
-                        ? first
-                        : ToneCode::kUnclear;
+        w.quarter = ToneCode::quarterOf(pcm.data() + s);
         out.push_back(w);
     }
     return out;

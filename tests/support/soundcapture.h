@@ -27,8 +27,13 @@ constexpr int kQuarters = 80; // 20 s of distinct quarters
 constexpr int kRate = 48000;
 constexpr int kSilence = -1;
 constexpr int kUnclear = -2; // sound, but no single tone (a quarter's edge, a glitch)
+constexpr int kWindow = kRate / 100; // the samples of one window, 10 ms
 // ffmpeg's aevalsrc expression of the tone.
 QString expression(double amplitude = 0.5);
+// The quarter one window of mono 16-bit PCM at kRate (kWindow samples)
+// holds, or kSilence / kUnclear. Loudness below -40 dBFS is silence (a mute
+// ramp's tail reads as silence, its body as the tone).
+int quarterOf(const qint16 *window);
 } // namespace ToneCode
 
 // One 10 ms window of the captured sound, 5 ms apart.
@@ -39,8 +44,7 @@ struct SoundWindow
 };
 
 // Turns mono 16-bit PCM at kRate whose first sample arrived at `firstUs`
-// into windows. Loudness below -40 dBFS is silence (a mute ramp's tail reads
-// as silence, its body as the tone).
+// into windows (ToneCode::quarterOf).
 std::vector<SoundWindow> decodeTone(const std::vector<qint16> &pcm, qint64 firstUs);
 
 // Where the sound of one start went: every window from `fromUs` (the Play or
