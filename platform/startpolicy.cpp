@@ -43,7 +43,13 @@ StartPolicy::Command StartPolicy::playFromEnd(int fromMs)
     m_pendingFrom = -1;
     m_pendingKey = Key();
     m_pendingAwaitsExact = false;
-    return startAt(fromMs, key, true);
+    Command command = startAt(fromMs, key, true);
+    // From the start of the file: libVLC, having played its input out,
+    // starts it afresh; its sound after a seek there from the end may stay
+    // away for a second or two.
+    if (command.what == Command::Do::Start && command.fromMs == 0)
+        command.fresh = true;
+    return command;
 }
 
 void StartPolicy::seekedWhileStill(int ms)

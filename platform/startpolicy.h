@@ -9,9 +9,10 @@
 // back on screen, a tick) and carries out what it answers.
 //
 // A start at a point (Play after a seek made while paused, a seek while
-// playing, Play again at the end) never lets libVLC start or stop its
-// input anew: libVLC is sent on the input it has, to a place at or before
-// the point from which it shows the point's picture, and the player keeps
+// playing, Play again at the end) does not let libVLC start or stop its
+// input anew (save at the start of the file, see Command::fresh): libVLC
+// is sent on the input it has, to a place at or before the point from
+// which it shows the point's picture, and the player keeps
 // libVLC's pictures off the screen up to the point. Where that place lies
 // depends on the container:
 // - MP4, Matroska and the like: libVLC's own seek lands on the time asked;
@@ -82,14 +83,16 @@ public:
         int nextMs = -1;
         // libVLC starts its input afresh from the start of the file instead
         // (MPEG-PS: after a seek there its decoder shows pictures it kept,
-        // then drops a run of late ones).
+        // then drops a run of late ones; at the end, its input played out,
+        // its sound after a seek stays away a while).
         bool fresh = false;
     };
 
     // Play while paused: a start pending goes now, else libVLC plays on.
     Command playAsked();
     // Play while ended: the start at `fromMs` (the play head, or the start
-    // of the file when it stands at the end).
+    // of the file when it stands at the end); from the start of the file
+    // libVLC starts afresh.
     Command playFromEnd(int fromMs);
     // A seek while paused or ended: playing on starts there; the exact
     // frame asked for it tells its key.

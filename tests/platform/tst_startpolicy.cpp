@@ -169,10 +169,10 @@ private slots:
         QTest::newRow("paused after the point's picture came: a plain pause")
             << "media:keytime:0 still:5000=- play=start@5000:t2400:e2600 released=- pause=- play=resume";
         // Play again at the end.
-        QTest::newRow("at the end: from the start")
-            << "media:keytime:700 end:0=start@0:t0:e0 sound=0";
-        QTest::newRow("MP4 at the end: from the start, the sound is on")
-            << "media:time:0 end:0=start@0:t0:e0 sound=1";
+        QTest::newRow("at the end: from the start, libVLC starts afresh")
+            << "media:keytime:700 end:0=fresh@0 sound=0";
+        QTest::newRow("MP4 at the end: from the start, afresh, the sound is on")
+            << "media:time:0 end:0=fresh@0 sound=1";
         QTest::newRow("not ours to decode, at the end: libVLC lands on the point, the sound is on")
             << "media:time:0:ours-not still:2000=- exact:fail=seek@2000:t2000 end:2000=start@2000:t2000:e0 sound=1";
         QTest::newRow("a seek made at the end: from there, with its key")

@@ -228,20 +228,27 @@ private slots:
             }
             return out.join(QStringLiteral(", "));
         };
-        qint64 asked = libvlc_clock();
-        player->slot_play();
-        QVERIFY(QTest::qWaitFor([&] { return watch.lastFrame() >= clip.frameAt(2500); }, 6000));
-        QCOMPARE(heardFromThePoint(sound.heardFrom(asked), 0, false), QString());
-        if (wholeStart) {
-            const auto heard = sound.heardFrom(asked);
+        // Empty when the sound heard since `since` starts with the first
+        // quarter second and holds most of it (a window at each of its
+        // edges may read as no quarter).
+        auto wholeFirstQuarter = [&](qint64 since) {
+            const auto heard = sound.heardFrom(since);
             const auto first = std::find_if(heard.begin(), heard.end(),
                                             [](const SoundTaker::Window &h) { return h.quarter >= 0; });
             const auto quarter0 = std::count_if(heard.begin(), heard.end(),
                                                 [](const SoundTaker::Window &h) { return h.quarter == 0; });
-            QVERIFY2(first != heard.end() && first->quarter == 0 && quarter0 * 10 >= 200,
-                     qPrintable(QStringLiteral("%1 ms of the first quarter second heard, of 250")
-                                    .arg(quarter0 * 10)));
-        }
+            if (first != heard.end() && first->quarter == 0 && quarter0 * 10 >= 180)
+                return QString();
+            return QStringLiteral("%1 ms of the first quarter second heard, of 250, the first heard: quarter %2")
+                .arg(quarter0 * 10)
+                .arg(first == heard.end() ? -1 : first->quarter);
+        };
+        qint64 asked = libvlc_clock();
+        player->slot_play();
+        QVERIFY(QTest::qWaitFor([&] { return watch.lastFrame() >= clip.frameAt(2500); }, 6000));
+        QCOMPARE(heardFromThePoint(sound.heardFrom(asked), 0, false), QString());
+        if (wholeStart)
+            QCOMPARE(wholeFirstQuarter(asked), QString());
 
         // Paused, the ruler clicked (back, at a quarter's start inside a
         // frame), Play.
@@ -270,6 +277,19 @@ private slots:
         QVERIFY2(heardFromThePoint(sound.heardFrom(asked + 30000), ahead, true).isEmpty(),
                  qPrintable(heardFromThePoint(sound.heardFrom(asked + 30000), ahead, true) + QStringLiteral(" -- ")
                             + seen(run + 1, asked)));
+
+        // Play again at the end: from the start, all of it heard.
+        QSignalSpy end(vlc, &VlcMediaPlayer::end);
+        QVERIFY(end.wait(8000));
+        QTest::qWait(300);
+        asked = libvlc_clock();
+        run = watch.samples.size();
+        player->slot_play();
+        QVERIFY(QTest::qWaitFor([&] { return watch.lastFrame() >= 0 && watch.lastFrame() < clip.frameAt(4000)
+                                             && watch.lastFrame() >= clip.frameAt(2500); }, 8000));
+        QVERIFY2(heardFromThePoint(sound.heardFrom(asked), 0, true).isEmpty(),
+                 qPrintable(heardFromThePoint(sound.heardFrom(asked), 0, true) + QStringLiteral(" -- ") + seen(run, asked)));
+        QCOMPARE(wholeFirstQuarter(asked), QString());
         player->slot_stop();
     }
 };
