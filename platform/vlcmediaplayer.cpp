@@ -27,9 +27,6 @@ const libvlc_event_type_t kEvents[] = {
 constexpr int kTickMs = 40;
 // Pictures shown closer together than this come in a burst.
 constexpr int kBurstMs = 8;
-// A picture this much farther from the point's own than the one before it
-// is past the point (a thumb's distance, see PictureThumb).
-constexpr double kFartherThanThePoint = 0.02;
 // A picture shown within this time drives the time itself.
 constexpr int kPictureDrivesMs = 100;
 // A picture stays on screen for its whole frame: the time handed on with it
@@ -190,23 +187,12 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
         }
         QMetaObject::invokeMethod(self, [self] { self->matchPicture(); }, Qt::QueuedConnection);
     }
-    if (presented == VlcVideoFrames::Presented::Held && self->m_lookForStart) {
+    // Pictures that all look alike (a still stretch) tell nothing of the
+    // start's point: libVLC's time places them.
+    if (presented == VlcVideoFrames::Presented::Held && self->m_pointLook.looking()) {
         const QSize size = self->m_frames.size();
-        const PictureThumb thumb = PictureThumb::fromRgb32(static_cast<const uchar *>(picture), size.width(),
-                                                           size.height(), size.width() * 4);
-        std::lock_guard<std::mutex> lock(self->m_thumbMutex);
-        // The point's frame is the one like ours that is closer to it than
-        // the picture after it: libVLC is there once a picture differs more
-        // again. Pictures that all look alike (a still stretch) tell
-        // nothing; libVLC's time places them.
-        const double distance = thumb.distance(self->m_startThumb);
-        const double previous = self->m_startPrevious;
-        if (distance >= 0 && previous >= 0 && previous <= ThumbMatch::kSameFrame
-            && distance > previous + kFartherThanThePoint) {
-            self->m_startSeen = true;
-            self->m_lookForStart = false;
-        }
-        self->m_startPrevious = distance;
+        self->m_pointLook.picture(PictureThumb::fromRgb32(static_cast<const uchar *>(picture), size.width(),
+                                                          size.height(), size.width() * 4));
     }
     if (presented == VlcVideoFrames::Presented::Held) {
         if (self->m_withholding && !self->m_withheldPosted.exchange(true))
@@ -246,14 +232,7 @@ void VlcMediaPlayer::withholdUntil(int ms, const QImage &picture, int earlierMs)
     if (!picture.isNull() && picture.format() == QImage::Format_RGB32)
         thumb = PictureThumb::fromRgb32(picture.constBits(), picture.width(), picture.height(),
                                         picture.bytesPerLine());
-    const bool look = thumb.isValid();
-    {
-        std::lock_guard<std::mutex> lock(m_thumbMutex);
-        m_startThumb = std::move(thumb);
-        m_startPrevious = -1;
-    }
-    m_startSeen = false;
-    m_lookForStart = look;
+    m_pointLook.begin(std::move(thumb));
     // In MPEG-PS the pictures are also looked for among the file's frames.
     if (withholds())
         return;
@@ -265,7 +244,7 @@ void VlcMediaPlayer::withholdUntil(int ms, const QImage &picture, int earlierMs)
 void VlcMediaPlayer::stopHolding()
 {
     m_hold.stop();
-    m_lookForStart = false;
+    m_pointLook.end();
     m_takeFirstPicture = false;
     m_releaseWithNext = false;
     m_settle->stop();
@@ -285,20 +264,15 @@ void VlcMediaPlayer::startSettled()
     if (!m_takeFirstPicture)
         return;
     m_takeFirstPicture = false;
-    double distance = -1;
-    {
-        std::lock_guard<std::mutex> lock(m_thumbMutex);
-        distance = m_startPrevious;
-    }
     // The point's own frame: the picture after it moves first.
-    if (distance >= 0 && distance <= ThumbMatch::kSameFrame) {
+    if (m_pointLook.atThePoint()) {
         m_releaseWithNext = true;
         m_settle->start(kStillMs);
         return;
     }
     // Unlike the point's own frame: the next one (a flat picture tells
     // nothing).
-    stopWithholding(distance >= 0);
+    stopWithholding(m_pointLook.lastCompared());
 }
 
 void VlcMediaPlayer::stopWithholding(bool pastThePoint)
@@ -339,7 +313,7 @@ void VlcMediaPlayer::pictureWithheld()
     // libVLC's picture looks like ours at the time asked, or libVLC's own
     // seek landed on the time (its first picture is the point's, or the
     // next when the point's begins before the time asked): it is there.
-    if (m_startSeen.exchange(false) || std::exchange(m_releaseWithNext, false)) {
+    if (m_pointLook.takePassed() || std::exchange(m_releaseWithNext, false)) {
         stopWithholding(true);
         return;
     }

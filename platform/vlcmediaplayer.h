@@ -11,6 +11,7 @@
 #include "platform/mediaclock.h"
 #include "platform/picturehold.h"
 #include "platform/picturesearch.h"
+#include "platform/pointlook.h"
 #include "platform/startpolicy.h"
 #include "platform/exactframe.h"
 #include "platform/vlcmedia.h"
@@ -276,12 +277,9 @@ private:
     // whether they are, for libVLC's thread.
     PictureHold m_hold;
     std::atomic<bool> m_withholding{false};
-    // A start's own picture, which libVLC's thread looks for among the
-    // pictures withheld (under m_thumbMutex).
-    PictureThumb m_startThumb;
-    std::atomic<bool> m_lookForStart{false};
-    double m_startPrevious = -1; // the last withheld picture's distance from it
-    std::atomic<bool> m_startSeen{false};
+    // Whether libVLC's pictures kept off the screen at a start have passed
+    // its point.
+    PointLook m_pointLook;
     std::atomic<bool> m_withheldPosted{false};
     // Playing on after a pause: libVLC's first picture is awaited.
     std::atomic<bool> m_resumeAwaits{false};

@@ -1,0 +1,105 @@
+#include <QImage>
+#include <QPainter>
+
+#include "platform/pointlook.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+// A picture whose content moves with `shift`: neighbouring shifts look
+// alike, far ones do not.
+PictureThumb thumbOf(int shift)
+{
+    QImage image(320, 180, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    QPainter painter(&image);
+    painter.fillRect(40 + shift, 40, 60, 100, Qt::white);
+    painter.fillRect(200 - shift, 20, 50, 50, Qt::black);
+    painter.end();
+    return PictureThumb::fromRgb32(image.constBits(), image.width(), image.height(), image.bytesPerLine());
+}
+
+} // namespace
+
+// When libVLC's pictures kept off the screen at a start have passed the
+// start's point.
+class TestPointLook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void distances_data()
+    {
+        QTest::addColumn<QString>("distances");
+        QTest::addColumn<int>("passedAt");
+        QTest::addColumn<bool>("atThePoint");
+        QTest::addColumn<bool>("compared");
+        // The pictures' distances from the point's frame, in the order
+        // libVLC shows them; the index of the first past the point, -1 for
+        // none; then whether the last one is the point's own frame and
+        // could be compared at all.
+        QTest::newRow("closer up to the point's frame, then the next: past it")
+            << "0.9 0.5 0.04 0.3 0.6" << 3 << false << true;
+        QTest::newRow("the point's own frame last: not past it yet") << "0.9 0.4 0.03" << -1 << true << true;
+        QTest::newRow("alike pictures (a still stretch) tell nothing") << "0.03 0.04 0.05 0.06" << -1 << true << true;
+        QTest::newRow("farther, but not by enough") << "0.05 0.065" << -1 << true << true;
+        QTest::newRow("never near the point: not past it") << "0.9 0.5 0.3 0.6" << -1 << false << true;
+        QTest::newRow("flat pictures cannot be compared") << "-1 -1 -1" << -1 << false << false;
+        QTest::newRow("a flat picture between: the next one starts again") << "0.04 -1 0.5" << -1 << false << true;
+        QTest::newRow("once past, later pictures change nothing") << "0.05 0.5 0.04 0.9" << 1 << false << true;
+    }
+
+    void distances()
+    {
+        QFETCH(QString, distances);
+        QFETCH(int, passedAt);
+        QFETCH(bool, atThePoint);
+        QFETCH(bool, compared);
+        PointLook look;
+        look.begin(thumbOf(0));
+        QVERIFY(look.looking());
+        int passed = -1;
+        const QStringList steps = distances.split(QLatin1Char(' '));
+        for (int i = 0; i < steps.size(); ++i) {
+            if (look.distance(steps[i].toDouble()) && passed < 0)
+                passed = i;
+        }
+        QCOMPARE(passed, passedAt);
+        QCOMPARE(look.looking(), passedAt < 0);
+        QCOMPARE(look.takePassed(), passedAt >= 0);
+        QVERIFY(!look.takePassed());
+        if (passedAt < 0) {
+            QCOMPARE(look.atThePoint(), atThePoint);
+            QCOMPARE(look.lastCompared(), compared);
+        }
+    }
+
+    // Real pictures: the point's frame, then the frame after it.
+    void pictures()
+    {
+        PointLook look;
+        look.begin(thumbOf(10));
+        QVERIFY(!look.picture(thumbOf(-60)));
+        QVERIFY(!look.atThePoint());
+        QVERIFY(!look.picture(thumbOf(10)));
+        QVERIFY(look.atThePoint());
+        QVERIFY(look.picture(thumbOf(40)));
+        QVERIFY(!look.looking());
+        QVERIFY(look.takePassed());
+
+        // A new start forgets the last one; nothing to look for without a
+        // picture of the point.
+        look.begin(PictureThumb());
+        QVERIFY(!look.looking());
+        QVERIFY(!look.lastCompared());
+        QVERIFY(!look.picture(thumbOf(10)));
+        look.begin(thumbOf(10));
+        QVERIFY(look.looking());
+        look.end();
+        QVERIFY(!look.picture(thumbOf(10)));
+        QVERIFY(!look.takePassed());
+    }
+};
+
+CAPLUME_TEST_MAIN(TestPointLook)
+#include "tst_pointlook.moc"
