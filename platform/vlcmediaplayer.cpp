@@ -820,10 +820,7 @@ void VlcMediaPlayer::startAt(const StartPolicy::Command &command)
     }
     m_frames.hold();
     m_frames.restarted();
-    m_exact->cancel();
-    m_exactRequest = 0;
-    m_policy.exactDropped();
-    m_exactTime = -1;
+    dropExactFrame(true);
     m_endedAt = -1;
     timeStopped();
     newRun(true);
@@ -861,10 +858,7 @@ void VlcMediaPlayer::startAt(const StartPolicy::Command &command)
 
 void VlcMediaPlayer::restartFresh()
 {
-    m_exact->cancel();
-    m_exactRequest = 0;
-    m_policy.exactDropped();
-    m_exactTime = -1;
+    dropExactFrame(true);
     m_endedAt = -1;
     // What the stop reports belongs to the old run, and so does a picture
     // libVLC still shows while it stops: the picture on screen stays until

@@ -1,6 +1,8 @@
 #include "player/videouiform.h"
 #include "ui_videouiform.h"
 
+#include <utility>
+
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
