@@ -109,6 +109,7 @@ struct Picture
     int frame = kUnnumbered;
     quint32 sum = 0;
     qint64 at = 0;     // µs, when painted
+    qint64 us = 0;     // the same, on the sound's clock
     int playhead = -1; // the transport bar's time then
 };
 
@@ -320,7 +321,10 @@ int main(int argc, char *argv[])
         else
             std::printf("capture loopback - (%s)\n", qPrintable(capture->error()));
     }
-    VlcCommon::setExtraArgs({noSound.isEmpty() ? QStringLiteral("--aout=pulse") : QStringLiteral("--aout=adummy")});
+    // With a sound server, the player's own sound output, as the program has.
+    if (!noSound.isEmpty())
+        VlcCommon::setExtraArgs({QStringLiteral("--aout=adummy")});
+
 
     // Cues start within their frame, never in the last instant of the one
     // before.
@@ -361,6 +365,7 @@ int main(int argc, char *argv[])
         if (!pictures.empty() && pictures.back().frame == p.frame && pictures.back().sum == p.sum)
             return;
         p.at = watcher.now();
+        p.us = SoundCapture::nowUs();
         p.playhead = bar->currentTime();
         pictures.push_back(p);
         if (p.frame != kUnnumbered)
@@ -510,6 +515,41 @@ int main(int argc, char *argv[])
         for (const auto &run : runs)
             std::printf("sound %s %s\n", qPrintable(run->name),
                         qPrintable(analyseStart(windows, run->startUs, run->endUs, run->askedMs).text()));
+        // Sound against picture while playing: at each quarter's edge heard,
+        // the track time of the sound minus the picture's then.
+        for (const auto &run : runs) {
+            std::vector<double> leads;
+            int last = ToneCode::kSilence;
+            for (const SoundWindow &w : windows) {
+                if (w.at < run->startUs || w.at > run->endUs) { last = ToneCode::kSilence; continue; }
+                if (w.quarter >= 0 && last >= 0 && w.quarter == last + 1) {
+                    const Picture *shown = nullptr;
+                    for (const Picture &pic : pictures)
+                        if (pic.us <= w.at && pic.us >= run->startUs && pic.frame != kUnnumbered) shown = &pic;
+                    if (shown)
+                        leads.push_back(w.quarter * 250.0 - (rate.startMs(shown->frame) + (w.at - shown->us) / 1000.0));
+                }
+                if (w.quarter != ToneCode::kUnclear) last = w.quarter;
+            }
+            if (qEnvironmentVariableIsSet("BENCH_DUMP")) {
+                std::printf("pics %s", qPrintable(run->name));
+                for (const Picture &pic : pictures)
+                    if (pic.us >= run->startUs && pic.us <= run->startUs + 2000000)
+                        std::printf(" %d@%lld", pic.frame, (long long)(pic.us - run->startUs) / 1000);
+                std::printf("\n");
+                std::printf("snd %s", qPrintable(run->name));
+                int lq = -99;
+                for (const SoundWindow &w : windows)
+                    if (w.at >= run->startUs && w.at <= run->startUs + 2000000 && w.quarter != lq) {
+                        std::printf(" q%d@%lld", w.quarter, (long long)(w.at - run->startUs) / 1000);
+                        lq = w.quarter;
+                    }
+                std::printf("\n");
+            }
+            std::sort(leads.begin(), leads.end());
+            if (!leads.empty())
+                std::printf("avsync %s median %.0f min %.0f max %.0f n %zu\n", qPrintable(run->name), leads[leads.size() / 2], leads.front(), leads.back(), leads.size());
+        }
         // The tone heard during the pause, past the 100 ms the sound already
         // on its way may take, and short of the 15 ms by which the sink's
         // lead may place Play's own sound before it.

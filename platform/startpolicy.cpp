@@ -160,7 +160,7 @@ StartPolicy::Command StartPolicy::startAt(int fromMs, const Key &key, bool still
     const bool onThePoint = still && m_seeking == Seeking::Time;
     if (command.fromMs == 0) {
         command.libVlcTimeMs = 0;
-        command.fresh = m_decodable && m_seeking == Seeking::KeyPlace;
+        command.fresh = m_decodable && m_seeking != Seeking::Time;
         m_soundOn = m_soundOn || onThePoint;
         return command;
     }

@@ -83,8 +83,9 @@ public:
         int nextMs = -1;
         // libVLC starts its input afresh from the start of the file instead
         // (MPEG-PS: after a seek there its decoder shows pictures it kept,
-        // then drops a run of late ones; at the end, its input played out,
-        // its sound after a seek stays away a while).
+        // then drops a run of late ones; MPEG-TS and M2TS: after a seek
+        // there the first moments of sound never come; at the end, its input
+        // played out, its sound after a seek stays away a while).
         bool fresh = false;
     };
 

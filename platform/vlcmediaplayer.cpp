@@ -71,6 +71,12 @@ VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
         libvlc_event_manager_t *manager = libvlc_media_player_event_manager(m_core);
         for (libvlc_event_type_t type : kEvents)
             libvlc_event_attach(manager, type, &VlcMediaPlayer::handleEvent, this);
+        const bool outputGiven = std::any_of(instance->arguments().cbegin(), instance->arguments().cend(),
+                                             [](const QString &arg) { return arg.startsWith(QLatin1String("--aout")); });
+        if (!outputGiven)
+            m_sound = SoundOutput::connect();
+        if (m_sound)
+            m_sound->attach(m_core);
     }
     m_audio = new VlcAudio(this);
     m_ticker = new QTimer(this);
@@ -747,7 +753,9 @@ void VlcMediaPlayer::setSound(bool on, bool withTheNextPicture)
     m_soundOn = on;
     if (!m_core)
         return;
-    if (on && withTheNextPicture) {
+    // Our own output plays each sample on its date: the sound at this
+    // moment is the picture's. libVLC's may run a little behind its pictures.
+    if (on && withTheNextPicture && !m_sound) {
         m_soundOnAt = m_clock.elapsed();
         m_soundWithPicture = true;
         return;

@@ -6,12 +6,14 @@
 #include <QPointer>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "platform/mediaclock.h"
 #include "platform/picturehold.h"
 #include "platform/picturesearch.h"
 #include "platform/pointlook.h"
+#include "platform/soundoutput.h"
 #include "platform/startpolicy.h"
 #include "platform/exactframe.h"
 #include "platform/vlcmedia.h"
@@ -197,13 +199,17 @@ private:
     // again needs no new start of its input).
     void reachedEnd();
     // The sound heard, or not (libVLC's own mute; the volume stays the
-    // user's). `withTheNextPicture`: on once libVLC shows its next picture.
+    // user's). `withTheNextPicture`: on once libVLC shows its next picture,
+    // where libVLC's own output plays.
     void setSound(bool on, bool withTheNextPicture = false);
     // Called with each new picture shown, on libVLC's thread.
     void soundWithThePicture();
 
     libvlc_media_player_t *m_core = nullptr;
     VlcAudio *m_audio = nullptr;
+    // Our own sound output; libVLC's when there is no sound server, or
+    // when libVLC was given one.
+    std::unique_ptr<SoundOutput> m_sound;
     QPointer<VlcMedia> m_media;
     QPointer<VlcWidgetVideo> m_videoWidget;
     bool m_pendingPause = false;

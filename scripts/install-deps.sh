@@ -14,6 +14,8 @@ packages=(
   libopencv-dev
   # libVLC 3.0
   libvlc-dev libvlccore-dev vlc-plugin-base vlc-plugin-video-output
+  # The player's sound output (PulseAudio, PipeWire's server too)
+  libpulse-dev
   # Fonts: CJK text in the UI; the Simplified Chinese face of the program's font
   fonts-noto-cjk fonts-wqy-microhei
   # Build, tests and tools

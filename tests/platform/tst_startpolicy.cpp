@@ -136,8 +136,10 @@ private slots:
             << "media:keyplace:0 still:3000=- exact:fail=seek@3000:t3000 play=resume sound=1";
         QTest::newRow("not ours to decode at all: libVLC seeks to the time")
             << "media:keytime:700:ours-not still:4600=- play=start@4600:t5300:e0";
-        QTest::newRow("the start of the file")
-            << "media:keytime:700 still:0=- exact:0:0:0=nothing play=start@0:t0:e0";
+        QTest::newRow("MPEG-TS, the start of the file: libVLC starts afresh")
+            << "media:keytime:700 still:0=- exact:0:0:0=nothing play=fresh@0 sound=0";
+        QTest::newRow("MPEG-TS, not ours to decode, the start of the file: libVLC goes there")
+            << "media:keytime:700:ours-not still:0=- play=start@0:t0:e0";
         QTest::newRow("MP4, the start of the file: libVLC lands on it, nothing before it plays, the sound is on")
             << "media:time:0 still:0=- exact:0:0:0=nothing play=start@0:t0:e0 sound=1 released=- sound=1";
         QTest::newRow("MP4, while playing to the start of the file: the old place's sound stops at the click")

@@ -40,6 +40,8 @@ public:
         libvlc_audio_set_callbacks(player, &SoundTaker::play, &SoundTaker::pause, &SoundTaker::resume,
                                    &SoundTaker::flush, nullptr, this);
         libvlc_audio_set_volume_callback(player, &SoundTaker::volume);
+        // In place of the player's own sound output's format too.
+        libvlc_audio_set_format_callbacks(player, nullptr, nullptr);
         libvlc_audio_set_format(player, "S16N", ToneCode::kRate, 1);
     }
 

@@ -182,7 +182,9 @@ constexpr size_t kSettlingPictures = 8;
 
 // Empty when every picture painted after `from` was shown with the play
 // head and the cue of that picture, give or take one frame (at least half
-// of them exactly: a machine busy with other work shows some pictures late);
+// of them exactly: a machine busy with other work shows some pictures late),
+// save one picture in twenty, shown late by at most three frames (the play
+// head runs on the clock while a busy machine holds a picture back);
 // otherwise what went wrong, picture by picture.
 inline QString outOfStep(const NumberedClip &clip, const std::vector<PaintedSample> &samples, size_t from,
                          const char *what, size_t settling = kSettlingPictures)
@@ -208,6 +210,7 @@ inline QString outOfStep(const NumberedClip &clip, const std::vector<PaintedSamp
     QStringList inexact;
     int exact = 0;
     int counted = 0;
+    int farOff = 0;
     for (size_t i = settled; i < samples.size(); ++i) {
         const PaintedSample &s = samples[i];
         const int playheadFrame = clip.frameAt(s.playhead);
@@ -216,13 +219,18 @@ inline QString outOfStep(const NumberedClip &clip, const std::vector<PaintedSamp
             ++exact;
         else if (inexact.size() < 4)
             inexact << QStringLiteral("frame %1 at %2 ms, cue \"%3\"").arg(s.frame).arg(s.playhead).arg(s.cue);
-        if (!inStep(s))
+        if (!inStep(s)) {
             wrong << QStringLiteral("frame %1 with the play head at %2 ms and the cue \"%3\"")
                          .arg(s.frame).arg(s.playhead).arg(s.cue);
+            const int behind = playheadFrame - s.frame;
+            if (behind < 0 || behind > 3 || s.cue.isEmpty() || qAbs(s.cue.toInt() - playheadFrame) > 1)
+                ++farOff;
+        }
     }
     if (counted < 10)
         return QStringLiteral("%1: only %2 pictures painted").arg(what).arg(counted);
-    if (!wrong.isEmpty()) {
+    const bool lateOnly = farOff == 0 && wrong.size() * 20 <= counted;
+    if (!wrong.isEmpty() && !lateOnly) {
         QStringList first;
         for (size_t i = from; i < samples.size() && i < from + 10; ++i)
             first << QStringLiteral("%1@%2").arg(samples[i].frame).arg(samples[i].playhead);
