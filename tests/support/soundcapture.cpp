@@ -264,6 +264,67 @@ StartSound analyseStart(const std::vector<SoundWindow> &windows, qint64 fromUs, 
     return result;
 }
 
+std::vector<QuarterEdge> quarterEdges(const std::vector<SoundWindow> &windows, qint64 fromUs, qint64 toUs)
+{
+    // Two windows straddle the edge and read unclear; a longer gap is a
+    // break in the sound, not an edge heard.
+    constexpr qint64 kEdgeGapUs = 20000;
+    std::vector<QuarterEdge> out;
+    const SoundWindow *last = nullptr;
+    for (const SoundWindow &w : windows) {
+        if (w.at < fromUs || w.at > toUs || w.quarter < 0)
+            continue;
+        if (last && w.quarter == last->quarter + 1 && w.at - last->at <= kEdgeGapUs)
+            out.push_back({(last->at + w.at) / 2, w.quarter});
+        last = &w;
+    }
+    return out;
+}
+
+QString heardText(const std::vector<SoundWindow> &windows, qint64 fromUs, qint64 toUs)
+{
+    constexpr qint64 kLeastUs = 20000;
+    struct Piece
+    {
+        int quarter;
+        qint64 from;
+        qint64 to;
+    };
+    std::vector<Piece> pieces;
+    for (const SoundWindow &w : windows) {
+        if (w.at < fromUs || w.at > toUs)
+            continue;
+        if (!pieces.empty() && pieces.back().quarter == w.quarter)
+            pieces.back().to = w.at;
+        else
+            pieces.push_back({w.quarter, w.at, w.at});
+    }
+    // Short pieces of no tone are the edges' own; a quarter on either side
+    // of one joins up again.
+    std::vector<Piece> kept;
+    for (const Piece &p : pieces) {
+        if (p.quarter < 0 && p.to - p.from < kLeastUs)
+            continue;
+        if (!kept.empty() && kept.back().quarter == p.quarter)
+            kept.back().to = p.to;
+        else
+            kept.push_back(p);
+    }
+    constexpr int kShown = 20;
+    QStringList out;
+    for (const Piece &p : kept) {
+        if (out.size() == kShown) {
+            out << QStringLiteral("...");
+            break;
+        }
+        const QString what = p.quarter == ToneCode::kSilence ? QStringLiteral("silence")
+                             : p.quarter == ToneCode::kUnclear ? QStringLiteral("unclear")
+                                                               : QStringLiteral("q%1").arg(p.quarter);
+        out << QStringLiteral("%1 %2-%3").arg(what).arg((p.from - fromUs) / 1000).arg((p.to - fromUs) / 1000);
+    }
+    return out.join(QStringLiteral(", "));
+}
+
 SoundServer::SoundServer()
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));

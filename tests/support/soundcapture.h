@@ -66,6 +66,20 @@ struct StartSound
 };
 StartSound analyseStart(const std::vector<SoundWindow> &windows, qint64 fromUs, qint64 toUs, int targetMs);
 
+// A quarter second's edge heard: the last window of quarter - 1 and the
+// first of `quarter`, close enough that nothing came between them.
+struct QuarterEdge
+{
+    qint64 at = 0; // µs, monotonic: between the two windows
+    int quarter = 0;
+};
+std::vector<QuarterEdge> quarterEdges(const std::vector<SoundWindow> &windows, qint64 fromUs, qint64 toUs);
+
+// What was heard from `fromUs` to `toUs`, in ms after `fromUs`, stretch by
+// stretch: "q0 71-316, q1 321-566, silence 931-1701, ..." (a moment of
+// unclear tone or silence at a quarter's edge is left out).
+QString heardText(const std::vector<SoundWindow> &windows, qint64 fromUs, qint64 toUs);
+
 // A PulseAudio server for this process alone: a temporary XDG_RUNTIME_DIR,
 // a null sink "caplume_capture" as the default sink. PULSE_SERVER and
 // XDG_RUNTIME_DIR point this process (and its children, libVLC's pulse

@@ -124,6 +124,39 @@ private slots:
         QVERIFY2(std::fabs(s.gapMs - 500) <= 15, qPrintable(s.text()));
     }
 
+    // The quarters' edges heard, and none where the track jumps; what was
+    // heard, stretch by stretch.
+    void tellsEdgesAndStretches()
+    {
+        std::vector<qint16> pcm;
+        appendSilence(pcm, 100);
+        appendTone(pcm, 0, 600);
+        appendSilence(pcm, 300);
+        appendTone(pcm, 9000, 9600);
+        appendSilence(pcm, 100);
+        const qint64 zero = 50'000'000;
+        const std::vector<SoundWindow> windows = decodeTone(pcm, zero);
+
+        const std::vector<std::pair<int, int>> expected{{1, 350}, {2, 600}, {37, 1250}, {38, 1500}};
+        const std::vector<QuarterEdge> edges = quarterEdges(windows, zero, zero + 1700000);
+        QStringList heard;
+        for (const QuarterEdge &e : edges)
+            heard << QStringLiteral("%1@%2").arg(e.quarter).arg((e.at - zero) / 1000.0);
+        QCOMPARE(edges.size(), expected.size());
+        for (size_t i = 0; i < edges.size(); ++i) {
+            QVERIFY2(edges[i].quarter == expected[i].first
+                         && std::abs((edges[i].at - zero) / 1000.0 - expected[i].second) <= 5,
+                     qPrintable(heard.join(QLatin1Char(' '))));
+        }
+        // Only the edges inside the span asked.
+        QCOMPARE(quarterEdges(windows, zero + 1000000, zero + 1700000).size(), size_t(2));
+
+        // Each piece from its first window's middle to its last's.
+        QCOMPARE(heardText(windows, zero, zero + 1700000),
+                 QStringLiteral("silence 5-95, q0 105-345, q1 355-595, q2 605-695, silence 705-995, "
+                                "q36 1005-1245, q37 1255-1495, q38 1505-1595, silence 1605-1695"));
+    }
+
     // Every quarter reads back through each codec the containers carry (MP2
     // delays the sound by 11 ms: windows near a quarter's edge are not asked).
     void readsThroughTheCodecs_data()
