@@ -17,12 +17,14 @@
 //           the lag from its picture's paint to the overlay's ("lag"); per
 //           picture how far the play head is from it ("head"); how far the
 //           play head moved 0.5 s and 3 s after the start ("moved").
-//           The sound goes out through libVLC's PulseAudio output into a
-//           null sink of the process's own and is read back (the clip's
+//           The sound goes out through the player's own sound output into
+//           a null sink of the process's own and is read back (the clip's
 //           tone tells the quarter second heard): per start where it began
 //           against the place asked for, what was heard from before it or
-//           twice ("sound", see StartSound), the ms of tone heard while
-//           paused before the pause start ("paused heard <ms> of <ms>");
+//           twice ("sound", see StartSound), the sound against the picture
+//           on screen at each quarter second's edge ("avsync", median, least
+//           and most, ms), the ms of tone heard while paused before the
+//           pause start ("paused heard <ms> of <ms>");
 //           "nosound <why>" without a
 //           sound server; "capture loopback" (see SoundCapture).
 //   once:   played once to the end; the distinct frames painted and the
@@ -516,39 +518,33 @@ int main(int argc, char *argv[])
             std::printf("sound %s %s\n", qPrintable(run->name),
                         qPrintable(analyseStart(windows, run->startUs, run->endUs, run->askedMs).text()));
         // Sound against picture while playing: at each quarter's edge heard,
-        // the track time of the sound minus the picture's then.
+        // the track time of the sound less the picture's then (its frame's
+        // start and the time since it was painted; below 0 the sound is late).
         for (const auto &run : runs) {
             std::vector<double> leads;
             int last = ToneCode::kSilence;
             for (const SoundWindow &w : windows) {
-                if (w.at < run->startUs || w.at > run->endUs) { last = ToneCode::kSilence; continue; }
+                if (w.at < run->startUs || w.at > run->endUs) {
+                    last = ToneCode::kSilence;
+                    continue;
+                }
                 if (w.quarter >= 0 && last >= 0 && w.quarter == last + 1) {
                     const Picture *shown = nullptr;
-                    for (const Picture &pic : pictures)
-                        if (pic.us <= w.at && pic.us >= run->startUs && pic.frame != kUnnumbered) shown = &pic;
-                    if (shown)
-                        leads.push_back(w.quarter * 250.0 - (rate.startMs(shown->frame) + (w.at - shown->us) / 1000.0));
-                }
-                if (w.quarter != ToneCode::kUnclear) last = w.quarter;
-            }
-            if (qEnvironmentVariableIsSet("BENCH_DUMP")) {
-                std::printf("pics %s", qPrintable(run->name));
-                for (const Picture &pic : pictures)
-                    if (pic.us >= run->startUs && pic.us <= run->startUs + 2000000)
-                        std::printf(" %d@%lld", pic.frame, (long long)(pic.us - run->startUs) / 1000);
-                std::printf("\n");
-                std::printf("snd %s", qPrintable(run->name));
-                int lq = -99;
-                for (const SoundWindow &w : windows)
-                    if (w.at >= run->startUs && w.at <= run->startUs + 2000000 && w.quarter != lq) {
-                        std::printf(" q%d@%lld", w.quarter, (long long)(w.at - run->startUs) / 1000);
-                        lq = w.quarter;
+                    for (const Picture &picture : pictures) {
+                        if (picture.us <= w.at && picture.us >= run->startUs && picture.frame != kUnnumbered)
+                            shown = &picture;
                     }
-                std::printf("\n");
+                    if (shown)
+                        leads.push_back(w.quarter * double(ToneCode::kQuarterMs)
+                                        - (rate.startMs(shown->frame) + (w.at - shown->us) / 1000.0));
+                }
+                if (w.quarter != ToneCode::kUnclear)
+                    last = w.quarter;
             }
             std::sort(leads.begin(), leads.end());
             if (!leads.empty())
-                std::printf("avsync %s median %.0f min %.0f max %.0f n %zu\n", qPrintable(run->name), leads[leads.size() / 2], leads.front(), leads.back(), leads.size());
+                std::printf("avsync %s median %.0f min %.0f max %.0f n %zu\n", qPrintable(run->name),
+                            leads[leads.size() / 2], leads.front(), leads.back(), leads.size());
         }
         // The tone heard during the pause, past the 100 ms the sound already
         // on its way may take, and short of the 15 ms by which the sink's

@@ -47,6 +47,10 @@
 #       capture can tell), with nothing from before the place and nothing
 #       heard twice (each makes it short), for pause nothing heard while
 #       paused (from 100 ms after the pause);
+#     sound-step-...: the sound against the picture on screen while playing
+#       on after the start: at each quarter second's edge heard, the track
+#       time heard less the painted picture's (its frame's start and the
+#       time since it was painted), the worst of the run (target ±40 ms);
 #     sound-picture-...: from the first picture of the new place painted to
 #       the first sound heard, the worst round (target within 40 ms either
 #       way; below 0 the sound came first). The log's "sound" lines also
@@ -167,7 +171,7 @@ for ((r = 1; r <= rounds; r++)); do
       echo "bench_overlaysync $c failed" >&2
       exit 1
     fi
-    printf '%s\n' "$out" | grep -E '^(run|sound|fault|nosound|capture|paused) ' | sed "s/^/round $r $c: /"
+    printf '%s\n' "$out" | grep -E '^(run|sound|fault|nosound|capture|paused|avsync) ' | sed "s/^/round $r $c: /"
     printf '%s\n' "$out" | sed "s/^/$c $r /" >> "$data"
     if ! out=$("$build/bin/peer_vlcsound" "${clip[$c]}" "${rate[$c]}" 2>/dev/null); then
       echo "peer_vlcsound $c failed" >&2
@@ -201,6 +205,7 @@ faults = defaultdict(list)    # (clip, start) -> faults
 once = defaultdict(list)
 sound = {"ours": defaultdict(list), "peer": defaultdict(list)}  # (clip, start) -> sound lines as dicts
 pruns = defaultdict(list)     # (clip, start) -> the peer's run lines
+avsync = defaultdict(list)    # (clip, start) -> (median, min, max) of sound against picture while playing
 nosound = defaultdict(list)   # clip -> why a program heard nothing
 paused_heard = defaultdict(list)  # clip -> (round, ms of tone heard while the player was paused)
 
@@ -244,6 +249,9 @@ for line in open(data):
         sound["peer" if kind.startswith("peer") else "ours"][(clip, rest[0])].append(d)
     elif kind == "paused":
         paused_heard[clip].append((rnd, int(rest[1])))
+    elif kind == "avsync":
+        d = dict(zip(rest[1::2], rest[2::2]))
+        avsync[(clip, rest[0])].append((float(d["median"]), float(d["min"]), float(d["max"])))
     elif kind == "peer-prun":
         d = {"round": rnd, "asked": int(rest[2]), "first": rest[5], "offset": rest[7], "wait": rest[9]}
         pruns[(clip, rest[0])].append(d)
@@ -320,6 +328,14 @@ def sound_results(clip, start, still):
     result(f"sound-picture-{clip}-{start}", f"{ow:.1f}ms" if ow is not None else "nanms",
            f"{pw:.1f}ms" if pw is not None else "nanms", "-", "±40ms", ow is not None and abs(ow) <= 40, reasons,
            " (first sound heard after the first picture of the new place, worst round)")
+    # Sound against picture while playing on after the start.
+    steps = avsync.get(key, [])
+    worst = max((max(abs(lo), abs(hi)) for _, lo, hi in steps), default=None)
+    median = max((abs(m) for m, _, _ in steps), default=None)
+    result(f"sound-step-{clip}-{start}", f"{worst:.0f}ms" if worst is not None else "nanms", "-", "-", "±40ms",
+           worst is not None and worst <= 40, [] if steps else ["no quarter second's edge heard over a picture"],
+           f" (sound against the picture on screen at each quarter second's edge heard after the start, the worst; "
+           f"median {median:.0f} ms)" if median is not None else "")
 
 def result(name, ours, peer, ratio, target, ok, reasons, note=""):
     verdict = "ok" if ok and not reasons else "short"

@@ -189,6 +189,7 @@ bool SoundOutput::createStream(unsigned rate, unsigned channels)
     m_rate = rate;
     m_frameBytes = pa_frame_size(&spec);
     m_starting = true;
+    m_kept.clear();
     m_corked = true;
     m_paused = false;
     return true;
@@ -223,6 +224,12 @@ void SoundOutput::writeSound(const char *data, std::size_t frames)
     m_endDate += int64_t(frames) * 1000000 / m_rate;
 }
 
+int64_t SoundOutput::sinkDelay() const
+{
+    const pa_timing_info *timing = pa_stream_get_timing_info(m_stream);
+    return timing ? int64_t(timing->sink_usec + timing->transport_usec) : 0;
+}
+
 int64_t SoundOutput::heardAtNow() const
 {
     pa_usec_t latency = 0;
@@ -230,6 +237,35 @@ int64_t SoundOutput::heardAtNow() const
     if (pa_stream_get_latency(m_stream, &latency, &negative) != 0)
         return -1;
     return libvlc_clock() + (negative ? -int64_t(latency) : int64_t(latency));
+}
+
+void SoundOutput::place(const char *data, std::size_t frames, int64_t pts, int64_t tolerance)
+{
+    const int64_t early = pts - m_endDate;
+    if (early > tolerance) {
+        // Too early (a start, a gap in libVLC's dates): silence until its date.
+        writeSilence(early);
+    } else if (early < -tolerance) {
+        // Too late: its late part is never heard.
+        const std::size_t late = std::size_t(-early * m_rate / 1000000);
+        if (late >= frames)
+            return;
+        data += late * m_frameBytes;
+        frames -= late;
+    }
+    writeSound(data, frames);
+}
+
+void SoundOutput::letGo()
+{
+    // The stream stands empty: its first sample is heard the sink's own
+    // delay after it is let go, now.
+    m_endDate = libvlc_clock() + sinkDelay();
+    for (const Block &block : m_kept)
+        place(block.data.data(), block.data.size() / m_frameBytes, block.pts, 0);
+    m_kept.clear();
+    m_starting = false;
+    cork(false);
 }
 
 void SoundOutput::play(void *opaque, const void *samples, unsigned count, int64_t pts)
@@ -240,39 +276,35 @@ void SoundOutput::play(void *opaque, const void *samples, unsigned count, int64_
     if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY || count == 0)
         return;
     const auto *data = static_cast<const char *>(samples);
-    std::size_t frames = count;
     if (self->m_starting) {
-        // The stream stands empty: its first sample is heard the sink's own
-        // delay after it is let go.
-        const pa_timing_info *timing = pa_stream_get_timing_info(stream);
-        const int64_t delay = timing ? int64_t(timing->sink_usec + timing->transport_usec) : 0;
-        self->m_endDate = libvlc_clock() + delay;
-    } else if (!self->m_corked && libvlc_clock() - self->m_uncorkedAt > kSettleUs) {
-        // Playing: the server's word on where the end is, when it strays
-        // from ours (the sound card's clock, the stream run dry).
-        const int64_t heard = self->heardAtNow();
-        if (heard >= 0 && std::abs(heard - self->m_endDate) > kDriftUs)
-            self->m_endDate = heard;
-    }
-    const int64_t early = pts - self->m_endDate;
-    const int64_t tolerance = self->m_starting ? 0 : kDriftUs;
-    if (early > tolerance) {
-        // Too early (a start, a gap in libVLC's dates): silence until its date.
-        self->writeSilence(early);
-    } else if (early < -tolerance) {
-        // Too late: its late part is never heard.
-        const std::size_t late = std::size_t(-early * self->m_rate / 1000000);
-        if (late >= frames)
-            return;
-        data += late * self->m_frameBytes;
-        frames -= late;
-    }
-    self->writeSound(data, frames);
-    if (self->m_starting) {
-        self->m_starting = false;
+        const std::size_t bytes = count * self->m_frameBytes;
+        // Bounded: libVLC hands over a second or two ahead.
+        if (self->m_kept.size() < kMaxKept)
+            self->m_kept.push_back({pts, std::vector<char>(data, data + bytes)});
         if (!self->m_paused)
-            self->cork(false);
+            self->letGo();
+        return;
     }
+    int64_t tolerance = kDriftUs;
+    if (!self->m_corked) {
+        // Run dry (libVLC late with its sound): what is written now plays
+        // after the sink's own delay, not where the last sound ended.
+        const int64_t now = libvlc_clock();
+        const int64_t soonest = now + self->sinkDelay();
+        if (self->m_endDate < soonest) {
+            self->m_endDate = soonest;
+            tolerance = 0;
+        } else if (now - self->m_uncorkedAt > kSettleUs) {
+            // The server's word on where the end is, when it strays from
+            // ours (the sound card's clock).
+            const int64_t heard = self->heardAtNow();
+            if (heard >= 0 && std::abs(heard - self->m_endDate) > kDriftUs) {
+                self->m_endDate = heard;
+                tolerance = 0;
+            }
+        }
+    }
+    self->place(data, count, pts, tolerance);
 }
 
 void SoundOutput::cork(bool corked)
@@ -301,11 +333,15 @@ void SoundOutput::resume(void *opaque, int64_t)
     if (!self->m_paused)
         return;
     self->m_paused = false;
+    if (self->m_starting) {
+        if (!self->m_kept.empty())
+            self->letGo();
+        return;
+    }
     // What is queued plays as much later as the pause lasted, as do
     // libVLC's dates.
     self->m_endDate += libvlc_clock() - self->m_pausedAt;
-    if (!self->m_starting)
-        self->cork(false);
+    self->cork(false);
 }
 
 void SoundOutput::flush(void *opaque, int64_t)
@@ -316,6 +352,7 @@ void SoundOutput::flush(void *opaque, int64_t)
         return;
     self->cork(true);
     forget(pa_stream_flush(self->m_stream, nullptr, nullptr));
+    self->m_kept.clear();
     self->m_starting = true;
 }
 

@@ -45,6 +45,8 @@ public:
     // The server's word on where the stream is counts from this long after
     // it was let go.
     static constexpr int64_t kSettleUs = 500000;
+    // A start keeps this many of libVLC's blocks at most while paused.
+    static constexpr std::size_t kMaxKept = 1000;
 
 private:
     SoundOutput() = default;
@@ -63,9 +65,23 @@ private:
     void dropStream();
     void applyVolume();
     void cork(bool corked);
+    // A start's sound, kept until the stream is let go.
+    struct Block
+    {
+        int64_t pts;
+        std::vector<char> data;
+    };
+    // Places what a start kept on its dates and lets the stream go.
+    void letGo();
+    // Writes `us` of silence, or `frames` of sound from `pts` on, dropping
+    // what is too late for its date (beyond `tolerance`, µs); the end's date
+    // moves on.
+    void place(const char *data, std::size_t frames, int64_t pts, int64_t tolerance);
     // Writes `us` of silence, or `frames` of sound; the end's date moves on.
     void writeSilence(int64_t us);
     void writeSound(const char *data, std::size_t frames);
+    // From the moment the server takes a sample to when it is heard.
+    int64_t sinkDelay() const;
     // When a sample written now would be heard, as the server tells; -1
     // when it does not know yet.
     int64_t heardAtNow() const;
@@ -75,9 +91,11 @@ private:
     pa_stream *m_stream = nullptr;
     unsigned m_rate = 0;
     std::size_t m_frameBytes = 0;
-    // The next sample starts a run (a new stream, after a flush): the stream
-    // waits, corked and empty, and the sample is placed on its date exactly.
+    // A run starts (a new stream, after a flush): the stream waits, corked
+    // and empty, its sound kept until it is let go (libVLC may hand it over
+    // while still paused), then placed on its dates exactly.
     bool m_starting = true;
+    std::vector<Block> m_kept;
     // libVLC paused.
     bool m_paused = false;
     int64_t m_pausedAt = 0;

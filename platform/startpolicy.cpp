@@ -76,16 +76,17 @@ StartPolicy::Command StartPolicy::seekedWhilePlaying(int ms)
     m_starting = true;
     m_startFrom = ms;
     m_startKey = Key();
-    if (m_decodable && m_seeking != Seeking::Time) {
-        // The key frame's place or time comes with our exact frame.
+    if (m_decodable && (m_pictures || m_seeking != Seeking::Time)) {
+        // Our exact frame first: it shows the point at once, tells the key
+        // frame's place or time, and is the picture libVLC's are looked at
+        // against (the one on screen is the old place's).
         m_startAtExact = true;
         m_startAtExactMs = ms;
         command.what = Command::Do::AskExact;
         return command;
     }
     m_startAtExact = false;
-    // libVLC's own seek lands on the time: its pictures wait, as at any
-    // start, until the point's come.
+    // Sound only, libVLC's own seek lands on the time.
     if (m_decodable)
         return startAt(ms, Key(), false);
     command.what = Command::Do::LibVlcSeek;

@@ -292,12 +292,26 @@ void VlcMediaPlayer::stopWithholding(bool pastThePoint)
         m_time.firstPictureAt(m_startNextMs);
     m_startNextMs = -1;
     m_frames.release();
-    // The point's picture is back: so is its sound.
+    const int point = m_policy.startingFromMs();
     m_policy.released();
-    setSound(true, true);
     // libVLC's newest picture shows, with its time.
-    if (m_time.playing())
-        emitTime(m_time.pictureShown(m_pictureDue.load() + kPictureLeadMs));
+    int shownMs = -1;
+    if (m_time.playing()) {
+        shownMs = m_time.pictureShown(m_pictureDue.load() + kPictureLeadMs);
+        emitTime(shownMs);
+    }
+    // The point's picture is back: so is its sound, from the point on where
+    // it lies inside that picture (our output plays on libVLC's clock).
+    if (m_sound && point > shownMs && shownMs >= 0 && point - shownMs < kSoundWaitMs) {
+        m_soundOn = true;
+        const int run = m_soundRun;
+        QTimer::singleShot(point - shownMs, Qt::PreciseTimer, this, [this, run] {
+            if (run == m_soundRun && m_soundOn && m_core)
+                libvlc_audio_set_mute(m_core, 0);
+        });
+    } else {
+        setSound(true, true);
+    }
     m_lastPictureMs = m_clock.elapsed();
     m_lastShownMs = m_lastPictureMs;
     m_lastPictureDue = m_pictureDue.load() + kPictureLeadMs;
@@ -330,7 +344,10 @@ void VlcMediaPlayer::pictureWithheld()
         m_settle->start(kSettleMs);
         return;
     }
-    const int placed = m_time.pictureTime(due);
+    // While our picture at the point is looked for, libVLC's time (not
+    // settled after its seek) does not place the pictures: the look does,
+    // or the hold's time runs out.
+    const int placed = m_pointLook.looking() ? -1 : m_time.pictureTime(due);
     switch (m_hold.withheld(m_clock.elapsed(), due, placed)) {
     case PictureHold::Step::Wait:
         return;
@@ -751,6 +768,7 @@ void VlcMediaPlayer::setSound(bool on, bool withTheNextPicture)
     if (m_soundOn == on)
         return;
     m_soundOn = on;
+    ++m_soundRun;
     if (!m_core)
         return;
     // Our own output plays each sample on its date: the sound at this

@@ -210,6 +210,9 @@ private:
     // Our own sound output; libVLC's when there is no sound server, or
     // when libVLC was given one.
     std::unique_ptr<SoundOutput> m_sound;
+    // Each turn of the sound on or off: a sound held back to a start's point
+    // comes only if nothing turned it since.
+    int m_soundRun = 0;
     QPointer<VlcMedia> m_media;
     QPointer<VlcWidgetVideo> m_videoWidget;
     bool m_pendingPause = false;

@@ -143,14 +143,15 @@ private slots:
         QTest::newRow("MP4, the start of the file: libVLC lands on it, nothing before it plays, the sound is on")
             << "media:time:0 still:0=- exact:0:0:0=nothing play=start@0:t0:e0 sound=1 released=- sound=1";
         QTest::newRow("MP4, while playing to the start of the file: the old place's sound stops at the click")
-            << "media:time:0 seek:0=start@0:t0:e0 sound=0";
+            << "media:time:0 seek:0=exact@0 sound=0 exact:0:0:0=start@0:t0:e0 sound=0";
         QTest::newRow("MPEG-PS, the start of the file: libVLC starts afresh")
             << "media:keyplace:0 still:0=- exact:0:0:0=nothing play=fresh@0 sound=0";
         QTest::newRow("a plain pause: playing on goes on, the sound never stops")
             << "media:keytime:700 pause=- play=resume sound=1 play=resume";
         // A seek while playing.
-        QTest::newRow("MP4, while playing: libVLC seeks to the time, the sound stops at the click")
-            << "media:time:0 seek:9400=start@9400:t9250:e150 sound=0 released=- sound=1";
+        QTest::newRow("MP4, while playing: the exact frame first, then libVLC a little before the time")
+            << "media:time:0 seek:9400=exact@9400 sound=0 exact:9400:9000:0.6=start@9400:t9250:e150 sound=0 "
+               "released=- sound=1";
         QTest::newRow("not ours to decode, while playing: libVLC seeks, its first picture brings the sound")
             << "media:time:0:ours-not seek:9400=seek@9400:t9400 sound=0 shown=1 sound=1";
         QTest::newRow("MPEG-TS, while playing: the exact frame first, then its key frame")
