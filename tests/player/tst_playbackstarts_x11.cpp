@@ -165,9 +165,11 @@ private slots:
         const int old = watch.lastFrame();
         player->slot_curtimeMoved(onTheRuler);
         QVERIFY2(watch.paintedMore(run, 20), "playing after a seek shows no pictures");
-        // libVLC seeks itself: on a busy machine it may let a picture or two
-        // from just before through.
-        QCOMPARE(startsOn(watch, run, clip.frameAt(onTheRuler), asked, exact, old, 5), QString());
+        // Where libVLC lands on the time, our exact frame shows the point
+        // and libVLC's pictures are found against it: none from before the
+        // point. In the stream containers libVLC's own seek may let a
+        // picture or two from just before through on a busy machine.
+        QCOMPARE(startsOn(watch, run, clip.frameAt(onTheRuler), asked, exact, old, exact ? 0 : 5), QString());
         player->slot_stop();
     }
 
