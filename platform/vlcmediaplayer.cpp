@@ -33,12 +33,6 @@ constexpr int kPictureDrivesMs = 100;
 // runs this far into the frame, so a few milliseconds of jitter in libVLC's
 // reports never hold back a cue that starts on this very picture.
 constexpr int kPictureLeadMs = 10;
-// libVLC's pictures shown at once after its own seek come closer together
-// than this; the first one after such a wait is on time.
-constexpr int kSettleMs = 25;
-// After the point's own frame, the next one comes within this time unless
-// the pictures do not change.
-constexpr int kStillMs = 150;
 // A start's sound waits this long at most for the picture after the
 // point's.
 constexpr int kSoundWaitMs = 150;
@@ -96,10 +90,9 @@ VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
         if (sinceShown < 0 || sinceShown > kPictureDrivesMs)
             tick();
     });
-    m_settle = new QTimer(this);
-    m_settle->setSingleShot(true);
-    m_settle->setInterval(kSettleMs);
-    connect(m_settle, &QTimer::timeout, this, &VlcMediaPlayer::startSettled);
+    m_settleTimer = new QTimer(this);
+    m_settleTimer->setSingleShot(true);
+    connect(m_settleTimer, &QTimer::timeout, this, &VlcMediaPlayer::startSettled);
     m_exact = new ExactFrameFetcher(this);
     connect(m_exact, &ExactFrameFetcher::ready, this, &VlcMediaPlayer::exactFrameReady);
     connect(m_exact, &ExactFrameFetcher::matched, this, &VlcMediaPlayer::pictureMatched);
@@ -251,34 +244,30 @@ void VlcMediaPlayer::stopHolding()
 {
     m_hold.stop();
     m_pointLook.end();
-    m_takeFirstPicture = false;
-    m_releaseWithNext = false;
-    m_settle->stop();
+    m_settle.stop();
+    m_settleTimer->stop();
 }
 
 void VlcMediaPlayer::startSettled()
 {
     if (!m_withholding)
         return;
-    // No picture after the point's own came: the pictures do not change
-    // (a still picture).
-    if (m_releaseWithNext) {
-        m_releaseWithNext = false;
-        stopWithholding();
-        return;
+    settle(m_settle.timerRanOut(m_pointLook.atThePoint(), m_pointLook.lastCompared()));
+}
+
+bool VlcMediaPlayer::settle(const StartSettle::Answer &answer)
+{
+    switch (answer.what) {
+    case StartSettle::Answer::Do::Nothing:
+        return false;
+    case StartSettle::Answer::Do::Wait:
+        m_settleTimer->start(answer.timerMs);
+        return true;
+    case StartSettle::Answer::Do::Release:
+        stopWithholding(answer.pastThePoint);
+        return true;
     }
-    if (!m_takeFirstPicture)
-        return;
-    m_takeFirstPicture = false;
-    // The point's own frame: the picture after it moves first.
-    if (m_pointLook.atThePoint()) {
-        m_releaseWithNext = true;
-        m_settle->start(kStillMs);
-        return;
-    }
-    // Unlike the point's own frame: the next one (a flat picture tells
-    // nothing).
-    stopWithholding(m_pointLook.lastCompared());
+    return false;
 }
 
 void VlcMediaPlayer::stopWithholding(bool pastThePoint)
@@ -288,9 +277,9 @@ void VlcMediaPlayer::stopWithholding(bool pastThePoint)
         return;
     m_withholding = false;
     // The picture shown now is the frame after the start's point.
-    if (pastThePoint && m_startNextMs > 0)
-        m_time.firstPictureAt(m_startNextMs);
-    m_startNextMs = -1;
+    const int nextMs = m_settle.takeNextMs();
+    if (pastThePoint && nextMs > 0)
+        m_time.firstPictureAt(nextMs);
     m_frames.release();
     const int point = m_policy.startingFromMs();
     m_policy.released();
@@ -331,19 +320,9 @@ void VlcMediaPlayer::pictureWithheld()
     m_time.pictureWithheld(due);
     m_search.pictureCame();
     // libVLC's picture looks like ours at the time asked, or libVLC's own
-    // seek landed on the time (its first picture is the point's, or the
-    // next when the point's begins before the time asked): it is there.
-    if (m_pointLook.takePassed() || std::exchange(m_releaseWithNext, false)) {
-        stopWithholding(true);
+    // seek landed on the time and its burst settled.
+    if (settle(m_settle.pictureKept(m_pointLook.takePassed())))
         return;
-    }
-    // libVLC's own seek lands on the point: it shows a picture or two at
-    // once (the key frame's, then the point's), then plays on time. Once
-    // the burst has settled, the picture it ends on is there.
-    if (m_takeFirstPicture) {
-        m_settle->start(kSettleMs);
-        return;
-    }
     // While our picture at the point is looked for, libVLC's time (not
     // settled after its seek) does not place the pictures: the look does,
     // or the hold's time runs out.
@@ -858,8 +837,8 @@ void VlcMediaPlayer::startAt(const StartPolicy::Command &command)
     else
         libvlc_media_player_set_time(m_core, libvlc_time_t(start.libVlcTimeMs));
     withholdUntil(from, shown, start.earlierMs);
-    m_startNextMs = start.nextMs;
-    m_takeFirstPicture = m_hold.active() && !start.byPlace && start.earlierMs == 0 && !m_mediaClock.streamClock;
+    m_settle.begin(m_hold.active() && !start.byPlace && start.earlierMs == 0 && !m_mediaClock.streamClock,
+                   start.nextMs);
     // libVLC's own time answers the old place until its seek has taken
     // effect.
     m_restartFrom = from;

@@ -14,6 +14,7 @@
 #include "platform/picturesearch.h"
 #include "platform/pointlook.h"
 #include "platform/soundoutput.h"
+#include "platform/startsettle.h"
 #include "platform/startpolicy.h"
 #include "platform/exactframe.h"
 #include "platform/vlcmedia.h"
@@ -166,6 +167,9 @@ private:
     void stopHolding();
     // libVLC's pictures after its own seek have settled.
     void startSettled();
+    // Carries out what the settle answers; false when it leaves the
+    // pictures to the other looks.
+    bool settle(const StartSettle::Answer &answer);
     // `pastThePoint`: libVLC's picture now is the frame after a start's
     // point.
     void stopWithholding(bool pastThePoint = false);
@@ -263,13 +267,9 @@ private:
     bool m_soundOn = true;
     std::atomic<bool> m_soundWithPicture{false};
     qint64 m_soundOnAt = -1;
-    // libVLC's own seek lands on the point: the picture its first burst
-    // ends on is there; or the point's own frame, and the next is there.
-    bool m_takeFirstPicture = false;
-    bool m_releaseWithNext = false;
-    // When the frame after the start's point begins, -1 when not known.
-    int m_startNextMs = -1;
-    QTimer *m_settle = nullptr;
+    // Where libVLC's own seek lands on the point, when its burst settled.
+    StartSettle m_settle;
+    QTimer *m_settleTimer = nullptr;
     // Looking for libVLC's pictures among the file's frames: a picture's
     // thumb, taken on libVLC's thread when asked, with the time it was due;
     // the look asked for it, and the run it belongs to.
