@@ -15,34 +15,40 @@ constexpr unsigned kMaxChannels = 2;
 constexpr unsigned kFallbackRate = 48000;
 // A drain at the end waits this long at most.
 constexpr int kDrainWaitMs = 3000;
+// The server answers a connection or a new stream within this time.
+constexpr int kAnswerMs = 2000;
 
-void signalLoop(pa_threaded_mainloop *loop)
+// Waits, the loop locked, until `settled` tells the wait is over, `ms` at
+// most: a server that stops answering holds neither the window nor libVLC.
+// True when it settled.
+template <typename Settled>
+bool waitLocked(pa_threaded_mainloop *loop, int ms, Settled settled)
 {
-    pa_threaded_mainloop_signal(loop, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!settled()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        pa_threaded_mainloop_unlock(loop);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        pa_threaded_mainloop_lock(loop);
+    }
+    return true;
 }
 
-void contextChanged(pa_context *, void *loop)
+// The server's volume for libVLC's (1 is as recorded).
+pa_volume_t serverVolume(float volume)
 {
-    signalLoop(static_cast<pa_threaded_mainloop *>(loop));
+    return pa_volume_t(std::min<double>(PA_VOLUME_MAX, double(volume) * PA_VOLUME_NORM));
 }
 
-void streamChanged(pa_stream *, void *loop)
-{
-    signalLoop(static_cast<pa_threaded_mainloop *>(loop));
-}
-
-void operationDone(pa_stream *, int, void *loop)
-{
-    signalLoop(static_cast<pa_threaded_mainloop *>(loop));
-}
-
-// Waits, the loop locked, until the operation is done.
-void await(pa_threaded_mainloop *loop, pa_operation *operation)
+// Lets the operation run its course, the loop locked, `ms` at most.
+void finish(pa_threaded_mainloop *loop, pa_operation *operation, int ms)
 {
     if (!operation)
         return;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-        pa_threaded_mainloop_wait(loop);
+    const auto done = [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; };
+    if (!waitLocked(loop, ms, done))
+        pa_operation_cancel(operation);
     pa_operation_unref(operation);
 }
 
@@ -81,21 +87,15 @@ bool SoundOutput::open()
     m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Caplume");
     if (!m_context)
         return false;
-    pa_context_set_state_callback(m_context, contextChanged, m_loop);
     // No server started on our behalf: without one, libVLC's own output.
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return false;
     if (pa_threaded_mainloop_start(m_loop) < 0)
         return false;
     Locked lock(m_loop);
-    for (;;) {
-        const pa_context_state_t state = pa_context_get_state(m_context);
-        if (state == PA_CONTEXT_READY)
-            return true;
-        if (!PA_CONTEXT_IS_GOOD(state))
-            return false;
-        pa_threaded_mainloop_wait(m_loop);
-    }
+    waitLocked(m_loop, kAnswerMs, [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))
+                                                   || pa_context_get_state(m_context) == PA_CONTEXT_READY; });
+    return pa_context_get_state(m_context) == PA_CONTEXT_READY;
 }
 
 SoundOutput::~SoundOutput()
@@ -104,7 +104,6 @@ SoundOutput::~SoundOutput()
         pa_threaded_mainloop_lock(m_loop);
         dropStream();
         if (m_context) {
-            pa_context_set_state_callback(m_context, nullptr, nullptr);
             pa_context_disconnect(m_context);
             pa_context_unref(m_context);
         }
@@ -147,26 +146,24 @@ bool SoundOutput::createStream(unsigned rate, unsigned channels)
     dropStream();
     if (pa_context_get_state(m_context) != PA_CONTEXT_READY)
         return false;
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_S16NE;
-    spec.rate = rate;
-    spec.channels = uint8_t(channels);
-    m_stream = pa_stream_new(m_context, "Caplume", &spec, nullptr);
+    pa_sample_spec sample;
+    sample.format = PA_SAMPLE_S16NE;
+    sample.rate = rate;
+    sample.channels = uint8_t(channels);
+    m_stream = pa_stream_new(m_context, "Caplume", &sample, nullptr);
     if (!m_stream)
         return false;
-    pa_stream_set_state_callback(m_stream, streamChanged, m_loop);
     // A start waits corked until its first sample is written; run dry, the
     // stream waits for a little sound again instead of running on (what is
     // written then would fall behind what it played).
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(100000, &spec));
-    attr.prebuf = uint32_t(pa_usec_to_bytes(10000, &spec));
+    attr.tlength = uint32_t(pa_usec_to_bytes(100000, &sample));
+    attr.prebuf = uint32_t(pa_usec_to_bytes(10000, &sample));
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
     pa_cvolume volume;
-    pa_cvolume_set(&volume, spec.channels,
-                   pa_volume_t(std::min<double>(PA_VOLUME_MAX, double(m_volume) * PA_VOLUME_NORM)));
+    pa_cvolume_set(&volume, sample.channels, serverVolume(m_volume));
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
                                          | PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED
                                          | (m_mute ? PA_STREAM_START_MUTED : 0));
@@ -174,20 +171,16 @@ bool SoundOutput::createStream(unsigned rate, unsigned channels)
         dropStream();
         return false;
     }
-    for (;;) {
-        const pa_stream_state_t state = pa_stream_get_state(m_stream);
-        if (state == PA_STREAM_READY)
-            break;
-        if (!PA_STREAM_IS_GOOD(state)) {
-            dropStream();
-            return false;
-        }
-        pa_threaded_mainloop_wait(m_loop);
+    waitLocked(m_loop, kAnswerMs, [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream))
+                                                   || pa_stream_get_state(m_stream) == PA_STREAM_READY; });
+    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        dropStream();
+        return false;
     }
     // The first sample is placed by the stream's delay: known before it.
-    await(m_loop, pa_stream_update_timing_info(m_stream, operationDone, m_loop));
+    finish(m_loop, pa_stream_update_timing_info(m_stream, nullptr, nullptr), kAnswerMs);
     m_rate = rate;
-    m_frameBytes = pa_frame_size(&spec);
+    m_frameBytes = pa_frame_size(&sample);
     m_starting = true;
     m_kept.clear();
     m_corked = true;
@@ -199,7 +192,6 @@ void SoundOutput::dropStream()
 {
     if (!m_stream)
         return;
-    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
@@ -359,30 +351,10 @@ void SoundOutput::flush(void *opaque, int64_t)
 void SoundOutput::drain(void *opaque)
 {
     auto *self = static_cast<SoundOutput *>(opaque);
-    pa_operation *operation = nullptr;
-    {
-        Locked lock(self->m_loop);
-        if (!self->m_stream || self->m_corked)
-            return;
-        operation = pa_stream_drain(self->m_stream, nullptr, nullptr);
-        if (!operation)
-            return;
-    }
-    // Bounded: a server that stops answering does not hold libVLC's end.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainWaitMs);
-    for (;;) {
-        {
-            Locked lock(self->m_loop);
-            const bool running = pa_operation_get_state(operation) == PA_OPERATION_RUNNING;
-            if (!running || std::chrono::steady_clock::now() >= until) {
-                if (running)
-                    pa_operation_cancel(operation);
-                pa_operation_unref(operation);
-                return;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    Locked lock(self->m_loop);
+    if (!self->m_stream || self->m_corked)
+        return;
+    finish(self->m_loop, pa_stream_drain(self->m_stream, nullptr, nullptr), kDrainWaitMs);
 }
 
 void SoundOutput::volume(void *opaque, float volume, bool mute)
@@ -400,8 +372,7 @@ void SoundOutput::applyVolume()
         return;
     const uint32_t index = pa_stream_get_index(m_stream);
     pa_cvolume volume;
-    pa_cvolume_set(&volume, pa_stream_get_sample_spec(m_stream)->channels,
-                   pa_volume_t(std::min<double>(PA_VOLUME_MAX, double(m_volume) * PA_VOLUME_NORM)));
+    pa_cvolume_set(&volume, pa_stream_get_sample_spec(m_stream)->channels, serverVolume(m_volume));
     // The server applies both to what it mixes from now on, not to what is
     // queued ahead: a start's mute falls where it is asked.
     forget(pa_context_set_sink_input_volume(m_context, index, &volume, nullptr, nullptr));
