@@ -1,6 +1,7 @@
 #include "platform/exactframe.h"
 
 #ifdef __GLIBC__
+#include <deque>
 #include <malloc.h>
 #endif
 
@@ -105,12 +106,21 @@ struct ExactFrameDecoder::State
     AVFrame *ahead = nullptr;
     int64_t bestPts = AV_NOPTS_VALUE;
     int64_t aheadPts = AV_NOPTS_VALUE;
+    // The frames out before `best`, the latest last (kBefore at most), with
+    // the time each was taken to show at.
+    struct Earlier
+    {
+        AVFrame *frame = nullptr;
+        int64_t pts = AV_NOPTS_VALUE;
+    };
+    std::deque<Earlier> earlier;
     // The last picture answered, and the time of the frame it shows.
     QImage picture;
     int64_t picturePts = AV_NOPTS_VALUE;
 
     ~State()
     {
+        forgetEarlier();
         av_frame_free(&ahead);
         av_frame_free(&best);
         av_frame_free(&decoded);
@@ -136,8 +146,36 @@ struct ExactFrameDecoder::State
                && (skippedUntil == AV_NOPTS_VALUE || target >= skippedUntil);
     }
 
+    void forgetEarlier()
+    {
+        for (Earlier &e : earlier)
+            av_frame_free(&e.frame);
+        earlier.clear();
+    }
+
+    // `best` makes way for a later frame: it joins the frames before.
+    void keepBest()
+    {
+        if (!haveBest())
+            return;
+        Earlier kept;
+        if (int(earlier.size()) >= ExactFrame::kBefore) {
+            kept = earlier.front();
+            earlier.pop_front();
+            av_frame_unref(kept.frame);
+        } else {
+            kept.frame = av_frame_alloc();
+        }
+        if (!kept.frame)
+            return;
+        av_frame_move_ref(kept.frame, best);
+        kept.pts = bestPts;
+        earlier.push_back(kept);
+    }
+
     void dropFrames()
     {
+        forgetEarlier();
         av_frame_unref(best);
         av_frame_unref(ahead);
         bestPts = aheadPts = AV_NOPTS_VALUE;
@@ -146,6 +184,7 @@ struct ExactFrameDecoder::State
     // The frame after the last time asked is on screen from now on.
     void takeAhead()
     {
+        keepBest();
         av_frame_unref(best);
         av_frame_move_ref(best, ahead);
         bestPts = aheadPts;
@@ -463,6 +502,7 @@ Landing ExactFrameDecoder::State::decodeOn(int64_t target, bool fromStart,
                 av_frame_unref(decoded);
                 return Landing::Late;
             }
+            keepBest();
             av_frame_unref(best);
             av_frame_move_ref(best, decoded);
             bestPts = pts;
@@ -548,6 +588,7 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
     result.ok = true;
     result.picture = picture;
     result.timeMs = qBound(from, ms, qMax(from, until - 1));
+    result.fromMs = from;
     result.untilMs = until;
     if (const auto key = s.keys.keyOf(s.bestPts)) {
         result.keyBytes = key->place;
@@ -555,6 +596,14 @@ ExactFrame ExactFrameDecoder::frameAt(int ms, const std::function<bool()> &cance
     }
     if (s.format->pb)
         result.fileBytes = avio_size(s.format->pb);
+    for (const State::Earlier &e : s.earlier) {
+        ExactFrame::Before before;
+        before.fromMs = s.toMs(e.pts);
+        if (before.fromMs >= from)
+            continue;
+        before.thumb = s.convert.thumb(e.frame);
+        result.before.push_back(std::move(before));
+    }
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/mediaclock.h"
 #include "platform/picturethumb.h"
@@ -34,8 +35,20 @@ struct ExactFrame
     // When that key frame is shown, on the clock of `timeMs`; -1 when not
     // known.
     int keyMs = -1;
-    // When the picture's frame gives way to the next one.
+    // When the picture's frame starts, and gives way to the next one.
+    int fromMs = -1;
     int untilMs = -1;
+    // The frames shown just before it, the latest last, each with the time
+    // it starts (up to kBefore; fewer at the start of the file or where
+    // decoding began at a key frame close before): what comes on screen
+    // before the picture when playing towards it.
+    struct Before
+    {
+        int fromMs = -1;
+        PictureThumb thumb;
+    };
+    static constexpr int kBefore = 3;
+    std::vector<Before> before;
 };
 
 // Opens one file and decodes the frame on screen at a time: from the key

@@ -50,6 +50,12 @@ void PictureHold::stop()
     m_earlierMs = 0;
 }
 
+void PictureHold::restartClock()
+{
+    m_since = -1;
+    m_lastDue = -1;
+}
+
 bool PictureHold::shown()
 {
     if (!m_active || !m_fromTheSecond)

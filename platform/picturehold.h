@@ -36,6 +36,8 @@ public:
     void untilTime(int ms, int earlierMs = 0);
     // Shown again (found, or nothing more to wait for).
     void stop();
+    // The waits count again from the next picture (libVLC stood paused).
+    void restartClock();
     bool active() const { return m_active; }
     // The time a start waits for, -1 when none.
     int untilMs() const { return m_untilMs; }

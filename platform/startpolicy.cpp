@@ -18,12 +18,21 @@ void StartPolicy::reset()
     m_starting = false;
     m_startFrom = -1;
     m_soundOn = true;
+    m_ready = Ready::No;
     m_startedAt = -1;
     m_pictureAt = -1;
 }
 
 StartPolicy::Command StartPolicy::playAsked()
 {
+    if (m_ready != Ready::No) {
+        Command command;
+        command.what = Command::Do::Reveal;
+        command.fromMs = m_startFrom;
+        command.resume = m_ready != Ready::Running;
+        m_ready = Ready::No;
+        return command;
+    }
     if (m_pendingFrom >= 0) {
         const int from = m_pendingFrom;
         const Key key = m_pendingKey;
@@ -54,6 +63,7 @@ StartPolicy::Command StartPolicy::playFromEnd(int fromMs)
 
 void StartPolicy::seekedWhileStill(int ms)
 {
+    m_ready = Ready::No;
     m_startAtExact = false;
     m_startAtExactMs = -1;
     m_starting = false;
@@ -96,6 +106,7 @@ StartPolicy::Command StartPolicy::seekedWhilePlaying(int ms)
 
 void StartPolicy::pauseAsked()
 {
+    m_ready = Ready::No;
     // A start not yet at its point: playing on starts there again, the
     // exact frame that was on its way still tells its key.
     if (m_starting || m_startAtExact) {
@@ -126,12 +137,30 @@ StartPolicy::Command StartPolicy::exactAnswered(bool ok, const Key &key)
         return startAt(from, key, false);
     }
     // A start pending for playing on learns its key (and the time of the
-    // frame, which moves inside the file's frames).
+    // frame, which moves inside the file's frames), and is made ready.
     if (m_pendingFrom >= 0 && m_pendingAwaitsExact) {
         m_pendingAwaitsExact = false;
         if (ok && key.timeMs >= 0) {
             m_pendingFrom = key.timeMs;
             m_pendingKey = key;
+            if (m_pictures && m_decodable && key.timeMs > 0 && !key.last && key.told) {
+                const int from = m_pendingFrom;
+                m_pendingFrom = -1;
+                m_pendingKey = Key();
+                command = startAt(from, key, true);
+                if (command.fresh) {
+                    // Not out of sight: libVLC starts afresh from the top.
+                    m_starting = false;
+                    m_startFrom = -1;
+                    m_soundOn = true;
+                    m_pendingFrom = from;
+                    m_pendingKey = key;
+                    return Command();
+                }
+                command.hidden = true;
+                m_ready = Ready::Running;
+                return command;
+            }
         } else if (!ok) {
             // Not decoded there: libVLC's own seek shows the place, and
             // playing goes on from there.
@@ -155,13 +184,16 @@ StartPolicy::Command StartPolicy::startAt(int fromMs, const Key &key, bool still
     m_startKey = key;
     m_soundOn = !m_pictures;
     command.nextMs = key.nextMs > command.fromMs ? key.nextMs : -1;
+    command.pointFromMs = key.fromMs >= 0 && key.fromMs <= command.fromMs ? key.fromMs : -1;
     // Where libVLC's seek lands on the point itself from a stand-still,
-    // nothing before the point plays and nothing of the old place is left:
-    // the sound is on from the start.
+    // nothing before the point plays: the sound is on from the start.
     const bool onThePoint = still && m_seeking == Seeking::Time;
+    // The start of the file: libVLC starts afresh, in every container. Its
+    // seek to the start of an input it plays (the video loading, a seek
+    // while playing) still shows a picture of the old place after the seek.
     if (command.fromMs == 0) {
         command.libVlcTimeMs = 0;
-        command.fresh = m_decodable && m_seeking != Seeking::Time;
+        command.fresh = m_decodable;
         m_soundOn = m_soundOn || onThePoint;
         return command;
     }
@@ -179,7 +211,9 @@ StartPolicy::Command StartPolicy::startAt(int fromMs, const Key &key, bool still
         command.earlierMs = command.fromMs - qMax(0, command.fromMs - kBeforeTimeMs);
         return command;
     }
-    if (m_seeking == Seeking::KeyPlace && key.keyAt >= 0) {
+    // MPEG-TS too: libVLC is sent to the key frame's place (its seek by
+    // place reads from there), which saves the margin a seek by time needs.
+    if ((m_seeking == Seeking::KeyPlace || m_seeking == Seeking::KeyTime) && key.keyAt >= 0) {
         command.byPlace = true;
         command.place = key.keyAt;
         command.earlierMs = key.keyMs >= 0 ? qMax(0, command.fromMs - key.keyMs) : kUnknownKeyBackMs;
@@ -198,8 +232,50 @@ StartPolicy::Command StartPolicy::startAt(int fromMs, const Key &key, bool still
     return command;
 }
 
+bool StartPolicy::approached(int pictureFromMs, double frameMs)
+{
+    if (m_ready != Ready::Running || pictureFromMs < 0 || m_startFrom < 0)
+        return false;
+    const int point = m_startKey.fromMs >= 0 && m_startKey.fromMs <= m_startFrom ? m_startKey.fromMs : m_startFrom;
+    // Half a frame of room: a frame's start is rounded to the millisecond.
+    if (pictureFromMs + (kPauseFramesBefore + 0.5) * qMax(1.0, frameMs) < point)
+        return false;
+    m_ready = Ready::Pausing;
+    return true;
+}
+
+bool StartPolicy::overshot()
+{
+    if (m_ready != Ready::Running)
+        return false;
+    m_ready = Ready::Pausing;
+    return true;
+}
+
+void StartPolicy::standing()
+{
+    if (m_ready == Ready::Pausing)
+        m_ready = Ready::Standing;
+}
+
+void StartPolicy::notReady()
+{
+    if (m_ready == Ready::No)
+        return;
+    m_ready = Ready::No;
+    if (m_startFrom >= 0) {
+        m_pendingFrom = m_startFrom;
+        m_pendingKey = m_startKey;
+        m_pendingAwaitsExact = false;
+    }
+    m_starting = false;
+    m_startFrom = -1;
+    m_soundOn = true;
+}
+
 void StartPolicy::released()
 {
+    m_ready = Ready::No;
     m_starting = false;
     m_startFrom = -1;
     m_soundOn = true;

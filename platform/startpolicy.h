@@ -28,6 +28,15 @@
 // lands on the point itself from a stand-still (MP4, Matroska: the start of
 // the file, a file we do not decode) is the sound on from the start.
 //
+// A start at a point asked while paused (a click on a cue or the ruler) is
+// made ready while the user looks: once our exact frame tells its key frame,
+// libVLC plays out of sight towards the point (its pictures and its sound
+// kept back, the player still paused on our frame) and stands paused just
+// before it; Play then only lets libVLC go on, and the picture moves on from
+// the point at once. libVLC cannot reach a point faster than it plays from
+// the key frame before it: a start asked before it stands ready goes on from
+// where it is.
+//
 // One decoder request at a time: while the exact frame of a start (or of a
 // pause) is asked, no look for libVLC's picture may take its place.
 class StartPolicy
@@ -55,8 +64,16 @@ public:
         int timeMs = -1;
         int keyMs = -1;
         double keyAt = -1;
-        // When the next frame begins.
+        // When the frame begins, and the next one.
+        int fromMs = -1;
         int nextMs = -1;
+        // The file's last frame, while libVLC stands at the end: Play there
+        // starts from the top (see playFromEnd), nothing is made ready.
+        bool last = false;
+        // The frame's picture can be told from others (not a flat one): the
+        // pictures on their way to it are known by their look, not only by
+        // libVLC's time, which is not to be trusted just after its seek.
+        bool told = false;
     };
 
     // What libVLC is told to do.
@@ -67,7 +84,8 @@ public:
             Resume,    // play on where libVLC paused
             AskExact,  // ask our exact frame at `fromMs` first; the start follows it
             Start,     // start at `fromMs`: libVLC goes to `where`, the pictures wait for the point
-            LibVlcSeek // libVLC seeks itself to `fromMs` (a file we do not decode)
+            LibVlcSeek, // libVLC seeks itself to `fromMs` (a file we do not decode)
+            Reveal     // the start made ready goes on in sight (`resume`: libVLC stands paused)
         };
         Do what = Do::Nothing;
         int fromMs = -1;
@@ -87,6 +105,12 @@ public:
         // there the first moments of sound never come; at the end, its input
         // played out, its sound after a seek stays away a while).
         bool fresh = false;
+        // A Start made ready out of sight: the player stays paused.
+        bool hidden = false;
+        // A Reveal of a start standing paused (or asked to): libVLC plays on.
+        bool resume = false;
+        // When the point's frame begins (a Start), -1 when not known.
+        int pointFromMs = -1;
     };
 
     // Play while paused: a start pending goes now, else libVLC plays on.
@@ -113,6 +137,28 @@ public:
     bool pictureShown();
     // A picture came at `now`, shown or held back.
     void pictureCame(qint64 now) { m_pictureAt = now; }
+
+    // A start made ready out of sight.
+    enum class Ready {
+        No,       // none
+        Running,  // libVLC plays towards the point
+        Pausing,  // libVLC is asked to stand
+        Standing, // libVLC stands paused before the point
+    };
+    Ready readiness() const { return m_ready; }
+    // libVLC's picture on its way to the point, kept off the screen, is the
+    // frame starting at `pictureFromMs`; one frame lasts `frameMs`. True when
+    // libVLC is to pause now: it stands a frame or so later, before the
+    // point's frame.
+    bool approached(int pictureFromMs, double frameMs);
+    // libVLC went past the point out of sight (the looks found a picture
+    // past it): true when it is to pause now, where it is.
+    bool overshot();
+    // libVLC stands paused out of sight.
+    void standing();
+    // The start being made ready cannot be (libVLC ended, or went past the
+    // point): it is pending for Play again, from its point.
+    void notReady();
 
     // The decoder.
     void exactAsked() { m_exactPending = true; }
@@ -152,6 +198,9 @@ public:
     static constexpr int kUnknownKeyBackMs = 2600;
     static constexpr int kSoundWaitMs = 2000;
     static constexpr int kSoundLongestMs = 4000;
+    // libVLC pauses a frame or so after it is asked: asked this many frames
+    // before the point's, it stands before it.
+    static constexpr int kPauseFramesBefore = 2;
 
 private:
     // `still`: from a stand-still (paused, or at the end), not while playing.
@@ -174,6 +223,7 @@ private:
     Key m_startKey;
     bool m_soundOn = true;
     bool m_pictures = false;
+    Ready m_ready = Ready::No;
     qint64 m_startedAt = -1;
     qint64 m_pictureAt = -1;
 };

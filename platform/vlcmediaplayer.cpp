@@ -76,6 +76,9 @@ VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
     m_ticker = new QTimer(this);
     m_ticker->setInterval(kTickMs);
     connect(m_ticker, &QTimer::timeout, this, [this] {
+        // Out of sight nothing is heard or handed on, and nothing waits.
+        if (m_hidden)
+            return;
         const qint64 now = m_clock.elapsed();
         if (m_policy.tick(now))
             setSound(true);
@@ -171,6 +174,7 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
     // The time of the picture is the moment it is due, not the moment the
     // GUI gets to it.
     const qint64 due = self->m_time.now();
+    self->m_pictureDateUs = libvlc_clock();
     const qint64 previousDue = self->m_pictureDue.exchange(due);
     // A picture of a burst (libVLC catching up after its own wait) was not
     // shown when it was due: its moment says nothing of its time.
@@ -188,10 +192,14 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
     }
     // Pictures that all look alike (a still stretch) tell nothing of the
     // start's point: libVLC's time places them.
-    if (presented == VlcVideoFrames::Presented::Held && self->m_pointLook.looking()) {
+    if (presented == VlcVideoFrames::Presented::Held
+        && (self->m_pointLook.looking() || self->m_pointLook.knowsTheWay())) {
         const QSize size = self->m_frames.size();
-        self->m_pointLook.picture(PictureThumb::fromRgb32(static_cast<const uchar *>(picture), size.width(),
-                                                          size.height(), size.width() * 4));
+        const PictureThumb thumb = PictureThumb::fromRgb32(static_cast<const uchar *>(picture), size.width(),
+                                                           size.height(), size.width() * 4);
+        self->m_pointLook.approaching(thumb, self->m_pictureDateUs.load());
+        if (self->m_pointLook.looking())
+            self->m_pointLook.picture(thumb);
     }
     if (presented == VlcVideoFrames::Presented::Held) {
         if (self->m_withholding && !self->m_withheldPosted.exchange(true))
@@ -231,7 +239,15 @@ void VlcMediaPlayer::withholdUntil(int ms, const QImage &picture, int earlierMs)
     if (!picture.isNull() && picture.format() == QImage::Format_RGB32)
         thumb = PictureThumb::fromRgb32(picture.constBits(), picture.width(), picture.height(),
                                         picture.bytesPerLine());
-    m_pointLook.begin(std::move(thumb));
+    // Our frame at the point, and the frames before it, tell libVLC's
+    // pictures on the way.
+    std::vector<PointLook::Frame> before;
+    int pointFromMs = -1;
+    if (m_exactKey.timeMs == ms && m_exactKey.fromMs >= 0) {
+        before = m_exactBefore;
+        pointFromMs = m_exactKey.fromMs;
+    }
+    m_pointLook.begin(std::move(thumb), std::move(before), pointFromMs);
     // In MPEG-PS the pictures are also looked for among the file's frames.
     if (withholds())
         return;
@@ -272,6 +288,13 @@ bool VlcMediaPlayer::settle(const StartSettle::Answer &answer)
 
 void VlcMediaPlayer::stopWithholding(bool pastThePoint)
 {
+    // Out of sight the pictures stay off: libVLC stands before the point,
+    // or at it.
+    if (m_hidden) {
+        if (m_policy.overshot())
+            pauseOutOfSight();
+        return;
+    }
     stopHolding();
     if (!m_withholding)
         return;
@@ -319,14 +342,21 @@ void VlcMediaPlayer::pictureWithheld()
     m_lastPictureDue = due;
     m_time.pictureWithheld(due);
     m_search.pictureCame();
+    if (m_hidden) {
+        approachedOutOfSight(due);
+        return;
+    }
     // libVLC's picture looks like ours at the time asked, or libVLC's own
     // seek landed on the time and its burst settled.
     if (settle(m_settle.pictureKept(m_pointLook.takePassed())))
         return;
     // While our picture at the point is looked for, libVLC's time (not
     // settled after its seek) does not place the pictures: the look does,
-    // or the hold's time runs out.
-    const int placed = m_pointLook.looking() ? -1 : m_time.pictureTime(due);
+    // or the hold's time runs out; unless it places them well past the
+    // point (the point's own frame never came: libVLC dropped it late).
+    int placed = m_time.pictureTime(due);
+    if (m_pointLook.looking() && placed < m_hold.untilMs() + 2 * m_frameMs)
+        placed = -1;
     switch (m_hold.withheld(m_clock.elapsed(), due, placed)) {
     case PictureHold::Step::Wait:
         return;
@@ -510,7 +540,7 @@ void VlcMediaPlayer::mediaClockProbed(int media, const MediaClock &clock)
 
 void VlcMediaPlayer::emitTime(int ms)
 {
-    if (ms >= 0)
+    if (ms >= 0 && !m_hidden)
         emit timeChanged(ms);
 }
 
@@ -574,6 +604,12 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
                 self->m_time.runningFrom(at);
                 self->m_ticker->start();
             }
+            if (self->m_hidden)
+                return;
+            if (std::exchange(self->m_keptShowsOnResume, false) && self->m_withholding) {
+                self->m_pictureDue = self->m_time.now();
+                self->stopWithholding(true);
+            }
             emit self->playing();
             emit self->stateChanged();
         });
@@ -582,6 +618,21 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     case libvlc_MediaPlayerPaused: {
         const qint64 at = self->m_time.now();
         postCurrent([self, at] {
+            // libVLC stands before a start's point, out of sight.
+            if (self->m_hiddenPauses > 0) {
+                --self->m_hiddenPauses;
+                if (self->m_hidden && self->m_policy.readiness() == StartPolicy::Ready::Pausing) {
+                    self->m_policy.standing();
+                    self->m_time.paused(-1, at);
+                }
+                return;
+            }
+            // libVLC played out of sight to the end: the start is made in
+            // sight when Play comes.
+            if (self->m_hidden) {
+                self->endedOutOfSight();
+                return;
+            }
             // Not asked, or undone by a resume since: nothing stands still.
             const bool asked = self->m_pendingPause;
             self->m_pendingPause = false;
@@ -629,6 +680,10 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
         break;
     case libvlc_MediaPlayerEndReached:
         postCurrent([self] {
+            if (self->m_hidden) {
+                self->endedOutOfSight();
+                return;
+            }
             self->m_pendingPause = false;
             if (self->m_endedAt < 0)
                 self->reachedEnd();
@@ -775,6 +830,9 @@ void VlcMediaPlayer::carryOut(const StartPolicy::Command &command)
     case Do::Nothing:
     case Do::Resume:
         return;
+    case Do::Reveal:
+        reveal(command);
+        return;
     case Do::AskExact:
         setSound(m_policy.soundOn());
         m_policy.startBegan(m_clock.elapsed());
@@ -786,6 +844,7 @@ void VlcMediaPlayer::carryOut(const StartPolicy::Command &command)
         }
         return;
     case Do::LibVlcSeek:
+        m_hidden = false;
         setSound(m_policy.soundOn());
         m_policy.startBegan(m_clock.elapsed());
         if (m_core)
@@ -829,14 +888,17 @@ void VlcMediaPlayer::startAt(const StartPolicy::Command &command)
     m_endedAt = -1;
     timeStopped();
     newRun(true);
-    withholdPictures(false, from, start.earlierMs);
+    // Made ready out of sight, the player stays paused at the point.
+    m_hidden = start.hidden;
+    m_hiddenFrom = from;
+    m_hiddenStart = start;
     // The play head moves with the run's first picture at the point.
     m_time.started(from);
     if (start.byPlace)
         libvlc_media_player_set_position(m_core, float(start.place));
     else
         libvlc_media_player_set_time(m_core, libvlc_time_t(start.libVlcTimeMs));
-    withholdUntil(from, shown, start.earlierMs);
+    holdForTheStart(from, start.earlierMs, shown);
     m_settle.begin(m_hold.active() && !start.byPlace && start.earlierMs == 0 && !m_mediaClock.streamClock,
                    start.nextMs);
     // libVLC's own time answers the old place until its seek has taken
@@ -859,6 +921,110 @@ void VlcMediaPlayer::startAt(const StartPolicy::Command &command)
         libvlc_media_player_play(m_core);
         break;
     }
+}
+
+void VlcMediaPlayer::holdForTheStart(int fromMs, int earlierMs, const QImage &shown)
+{
+    withholdPictures(false, fromMs, earlierMs);
+    withholdUntil(fromMs, shown, earlierMs);
+}
+
+void VlcMediaPlayer::pauseOutOfSight()
+{
+    if (!m_core)
+        return;
+    ++m_hiddenPauses;
+    libvlc_media_player_set_pause(m_core, 1);
+}
+
+void VlcMediaPlayer::approachedOutOfSight(qint64 due)
+{
+    if (m_policy.readiness() != StartPolicy::Ready::Running)
+        return;
+    Q_UNUSED(due);
+    // The picture just told apart, or one told apart before it and the time
+    // gone by since. libVLC's time is no guide: just after its seek it may
+    // still show a picture or two of the old place.
+    const PointLook::Seen seen = m_pointLook.seen();
+    if (seen.fromMs < 0)
+        return;
+    const int from = seen.fromMs + int(qMax<qint64>(0, m_pictureDateUs.load() - seen.dateUs) / 1000);
+    if (m_policy.approached(from, m_frameMs))
+        pauseOutOfSight();
+}
+
+int VlcMediaPlayer::framesPastThePoint() const
+{
+    const PointLook::Seen seen = m_pointLook.seen();
+    if (seen.fromMs < 0 || m_frameMs <= 0)
+        return 0;
+    const int pointFrom = m_hiddenStart.pointFromMs >= 0 ? m_hiddenStart.pointFromMs : m_hiddenFrom;
+    return qRound((seen.fromMs + seen.after * m_frameMs - pointFrom) / m_frameMs);
+}
+
+void VlcMediaPlayer::reveal(const StartPolicy::Command &command)
+{
+    // How many frames past the point's libVLC's last picture out of sight
+    // lies: it shows one more after it is asked to pause, now and then more.
+    const int past = command.resume ? framesPastThePoint() : 0;
+    if (past >= 2) {
+        // Gone too far to show the frame after the point next: the start is
+        // made in sight from before the point after all.
+        StartPolicy::Command start = m_hiddenStart;
+        start.hidden = false;
+        m_hidden = false;
+        m_pendingPause = false;
+        m_exactTime = -1;
+        startAt(start);
+        return;
+    }
+    m_hidden = false;
+    m_pendingPause = false;
+    m_pictureKept = false;
+    const int from = m_hiddenFrom;
+    m_exactTime = -1;
+    // libVLC goes on from before the point: a run of its own from the
+    // point, its pictures kept off until the point's (the hold's waits
+    // count from now), the play head placed by libVLC's reports from now.
+    newRun(true);
+    m_time.started(from);
+    m_time.seeked(from);
+    m_restartFrom = from;
+    // The looks go on from where libVLC stands; their waits count from now.
+    // libVLC showed one picture more after it was asked to pause: one past
+    // the point (it could not stand before it) shows as libVLC plays on, in
+    // its place before the next.
+    m_pointLook.takePassed();
+    m_keptShowsOnResume = past == 1;
+    m_hold.restartClock();
+    m_settle.begin(false, m_hiddenStart.nextMs);
+    m_withholding = true;
+    m_frames.hold();
+    m_policy.startBegan(m_clock.elapsed());
+    m_ticker->start();
+    if (command.resume && m_core)
+        libvlc_media_player_set_pause(m_core, 0);
+    emit stateChanged();
+}
+
+void VlcMediaPlayer::endedOutOfSight()
+{
+    m_policy.notReady();
+    stopHolding();
+    m_withholding = false;
+    m_time.paused(-1);
+}
+
+void VlcMediaPlayer::dropOutOfSight()
+{
+    if (!m_hidden)
+        return;
+    // libVLC stops where it is, out of sight: the next start moves it.
+    if (m_policy.readiness() == StartPolicy::Ready::Running)
+        pauseOutOfSight();
+    stopHolding();
+    m_withholding = false;
+    m_time.paused(-1);
 }
 
 void VlcMediaPlayer::restartFresh()
@@ -893,6 +1059,8 @@ void VlcMediaPlayer::setVideoWidget(VlcWidgetVideo *widget)
 
 void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
+    m_hidden = false;
+    m_hiddenPauses = 0;
     m_pendingPause = false;
     m_pictureKept = false;
     m_pausesAsked = 0;
@@ -928,8 +1096,13 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
     emit frameReady();
     // libVLC pauses at the end instead of ending: playing again goes on
     // with the input it has, the sound and the picture as they were set.
-    if (media && media->core())
+    if (media && media->core()) {
         libvlc_media_add_option(media->core(), ":play-and-pause");
+        // A seek by place in MPEG-TS reads from that byte (not from the
+        // time its place would have at an even rate): a start goes to its
+        // key frame's own packets.
+        libvlc_media_add_option(media->core(), ":ts-seek-percent");
+    }
     if (m_core)
         libvlc_media_player_set_media(m_core, media ? media->core() : nullptr);
     // After the old media is gone: whatever it still reported carries the
@@ -977,7 +1150,7 @@ void VlcMediaPlayer::pause()
 {
     if (!m_core)
         return;
-    if (m_pendingPause)
+    if (m_pendingPause || m_hidden)
         return;
     const libvlc_state_t now = libvlc_media_player_get_state(m_core);
     const bool starting = now == libvlc_NothingSpecial && m_media;
@@ -1025,6 +1198,13 @@ void VlcMediaPlayer::resume()
     m_pendingPause = false;
     m_pictureKept = false;
     const StartPolicy::Command command = m_policy.playAsked();
+    if (command.what == StartPolicy::Command::Do::Reveal) {
+        reveal(command);
+        return;
+    }
+    // Out of sight but not on its way (its exact frame not come yet):
+    // libVLC stands where it was stopped, and the start goes from there.
+    m_hidden = false;
     if (command.what == StartPolicy::Command::Do::Start) {
         carryOut(command);
         return;
@@ -1052,6 +1232,8 @@ void VlcMediaPlayer::resume()
 
 void VlcMediaPlayer::stop()
 {
+    m_hidden = false;
+    m_hiddenPauses = 0;
     m_pendingPause = false;
     m_pictureKept = false;
     m_pausesAsked = 0;
@@ -1102,6 +1284,8 @@ int VlcMediaPlayer::time() const
     // asked to seek there).
     if (m_exactRequest != 0)
         return m_exactTarget;
+    if (m_hidden)
+        return m_hiddenFrom;
     if (m_restartFrom >= 0)
         return m_restartFrom;
     if (!m_core)
@@ -1116,6 +1300,9 @@ void VlcMediaPlayer::setTime(int ms)
 {
     if (!m_core)
         return;
+    dropOutOfSight();
+    if (m_hidden)
+        m_hiddenFrom = qMax(0, ms);
     m_exactTime = -1;
     m_restartFrom = -1;
     if (m_pendingPause)
@@ -1211,7 +1398,18 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
     m_exactKey = StartPolicy::Key();
     m_exactKey.timeMs = frame.timeMs;
     m_exactKey.keyMs = frame.keyMs;
+    m_exactKey.fromMs = frame.fromMs;
     m_exactKey.nextMs = frame.untilMs;
+    m_exactKey.last = endFound;
+    m_exactKey.told = frame.picture.format() == QImage::Format_RGB32
+                      && PictureThumb::fromRgb32(frame.picture.constBits(), frame.picture.width(),
+                                                 frame.picture.height(), frame.picture.bytesPerLine())
+                             .isValid();
+    m_exactBefore.clear();
+    for (const ExactFrame::Before &before : frame.before)
+        m_exactBefore.push_back({before.fromMs, before.thumb});
+    if (frame.untilMs > frame.fromMs && frame.fromMs >= 0)
+        m_frameMs = frame.untilMs - frame.fromMs;
     // A little before the key frame, so that it is read whole (libVLC's
     // position is a float, and it reads on from the next pack).
     if (frame.keyBytes >= 0 && frame.fileBytes > 0) {
@@ -1219,7 +1417,13 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
         m_exactKey.keyAt = qMax(0.0, double(frame.keyBytes) - before) / double(frame.fileBytes);
     }
     const StartPolicy::Command command = m_policy.exactAnswered(true, m_exactKey);
-    if (command.what != StartPolicy::Command::Do::Nothing) {
+    if (command.hidden) {
+        // Made ready out of sight: the player stands paused on this frame.
+        if (endFound)
+            m_endMs = frame.timeMs;
+        carryOut(command);
+        m_exactTime = frame.timeMs;
+    } else if (command.what != StartPolicy::Command::Do::Nothing) {
         // A seek while playing: the new place's picture shows until
         // libVLC's is found there.
         carryOut(command);
@@ -1259,7 +1463,7 @@ Vlc::State VlcMediaPlayer::state() const
 {
     if (!m_core)
         return Vlc::Idle;
-    if (m_pendingPause)
+    if (m_pendingPause || m_hidden)
         return Vlc::Paused;
     // libVLC stands paused at the end.
     if (m_endedAt >= 0)

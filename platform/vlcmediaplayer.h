@@ -199,6 +199,22 @@ private:
     void startAt(const StartPolicy::Command &command);
     // libVLC starts its input anew, from the start of the file.
     void restartFresh();
+    // The pictures of a start are kept off the screen from here until the
+    // point's comes (see startAt).
+    void holdForTheStart(int fromMs, int earlierMs, const QImage &shown);
+    // A start made ready out of sight (StartPolicy): libVLC is asked to
+    // stand before the point; the start goes on in sight; it is given up.
+    void pauseOutOfSight();
+    void reveal(const StartPolicy::Command &command);
+    void dropOutOfSight();
+    // libVLC reached the end out of sight: Play starts in sight.
+    void endedOutOfSight();
+    // On its way out of sight: pauses libVLC before the point once a picture
+    // kept off the screen is near it.
+    void approachedOutOfSight(qint64 due);
+    // How many frames past the point's libVLC's last picture out of sight
+    // lies, as far as the looks tell (0 when they cannot).
+    int framesPastThePoint() const;
     // libVLC reached the end of the media (it pauses there, so that playing
     // again needs no new start of its input).
     void reachedEnd();
@@ -230,6 +246,8 @@ private:
     VlcVideoFrames m_frames;
     std::atomic<bool> m_framePosted{false};
     std::atomic<qint64> m_pictureDue{-1};
+    // When the last new picture came, on libVLC's clock (µs).
+    std::atomic<qint64> m_pictureDateUs{-1};
     VlcTimeSource m_time;
     // Ticks while playing for media whose pictures do not drive the time
     // (sound only, or pictures that do not change).
@@ -246,6 +264,8 @@ private:
     int m_exactTarget = -1;
     int m_exactTime = -1;   // the time of the exact frame shown, -1 when none
     StartPolicy::Key m_exactKey; // its key frame
+    // The frames before it, that tell libVLC's pictures on the way to it.
+    std::vector<PointLook::Frame> m_exactBefore;
     // While libVLC has ended: the play head (-1 otherwise), the end's own
     // position and the request that finds it.
     int m_endedAt = -1;
@@ -264,6 +284,18 @@ private:
     bool m_seekedWhilePausing = false;
     // Where and how playing starts, and the sound meanwhile.
     StartPolicy m_policy;
+    // A start is made ready out of sight: the player answers paused at
+    // `m_hiddenFrom` while libVLC plays towards it or stands before it.
+    bool m_hidden = false;
+    int m_hiddenFrom = -1;
+    StartPolicy::Command m_hiddenStart;
+    // Pauses asked of libVLC out of sight whose report has not come.
+    int m_hiddenPauses = 0;
+    // The picture libVLC showed out of sight past the point shows once
+    // libVLC plays on.
+    bool m_keptShowsOnResume = false;
+    // How long one frame lasts, as our decoder last told (ms).
+    double m_frameMs = 40.0;
     bool m_soundOn = true;
     std::atomic<bool> m_soundWithPicture{false};
     qint64 m_soundOnAt = -1;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/exactframe.h"
+#include "platform/pointlook.h"
 #include "tests/support/framenumber.h"
 #include "tests/support/mediafixture.h"
 #include "tests/support/processmemory.h"
@@ -382,6 +383,74 @@ private slots:
         QVERIFY2(scrambled.isEmpty(), qPrintable(QStringLiteral("scrambled, %1 of %2 wrong: %3")
                                                      .arg(scrambled.size()).arg(frames)
                                                      .arg(scrambled.join(QStringLiteral("; ")))));
+    }
+
+    // With each picture come the frames shown just before it (as many as
+    // decoding from its key frame passed, three at most): their starts, and
+    // thumbs that tell each of them apart from the others and from the
+    // picture itself, so libVLC's pictures on their way to it are known.
+    void framesBefore_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("encode");
+        const QStringList h264{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+                               QStringLiteral("25"), QStringLiteral("-bf"), QStringLiteral("2"),
+                               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+        QTest::newRow("MP4") << "before.mp4" << h264;
+        QTest::newRow("MPEG-TS") << "before.ts" << h264;
+        QTest::newRow("DVD, open groups")
+            << "before.vob"
+            << QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-q:v"),
+                           QStringLiteral("2"), QStringLiteral("-bf"), QStringLiteral("2"), QStringLiteral("-g"),
+                           QStringLiteral("12"), QStringLiteral("-flags"), QStringLiteral("-cgop"),
+                           QStringLiteral("-f"), QStringLiteral("vob")};
+    }
+
+    void framesBefore()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, encode);
+        const QString clip = m_media.make(name, numberedArguments(QStringLiteral("25"), 3) + encode);
+        QVERIFY2(!clip.isEmpty(), qPrintable(m_media.lastError()));
+        ExactFrameDecoder decoder;
+        QVERIFY(decoder.open(clip));
+        // Each frame's own thumb, from a decoder of its own.
+        ExactFrameDecoder own;
+        QVERIFY(own.open(clip));
+        auto thumbOf = [&](int frame) {
+            const ExactFrame exact = own.frameAt(frame * 40 + 20);
+            return PictureThumb::fromRgb32(exact.picture.constBits(), exact.picture.width(),
+                                           exact.picture.height(), exact.picture.bytesPerLine());
+        };
+        QStringList wrong;
+        // Mid-group, asked afresh and stepping on; the first frames of the
+        // file; going back.
+        for (int frame : {40, 41, 42, 60, 3, 1, 0, 30}) {
+            const ExactFrame exact = decoder.frameAt(frame * 40 + 7);
+            QVERIFY(exact.ok);
+            QCOMPARE(exact.fromMs, frame * 40);
+            const int expected = qMin(frame, ExactFrame::kBefore);
+            if (int(exact.before.size()) > expected || (frame >= 40 && int(exact.before.size()) != expected)) {
+                wrong << QStringLiteral("frame %1: %2 frames before").arg(frame).arg(exact.before.size());
+                continue;
+            }
+            for (size_t i = 0; i < exact.before.size(); ++i) {
+                const int was = frame - int(exact.before.size() - i);
+                if (exact.before[i].fromMs != was * 40) {
+                    wrong << QStringLiteral("frame %1: before it %2 ms, not %3").arg(frame)
+                                 .arg(exact.before[i].fromMs).arg(was * 40);
+                    continue;
+                }
+                // Told apart from its neighbours by its look.
+                std::vector<double> distances;
+                for (int n = was - 1; n <= was + 1; ++n)
+                    distances.push_back(n < 0 ? -1 : exact.before[i].thumb.distance(thumbOf(n)));
+                if (PointLook::clearlyOne(distances) != 1)
+                    wrong << QStringLiteral("frame %1: the frame before at %2 ms not told apart").arg(frame)
+                                 .arg(was * 40);
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
     // A far request in a long group of pictures leaves out the pictures

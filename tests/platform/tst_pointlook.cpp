@@ -74,6 +74,59 @@ private slots:
         }
     }
 
+    // Which of the frames before the point (and the point's own) a picture
+    // on the way is: only one that stands out names its frame.
+    void clearlyOne_data()
+    {
+        QTest::addColumn<QString>("distances");
+        QTest::addColumn<int>("one");
+        QTest::newRow("one close, the others far") << "0.9 0.02 0.6 0.8" << 1;
+        QTest::newRow("the last one") << "0.9 0.7 0.5 0.01" << 3;
+        QTest::newRow("none close enough") << "0.9 0.3 0.5 0.2" << -1;
+        QTest::newRow("two alike (a slow picture)") << "0.9 0.03 0.05 0.8" << -1;
+        QTest::newRow("all alike (a still stretch)") << "0.01 0.01 0.02 0.01" << -1;
+        QTest::newRow("flat frames cannot be compared") << "-1 0.02 -1 0.6" << 1;
+        QTest::newRow("nothing to compare") << "-1 -1" << -1;
+    }
+
+    void clearlyOne()
+    {
+        QFETCH(QString, distances);
+        QFETCH(int, one);
+        std::vector<double> values;
+        for (const QString &d : distances.split(QLatin1Char(' ')))
+            values.push_back(d.toDouble());
+        QCOMPARE(PointLook::clearlyOne(values), one);
+    }
+
+    // Pictures on the way to the point are told apart with the moment they
+    // were shown; pictures of elsewhere, or before the way is known, leave
+    // the last one told.
+    void approaching()
+    {
+        PointLook look;
+        look.approaching(thumbOf(0), 100);
+        QCOMPARE(look.seen().fromMs, -1);
+        look.begin(thumbOf(60), {{880, thumbOf(0)}, {920, thumbOf(20)}, {960, thumbOf(40)}}, 1000);
+        QVERIFY(look.knowsTheWay());
+        look.approaching(thumbOf(-80), 100);
+        QCOMPARE(look.seen().fromMs, -1);
+        look.approaching(thumbOf(20), 200);
+        QCOMPARE(look.seen().fromMs, 920);
+        QCOMPARE(look.seen().dateUs, 200);
+        look.approaching(thumbOf(-80), 300);
+        QCOMPARE(look.seen().fromMs, 920);
+        QCOMPARE(look.seen().after, 1);
+        look.approaching(thumbOf(60), 400);
+        QCOMPARE(look.seen().fromMs, 1000);
+        QCOMPARE(look.seen().dateUs, 400);
+        QCOMPARE(look.seen().after, 0);
+        // A start without the frames before its point knows no way.
+        look.begin(thumbOf(60));
+        QVERIFY(!look.knowsTheWay());
+        QCOMPARE(look.seen().fromMs, -1);
+    }
+
     // Real pictures: the point's frame, then the frame after it.
     void pictures()
     {

@@ -173,6 +173,79 @@ private slots:
         player->slot_stop();
     }
 
+    void startMadeReadyWhileLooking_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("mux");
+        QTest::addColumn<QString>("rate");
+        const QStringList video{QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"),
+                                QStringLiteral("ac3")};
+        QTest::newRow("MP4") << "starts.mp4" << QStringList() << QStringLiteral("25");
+        QTest::newRow("Matroska, 29.97 fps")
+            << "ntsc.mkv" << QStringList{QStringLiteral("-c"), QStringLiteral("copy")} << QStringLiteral("30000/1001");
+        QTest::newRow("MPEG-TS") << "starts.ts" << video << QStringLiteral("25");
+        QTest::newRow("M2TS, 0.7 s lead")
+            << "camera.m2ts"
+            << (video + QStringList{QStringLiteral("-f"), QStringLiteral("mpegts"),
+                                    QStringLiteral("-mpegts_m2ts_mode"), QStringLiteral("1")})
+            << QStringLiteral("25");
+    }
+
+    // A click on a cue while paused, a look at the picture, then Play, as a
+    // subtitle maker does all day: while the user looks, nothing moves, and
+    // Play moves the picture on from the point at once, to the next frame.
+    void startMadeReadyWhileLooking()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, mux);
+        QFETCH(QString, rate);
+        const NumberedClip clip = NumberedClip::in(m_media, name, mux, rate, kSeconds);
+        QVERIFY2(clip.isValid(), qPrintable(m_media.lastError()));
+        const FrameCues cues(int(kSeconds * 1000 / clip.frameMs), clip.frameMs);
+
+        PlayerWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        VideouiForm *player = w.player;
+        VlcMediaPlayer *vlc = player->mediaPlayer();
+        PaintedWatch watch(player);
+        player->slot_openFile2(clip.path);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.lastFrame(), 0, 5000);
+        player->slot_play();
+        QVERIFY(QTest::qWaitFor([&] { return watch.lastFrame() >= clip.frameAt(1500); }, 5000));
+
+        // A third of a second after a key frame (one a second), inside a
+        // frame.
+        const int target = clip.startOf(clip.frameAt(6330)) + int(clip.frameMs / 2);
+        QSignalSpy shown(vlc, &VlcMediaPlayer::exactFrameShown);
+        player->slot_pause(target);
+        QVERIFY(shown.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(watch.lastFrame(), clip.frameAt(target), 2000);
+        // The user looks: the picture, the play head and the state stand.
+        size_t run = watch.samples.size();
+        QElapsedTimer looking;
+        looking.start();
+        while (looking.elapsed() < 1500) {
+            QTest::qWait(20);
+            QCOMPARE(player->bottomBar()->currentTime(), target);
+            QCOMPARE(vlc->time(), target);
+            QCOMPARE(vlc->state(), Vlc::Paused);
+        }
+        QCOMPARE(watch.samples.size(), run);
+
+        const qint64 asked = watch.clock.elapsed();
+        player->slot_play();
+        QVERIFY2(watch.paintedMore(run, 30), "playing after a look shows no pictures");
+        // The next frame first, soon: libVLC stood ready before the point
+        // (a quiet machine: 0.1 s; a busy one takes longer).
+        const PaintedSample &first = watch.samples[run];
+        QVERIFY2(first.frame == clip.frameAt(target) + 1 && first.at - asked <= 600,
+                 qPrintable(QStringLiteral("frame %1 first, %2 ms after Play (the point's frame is %3)")
+                                .arg(first.frame).arg(first.at - asked).arg(clip.frameAt(target))));
+        QCOMPARE(startsOn(watch, run, clip.frameAt(target), asked, true), QString());
+        QCOMPARE(outOfStep(clip, watch.samples, run, "after a look", kSettlingPictures), QString());
+        player->slot_stop();
+    }
+
     void playRightAfterOpening_data()
     {
         QTest::addColumn<QString>("name");
