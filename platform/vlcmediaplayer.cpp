@@ -36,6 +36,8 @@ constexpr int kPictureLeadMs = 10;
 // A start's sound waits this long at most for the picture after the
 // point's.
 constexpr int kSoundWaitMs = 150;
+// After a pause libVLC shows what pictures it had ready this long at most.
+constexpr int kLateAfterPauseMs = 300;
 // Later than the end of any file: its exact frame is the file's last.
 constexpr int kPastTheEndMs = std::numeric_limits<int>::max() / 4;
 // libVLC's reports wait this long at most for the media's clock to be read
@@ -202,6 +204,8 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
             self->m_pointLook.picture(thumb);
     }
     if (presented == VlcVideoFrames::Presented::Held) {
+        if (self->m_afterPause && !self->m_afterPausePosted.exchange(true))
+            QMetaObject::invokeMethod(self, [self] { self->pictureAfterPause(); }, Qt::QueuedConnection);
         if (self->m_withholding && !self->m_withheldPosted.exchange(true))
             QMetaObject::invokeMethod(self, [self] { self->pictureWithheld(); }, Qt::QueuedConnection);
         return;
@@ -368,6 +372,27 @@ void VlcMediaPlayer::pictureWithheld()
         // picture is found.
         stopWithholding();
         return;
+    }
+}
+
+void VlcMediaPlayer::pictureAfterPause()
+{
+    m_afterPausePosted = false;
+    if (!m_afterPause)
+        return;
+    if (m_time.now() - m_pauseFrameAt > kLateAfterPauseMs) {
+        m_afterPause = false;
+        return;
+    }
+    // libVLC still showed a picture it had ready: the pause stands on it,
+    // and playing on goes on after it.
+    const int stands = m_exactRequest != 0 ? m_exactTarget : m_exactTime;
+    const int ms = m_time.pictureTime(m_pictureDue.load() + kPictureLeadMs);
+    if (stands < 0 || ms < stands + m_frameMs / 2 || ms > stands + kLateAfterPauseMs)
+        return;
+    if (requestExactFrame(ms)) {
+        m_exactTime = ms;
+        emitTime(m_time.paused(ms));
     }
 }
 
@@ -653,13 +678,17 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
                 // scaled or older one), so picture, time and cue agree. A
                 // seek made since has its own frame and time.
                 int ms = -1;
-                if (!self->m_seekedWhilePausing)
+                if (!self->m_seekedWhilePausing) {
                     ms = self->m_lastPictureMs >= 0 && self->m_pausePictureMs >= 0
                              ? self->m_pausePictureMs
                              : self->time();
+                }
                 if (self->m_exactRequest == 0 && self->m_exactTime < 0 && ms >= 0
-                    && self->requestExactFrame(ms))
+                    && self->requestExactFrame(ms)) {
                     self->m_exactTime = ms;
+                    self->m_pauseFrameAt = self->m_time.now();
+                    self->m_afterPause = true;
+                }
                 self->emitTime(self->m_time.paused(ms, at));
             }
             emit self->paused();
@@ -1059,6 +1088,7 @@ void VlcMediaPlayer::setVideoWidget(VlcWidgetVideo *widget)
 
 void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
+    m_afterPause = false;
     m_hidden = false;
     m_hiddenPauses = 0;
     m_pendingPause = false;
@@ -1169,6 +1199,7 @@ void VlcMediaPlayer::pause()
     m_withholding = false;
     m_ticker->stop();
     m_pausePictureMs = m_time.lastHandedOn();
+    m_pauseFrameAt = -1;
     m_seekedWhilePausing = false;
     m_time.paused(-1);
     if (midStart && startFrom >= 0) {
@@ -1214,6 +1245,7 @@ void VlcMediaPlayer::resume()
     // not decode) they wait until one is found.
     const bool fresh = m_time.seekedWhilePaused();
     const int nextMs = m_exactTime >= 0 && m_exactKey.timeMs == m_exactTime ? m_exactKey.nextMs : -1;
+    m_afterPause = false;
     dropExactFrame(fresh && withholds());
     if (!m_core)
         return;
@@ -1232,6 +1264,7 @@ void VlcMediaPlayer::resume()
 
 void VlcMediaPlayer::stop()
 {
+    m_afterPause = false;
     m_hidden = false;
     m_hiddenPauses = 0;
     m_pendingPause = false;
@@ -1301,6 +1334,7 @@ void VlcMediaPlayer::setTime(int ms)
     if (!m_core)
         return;
     dropOutOfSight();
+    m_afterPause = false;
     if (m_hidden)
         m_hiddenFrom = qMax(0, ms);
     m_exactTime = -1;

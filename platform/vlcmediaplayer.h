@@ -134,6 +134,8 @@ private:
     void pictureShown();
     // libVLC showed its picture again after a pause (a still picture).
     void playingOn(qint64 at);
+    // A picture libVLC showed just after it paused, kept off the screen.
+    void pictureAfterPause();
     void emitTime(int ms);
     void tick();
     void timeStopped();
@@ -280,6 +282,13 @@ private:
     qint64 m_clockAskedAt = 0;
     // Where the time was while a pause was asked: the picture last shown.
     int m_pausePictureMs = -1;
+    // When a pause's own frame was asked (libVLC's pictures kept off the
+    // screen from then), -1 when none.
+    qint64 m_pauseFrameAt = -1;
+    // libVLC may still show pictures it had ready once paused: the pause
+    // follows them for a moment.
+    std::atomic<bool> m_afterPause{false};
+    std::atomic<bool> m_afterPausePosted{false};
     // A seek was made while pausing: the pause keeps the seek's time.
     bool m_seekedWhilePausing = false;
     // Where and how playing starts, and the sound meanwhile.

@@ -106,19 +106,21 @@ private slots:
         QVERIFY2(painted.paintedMore(run, 30), "the first play shows no pictures");
         QCOMPARE(outOfStep(clip, painted.samples, run, "first play"), QString());
 
-        // Paused: the picture that was on screen stays (libVLC may show one
-        // more before it stops), and the play head is on it.
+        // Paused: the picture stands where libVLC stopped, the picture that
+        // was on screen or one of the few libVLC had ready and still shows,
+        // never an earlier one; the play head is on it.
         QSignalSpy exact(vlc, &VlcMediaPlayer::exactFrameShown);
         const int before = painted.lastFrame();
         player->slot_play();
         QCOMPARE(vlc->state(), Vlc::Paused);
         QVERIFY(exact.wait(5000));
         QTRY_VERIFY(!exact.isEmpty());
-        QTest::qWait(100);
+        // libVLC shows the pictures it had ready within a few frames.
+        QTest::qWait(400);
         // The exact frame is what the surface paints now, and it stands for
         // the play head's time.
         const int still = painted.lastFrame();
-        QVERIFY2(still >= before && still <= before + 1,
+        QVERIFY2(still >= before && still <= before + 3,
                  qPrintable(QStringLiteral("frame %1 on screen when paused, frame %2 after").arg(before).arg(still)));
         QCOMPARE(clip.frameOfStamp(exact.last().at(0).toInt()), still);
         QCOMPARE(clip.frameOfStamp(vlc->time()), still);
@@ -129,8 +131,9 @@ private slots:
         player->slot_play();
         QVERIFY2(painted.paintedMore(run, 25), "playing after the pause shows no pictures");
         QCOMPARE(outOfStep(clip, painted.samples, run, "play after a pause"), QString());
-        // libVLC may go on a few frames further than it paused.
-        QVERIFY2(painted.samples[run].frame > still && painted.samples[run].frame <= still + 10,
+        // libVLC goes on where it stopped: the next frame (now and then it
+        // drops that one as late when it plays on).
+        QVERIFY2(painted.samples[run].frame > still && painted.samples[run].frame <= still + 2,
                  qPrintable(QStringLiteral("frame %1 after pausing on %2").arg(painted.samples[run].frame).arg(still)));
 
         // Played to the end, then again from the start.
