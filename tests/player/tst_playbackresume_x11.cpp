@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -107,11 +108,27 @@ private slots:
         QStringList skips;
         const int rounds = 6;
         for (int round = 0; round < rounds; ++round) {
-            // Paused at different places within a frame.
-            QTest::qWait(330 + 37 * round);
-            const int before = watch.lastFrame();
+            // Paused at different places within a frame: some way after a
+            // picture was painted.
+            QTest::qWait(300);
+            int before = -1;
+            QTimer pause;
+            pause.setSingleShot(true);
+            pause.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&pause, &QTimer::timeout, player, [&] {
+                before = watch.lastFrame();
+                player->slot_play();
+            });
+            const QMetaObject::Connection painted = QObject::connect(
+                player->videoSurface(), &VlcWidgetVideo::picturePainted, &pause,
+                [&] {
+                    if (!pause.isActive() && before < 0)
+                        pause.start(int(round * clip.frameMs / rounds));
+                },
+                Qt::QueuedConnection);
             QSignalSpy shown(vlc, &VlcMediaPlayer::exactFrameShown);
-            player->slot_play();
+            QVERIFY(QTest::qWaitFor([&] { return before >= 0; }, 3000));
+            QObject::disconnect(painted);
             QCOMPARE(vlc->state(), Vlc::Paused);
             QVERIFY(shown.wait(5000));
             QTest::qWait(150);

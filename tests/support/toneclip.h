@@ -75,8 +75,9 @@ struct ToneClip
         return clip;
     }
 
-    // The tone clip as a DVD holds it: 720x480 pictures shown at 16:9,
-    // MPEG-2 with a key frame every half second, AC-3 sound, in MPEG-PS.
+    // The tone clip as a DVD holds it: 720x480 pictures shown at 16:9 with
+    // film grain (as costly to decode as a real one), MPEG-2 with a key
+    // frame every half second, AC-3 sound, in MPEG-PS.
     static NumberedClip dvd(MediaFixture &media, const QString &rate = QStringLiteral("30000/1001"), int seconds = 6)
     {
         NumberedClip clip = make(media, QStringLiteral("mp4"), rate, seconds);
@@ -89,10 +90,11 @@ struct ToneClip
         clip.path = QFile::exists(made)
                         ? made
                         : media.make(name, {QStringLiteral("-i"), clip.path, QStringLiteral("-vf"),
-                                            QStringLiteral("scale=720:480:flags=neighbor,setdar=16/9"),
+                                            QStringLiteral("scale=720:480:flags=neighbor,setdar=16/9,noise=alls=10:allf=t+u"),
                                             QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
-                                            QStringLiteral("-b:v"), QStringLiteral("6M"), QStringLiteral("-g"),
-                                            QString::number(gop), QStringLiteral("-bf"), QStringLiteral("2"),
+                                            QStringLiteral("-b:v"), QStringLiteral("8M"), QStringLiteral("-maxrate"),
+                                            QStringLiteral("9M"), QStringLiteral("-bufsize"), QStringLiteral("1835k"),
+                                            QStringLiteral("-g"), QString::number(gop), QStringLiteral("-bf"), QStringLiteral("2"),
                                             QStringLiteral("-c:a"), QStringLiteral("ac3"), QStringLiteral("-f"),
                                             QStringLiteral("vob")});
         return clip;
