@@ -96,9 +96,10 @@ private slots:
         QVERIFY(ended.wait(5000));
         const qint64 toTheEnd = watch.clock.elapsed() - markedAt;
         QVERIFY2(toTheEnd > 200, qPrintable(QStringLiteral("the end %1 ms after frame %2").arg(toTheEnd).arg(mark)));
+        // Half a second of playing after each Play, before the next click.
         size_t again = watch.samples.size();
         player->slot_play();
-        QVERIFY(reaches(watch, again, 5));
+        QVERIFY(watch.paintedMore(again, 12));
 
         const int point = 1000;
         const int target = clip.frameAt(point);
@@ -144,7 +145,7 @@ private slots:
                 step = qMax(2, step / 2);
                 again = watch.samples.size();
                 player->slot_play();
-                QVERIFY(reaches(watch, again, target + 5));
+                QVERIFY(watch.paintedMore(again, 12));
                 continue;
             }
             before = qMax(0, before - step);
@@ -179,7 +180,7 @@ private slots:
             if (vlc->state() != Vlc::Playing) {
                 again = watch.samples.size();
                 player->slot_play();
-                QVERIFY(reaches(watch, again, 5));
+                QVERIFY(watch.paintedMore(again, 12));
             }
         }
         player->slot_stop();
