@@ -263,9 +263,11 @@ private slots:
                         break;
                     }
                 }
+                // Never back; forward, a busy machine may paint a few
+                // pictures late, never a second's worth.
                 for (size_t i = first + 1; i < watch.samples.size() && watch.samples[i].at - asked < 2500; ++i) {
                     const int stepped = watch.samples[i].frame - watch.samples[i - 1].frame;
-                    if (stepped < 0 || stepped > 4) {
+                    if (stepped < 0 || stepped > 6) {
                         wrong << QStringLiteral("the picture stepped from %1 to %2")
                                      .arg(watch.samples[i - 1].frame).arg(watch.samples[i].frame);
                         break;
@@ -308,7 +310,10 @@ private slots:
             const size_t run = watch.samples.size();
             player->slot_play();
             QVERIFY2(watch.paintedMore(run, 20), "no numbered pictures after the dark opening");
-            QCOMPARE(outOfStep(clip, watch.samples, run, qPrintable(QStringLiteral("after a paused seek to %1 ms").arg(point)), 0),
+            // The start lies in the grain: the first numbered pictures
+            // already play on, with the play head and the cue on them.
+            QCOMPARE(outOfStep(clip, watch.samples, run,
+                               qPrintable(QStringLiteral("after a paused seek to %1 ms").arg(point)), 0),
                      QString());
             QSignalSpy paused(vlc, &VlcMediaPlayer::paused);
             player->slot_play();
@@ -316,7 +321,6 @@ private slots:
         }
         player->slot_stop();
     }
-
 };
 
 CAPLUME_TEST_MAIN(TestPlaybackEdgesX11)

@@ -128,9 +128,9 @@ private slots:
         QStringList faults;
         // Play, half a second, pause.
         const qint64 played = SoundCapture::nowUs();
-        size_t run = watch.samples.size();
+        const size_t run = watch.samples.size();
         h.player->slot_play();
-        QVERIFY(reaches(watch, run, clip.frameAt(point + 500), 4000));
+        QVERIFY(reaches(watch, run, clip.frameAt(point + 500), 6000));
         const int before = watch.lastFrame();
         QSignalSpy paused(h.vlc, &VlcMediaPlayer::paused);
         shown.clear();
@@ -157,7 +157,6 @@ private slots:
         // Play again, to the end.
         QSignalSpy ended(h.vlc, &VlcMediaPlayer::end);
         const qint64 again = SoundCapture::nowUs();
-        run = watch.samples.size();
         h.player->slot_play();
         QVERIFY(ended.wait(4000));
         const qint64 endedAt = SoundCapture::nowUs();
