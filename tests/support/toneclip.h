@@ -74,6 +74,50 @@ struct ToneClip
         clip.path = media.make(name, QStringList{QStringLiteral("-i"), base} + mux(kind));
         return clip;
     }
+
+    // The tone clip as a DVD holds it: 720x480 pictures shown at 16:9 with
+    // film grain (as costly to decode as a real one), MPEG-2 with a key
+    // frame every half second, AC-3 sound, in MPEG-PS.
+    static NumberedClip dvd(MediaFixture &media, const QString &rate = QStringLiteral("30000/1001"), int seconds = 6)
+    {
+        NumberedClip clip = make(media, QStringLiteral("mp4"), rate, seconds);
+        if (!clip.isValid())
+            return clip;
+        const QString name = QStringLiteral("dvd-%1-%2.vob")
+                                 .arg(QString(rate).replace(QLatin1Char('/'), QLatin1Char('_'))).arg(seconds);
+        const QString made = media.folder() + QLatin1Char('/') + name;
+        const int gop = int(std::lround(500.0 / clip.frameMs));
+        clip.path = QFile::exists(made)
+                        ? made
+                        : media.make(name, {QStringLiteral("-i"), clip.path, QStringLiteral("-vf"),
+                                            QStringLiteral("scale=720:480:flags=neighbor,setdar=16/9,noise=alls=10:allf=t+u"),
+                                            QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+                                            QStringLiteral("-b:v"), QStringLiteral("8M"), QStringLiteral("-maxrate"),
+                                            QStringLiteral("9M"), QStringLiteral("-bufsize"), QStringLiteral("1835k"),
+                                            QStringLiteral("-g"), QString::number(gop), QStringLiteral("-bf"), QStringLiteral("2"),
+                                            QStringLiteral("-c:a"), QStringLiteral("ac3"), QStringLiteral("-f"),
+                                            QStringLiteral("vob")});
+        return clip;
+    }
+
+    // A picture that does not move but has grain in every frame (colour
+    // bars with noise, as a DVD's still menu or a scanned card), 720x576
+    // MPEG-2 in MPEG-PS, over the tone: only the sound tells where it plays.
+    static QString stillWithGrain(MediaFixture &media, int seconds = 8)
+    {
+        const QString name = QStringLiteral("grain-%1.vob").arg(seconds);
+        const QString made = media.folder() + QLatin1Char('/') + name;
+        if (QFile::exists(made))
+            return made;
+        return media.make(name, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("smptebars=s=720x576:r=25:d=%1,noise=alls=12:allf=t+u").arg(seconds),
+                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("aevalsrc='%1':s=48000:d=%2").arg(ToneCode::expression()).arg(seconds),
+                                 QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-b:v"),
+                                 QStringLiteral("6M"), QStringLiteral("-g"), QStringLiteral("12"),
+                                 QStringLiteral("-bf"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                                 QStringLiteral("mp2"), QStringLiteral("-f"), QStringLiteral("vob")});
+    }
 };
 
 #endif // TONECLIP_H
