@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -280,7 +281,12 @@ int main(int argc, char *argv[])
                 // A click: the pictures went on from where it landed; any
                 // other start: a picture of the new place came (playing on
                 // after a pause goes on from the picture on screen).
-                if (run.name.rfind("click", 0) == 0 ? landed(run, shown, shown.size()).moved < 0
+                // A clip without numbers (a still picture): any picture.
+                const bool numbered = std::any_of(shown.begin(), shown.end(), [](const Picture &p) {
+                    return p.frame >= 0;
+                });
+                if (!numbered ? shown.size() <= run.shownFrom
+                    : run.name.rfind("click", 0) == 0 ? landed(run, shown, shown.size()).moved < 0
                     : resumes                       ? shown.size() <= run.shownFrom
                                                     : landing(run, shown, shown.size()) < 0)
                     return false;

@@ -91,7 +91,9 @@ double locateEdge(const std::vector<qint16> &pcm, double approx, int quarter, do
         for (int k = 1; k * after <= side; ++k) {
             const double d = std::min(std::fabs(nearest(c[j] + k * after)), after / 2);
             cost += d * d;
-            matched += d < 1 ? 1 : 0;
+            // A codec smears the step over its frame: near the edge the
+            // crossings stray a little.
+            matched += d < std::max(1.0, 0.1 * after) ? 1 : 0;
         }
         // The previous quarter's, as far back as anything is heard.
         for (int k = 1; k * before <= side; ++k) {
@@ -269,8 +271,9 @@ Continuity continuity(const std::vector<qint16> &pcm, qint64 firstUs, const std:
         }
         if (last) {
             const bool edge = w.quarter != last->quarter;
-            // An edge's own unclear windows are no hole: two at most.
-            if (breakWindows > (edge ? 2 : 1)) {
+            // An edge's own unclear windows are no hole: two straddle it,
+            // and a codec's smear of the step may take two more.
+            if (breakWindows > (edge ? 4 : 2)) {
                 ++out.holes;
                 out.holeMs += breakWindows * 5;
                 fault(QStringLiteral("a break of %1 ms").arg(breakWindows * 5), breakFrom);
@@ -299,6 +302,9 @@ Continuity continuity(const std::vector<qint16> &pcm, qint64 firstUs, const std:
         return out;
     const double quarterSamples = ToneCode::kRate * ToneCode::kQuarterMs / 1000.0;
     out.expected = int(std::lround((placed.back().at - placed.front().at) / quarterSamples)) + 1;
+    // Each spacing against the recent pace (libVLC may resample a little to
+    // keep time), in ms.
+    std::vector<double> deviations(placed.size(), 0);
     std::vector<double> spacings;
     for (size_t k = 1; k < placed.size(); ++k) {
         const double spacing = placed[k].at - placed[k - 1].at;
@@ -314,23 +320,29 @@ Continuity continuity(const std::vector<qint16> &pcm, qint64 firstUs, const std:
         }
         if (quarters < 1)
             continue;
-        const double each = spacing / quarters;
-        // Against the recent pace (libVLC may resample a little to keep time).
         double pace = quarterSamples;
         if (spacings.size() >= 3) {
             std::vector<double> recent(spacings.end() - std::min<size_t>(8, spacings.size()), spacings.end());
             std::nth_element(recent.begin(), recent.begin() + recent.size() / 2, recent.end());
             pace = recent[recent.size() / 2];
         }
-        const double stepMs = (each - pace) * quarters / kPerMs;
-        if (std::fabs(stepMs) > 0.25) {
-            ++out.steps;
-            out.worstStepMs = std::max(out.worstStepMs, std::fabs(stepMs));
-            fault(QStringLiteral("a step of %1 ms").arg(stepMs, 0, 'f', 2),
-                  firstUs + qint64(placed[k].at * 1e6 / ToneCode::kRate));
-        } else if (quarters == 1) {
-            spacings.push_back(each);
+        deviations[k] = (spacing / quarters - pace) * quarters / kPerMs;
+        if (quarters == 1 && std::fabs(deviations[k]) <= 0.25)
+            spacings.push_back(spacing);
+    }
+    // A step moves every edge after it; an edge placed a period off (a
+    // codec smears the step of the tone) moves its two spacings both ways.
+    for (size_t k = 1; k < placed.size(); ++k) {
+        if (std::fabs(deviations[k]) <= 0.25)
+            continue;
+        if (k + 1 < placed.size() && std::fabs(deviations[k] + deviations[k + 1]) < 0.1) {
+            ++k;
+            continue;
         }
+        ++out.steps;
+        out.worstStepMs = std::max(out.worstStepMs, std::fabs(deviations[k]));
+        fault(QStringLiteral("a step of %1 ms").arg(deviations[k], 0, 'f', 2),
+              firstUs + qint64(placed[k].at * 1e6 / ToneCode::kRate));
     }
     return out;
 }
