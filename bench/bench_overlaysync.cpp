@@ -9,11 +9,13 @@
 // three clicks' points (ms) default to 12300, 5700 and 17180: between key
 // frames and inside a frame in every clip of the script.
 // The player opens it as the editor does, with cues every 15 frames.
-//   starts: the first play from 0 to 3.5 s; a pause of 1 s and Play; a
-//           pause, a seek to 9.5 s and Play, to 11.5 s; a seek back to
+//   starts: the first play from 0 to 2 s; a pause of 1 s and Play, for 2 s;
+//           a pause, a seek to 9.5 s and Play, to 11.5 s; a seek back to
 //           6.02 s while playing, to 8.5 s; a seek to 15 s while playing,
-//           played to the end; Play again at the end, for 3.5 s; then the
-//           clicks below.
+//           played to the end; Play again at the end, for 2 s; then the
+//           clicks below. A still picture or a dark opening plays 3.5 s
+//           where the others play 2 s (how far the play head moved 3 s on,
+//           the cues after the opening).
 //           For each start ("run" lines): the first picture of the new
 //           place painted against the frame asked for, pictures before the
 //           frame asked for or of the old place, the wait for the first
@@ -90,7 +92,8 @@ constexpr int kBits = 11;
 constexpr int kCueEvery = 15;
 constexpr int kCueFirst = 5;
 constexpr int kCueMs = 360;
-constexpr int kRunMs = 3500;
+constexpr int kRunMs = 2000;
+constexpr int kLongRunMs = 3500;
 constexpr int kPauseForMs = 1000;
 constexpr int kSeekPausedMs = 9500;
 constexpr int kPausedSeekUntilMs = 11500;
@@ -489,6 +492,9 @@ int main(int argc, char *argv[])
             std::printf("long edges %d of %d steps %d worst %.2f holes %d %d twice %d first %s\n", c.edges, c.expected,
                         c.steps, c.worstStepMs, c.holes, c.holeMs, c.twice,
                         c.firstFault.isEmpty() ? "-" : qPrintable(QString(c.firstFault).replace(' ', '_')));
+            // What was heard around it (ms from 60 ms before).
+            if (c.firstFaultUs >= 0)
+                std::printf("longheard %s\n", qPrintable(heardText(windows, c.firstFaultUs - 60000, c.firstFaultUs + 60000)));
             const qint64 endUs = pictures.empty() ? toUs : pictures.back().us;
             const std::vector<double> leads = RunPictures::soundAgainstPicture(windows, pictures, rate.fps(), endUs - 10000000, endUs);
             if (!leads.empty())
@@ -588,12 +594,13 @@ int main(int argc, char *argv[])
     QElapsedTimer paused;
     qint64 pausedUs = 0;
     qint64 playedUs = 0;
+    const int runMs = numberedFrom == 0 ? kRunMs : kLongRunMs;
     if (mode == "starts") {
         // The first play.
         if (!waitUntil([&] { return frameOnScreen(numberedFrom > 0 ? kUnnumbered : 0); }, 3000))
             fault("first: frame 0 not on screen");
         startRun(QStringLiteral("first"), 0, [&] { player->slot_play(); });
-        playUntil(kRunMs, "first: did not reach 3.5 s");
+        playUntil(runMs, "first: did not reach its end");
 
         // Play after a pause.
         paused.start();
@@ -603,7 +610,7 @@ int main(int argc, char *argv[])
         const int pausedAt = bar->currentTime();
         playedUs = SoundCapture::nowUs();
         startRun(QStringLiteral("pause"), pausedAt, [&] { player->slot_play(); });
-        playUntil(pausedAt + kRunMs, "pause: did not play 3.5 s");
+        playUntil(pausedAt + runMs, "pause: did not play on");
 
         // Play after a paused seek, between key frames.
         pause("paused-seek: the paused picture did not settle");
@@ -634,7 +641,7 @@ int main(int argc, char *argv[])
             waitMs(200);
         }
         startRun(QStringLiteral("again"), 0, [&] { player->slot_play(); });
-        playUntil(kRunMs, "again: did not reach 3.5 s");
+        playUntil(runMs, "again: did not reach its end");
     } else {
         // Playing, for the click while playing.
         startRun(QStringLiteral("first"), 0, [&] { player->slot_play(); });

@@ -49,7 +49,7 @@ constexpr int kClickWaitMs = 1500;
 constexpr int kClickRunMs = 8000;
 constexpr int kHeardForMs = 350;
 // After its first picture and sound, a start is watched this long more.
-constexpr int kWatchMs = 600;
+constexpr int kWatchMs = 300;
 
 struct Peer
 {
@@ -202,6 +202,9 @@ int main(int argc, char *argv[])
         std::printf("long edges %d of %d steps %d worst %.2f holes %d %d twice %d first %s\n", c.edges, c.expected,
                     c.steps, c.worstStepMs, c.holes, c.holeMs, c.twice,
                     c.firstFault.isEmpty() ? "-" : qPrintable(QString(c.firstFault).replace(' ', '_')));
+        // What was heard around it (ms from 60 ms before).
+        if (c.firstFaultUs >= 0)
+            std::printf("longheard %s\n", qPrintable(heardText(windows, c.firstFaultUs - 60000, c.firstFaultUs + 60000)));
         const qint64 endUs = shown.empty() ? toUs : shown.back().us;
         const std::vector<double> leads = RunPictures::soundAgainstPicture(windows, shown, fps, endUs - 10000000, endUs);
         if (!leads.empty())
@@ -280,15 +283,17 @@ int main(int argc, char *argv[])
                 const std::vector<Picture> shown = pictures();
                 // A click: the pictures went on from where it landed; any
                 // other start: a picture of the new place came (playing on
-                // after a pause goes on from the picture on screen).
-                // A clip without numbers (a still picture): any picture.
+                // after a pause goes on from the picture on screen). A clip
+                // without numbers is a still picture: watched by its sound.
                 const bool numbered = std::any_of(shown.begin(), shown.end(), [](const Picture &p) {
                     return p.frame >= 0;
                 });
-                if (!numbered ? shown.size() <= run.shownFrom
-                    : run.name.rfind("click", 0) == 0 ? landed(run, shown, shown.size()).moved < 0
-                    : resumes                       ? shown.size() <= run.shownFrom
-                                                    : landing(run, shown, shown.size()) < 0)
+                bool moved = !numbered;
+                if (numbered && run.name.rfind("click", 0) == 0)
+                    moved = landed(run, shown, shown.size()).moved >= 0;
+                else if (numbered)
+                    moved = resumes ? shown.size() > run.shownFrom : landing(run, shown, shown.size()) >= 0;
+                if (!moved)
                     return false;
                 const qint64 now = SoundCapture::nowUs();
                 const StartSound s = analyseStart(capture.windows(run.from - 1000000), run.from, now,
@@ -329,7 +334,7 @@ int main(int argc, char *argv[])
         libvlc_media_player_set_time(peer.player, 19000);
         if (!waitFor([&] { return ends() > 0; }, 20000))
             std::printf("fault seek-playing: did not reach the end\n");
-        QThread::msleep(1000);
+        QThread::msleep(500);
         startRun("again", 0, [&] {
             libvlc_media_player_stop(peer.player);
             libvlc_media_player_play(peer.player);

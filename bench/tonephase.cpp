@@ -245,8 +245,10 @@ Continuity continuity(const std::vector<qint16> &pcm, qint64 firstUs, const std:
     Continuity out;
     auto indexOf = [&](double us) { return (us - double(firstUs)) * ToneCode::kRate / 1e6; };
     auto fault = [&](const QString &what, qint64 at) {
-        if (out.firstFault.isEmpty())
+        if (out.firstFault.isEmpty()) {
             out.firstFault = QStringLiteral("%1 at %2 s").arg(what).arg((at - fromUs) / 1e6, 0, 'f', 2);
+            out.firstFaultUs = at;
+        }
     };
     // Edges from the windows: the last tone before and the first after
     // within 20 ms; anything else between two tones is a jump.

@@ -66,6 +66,7 @@ struct Continuity
     int holeMs = 0;
     int twice = 0;       // a quarter heard again, or one skipped
     QString firstFault;  // where the first fault lay, for the log
+    qint64 firstFaultUs = -1;
 };
 Continuity continuity(const std::vector<qint16> &pcm, qint64 firstUs, const std::vector<SoundWindow> &windows,
                       qint64 fromUs, qint64 toUs);
