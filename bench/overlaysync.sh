@@ -227,7 +227,7 @@ keys=$work/keys
 : > "$keys"
 for c in "${clips[@]}" ts-gop10; do
   printf '%s %s\n' "$c" "$(ffprobe -v error -select_streams v -skip_frame nokey -show_entries frame=pts_time -of csv=p=0 "${clip[$c]}" \
-    | awk -F, 'NF && $1 != "" { if (first == "") first = $1; printf "%.3f ", $1 - first }')" >> "$keys"
+    | awk -F, '$1 ~ /^[0-9.]+$/ { if (first == "") first = $1; printf "%.3f ", $1 - first }')" >> "$keys"
 done
 uhd_frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 "$uhd" | awk 'NF { print; exit }')
 [ "${uhd_frames:-0}" -gt 0 ] || { echo "the 4K clip has no frames" >&2; exit 1; }
@@ -292,7 +292,7 @@ keyframes = {}
 for line in open(sys.argv[4]):
     f = line.split()
     if f:
-        keyframes[f[0]] = [float(x) for x in f[1:]]
+        keyframes[f[0]] = sorted(float(x) for x in f[1:])
 long_s = int(sys.argv[5])
 points, fps = {}, {}
 for item in sys.argv[6].split():
