@@ -250,8 +250,8 @@ int main(int argc, char *argv[])
         return -1;
     };
     // Where libVLC landed and the first picture past it that goes on in
-    // pace, or -1; after a paused click (click-wait) it landed on the
-    // picture on screen at Play.
+    // pace, or -1; after a paused click (click-wait) on the picture on
+    // screen at Play, where it showed one near the point while paused.
     struct Landing
     {
         int frame = -1;
@@ -260,7 +260,7 @@ int main(int argc, char *argv[])
     auto landed = [&](const Run &run, const std::vector<Picture> &shown, size_t to) {
         Landing out;
         size_t from = run.shownFrom;
-        if (run.name == "click-wait") {
+        if (run.name == "click-wait" && run.onScreen >= 0 && std::abs(run.onScreen - run.askedFrame) <= reach) {
             out.frame = run.onScreen;
         } else {
             const long at = landing(run, shown, to);
