@@ -1,6 +1,6 @@
 // How the player window follows the pictures and the sound from each way
 // playing starts.
-//   bench_overlaysync <clip> <starts|clicks|once|long> <rate> [numbered-from] [seek,play,wait]
+//   bench_overlaysync <clip> <starts|clicks|once|long|server> <rate> [numbered-from] [seek,play,wait]
 // <rate> is the clip's frame rate as a fraction ("25", "30000/1001"). The
 // clip carries its frame number in its picture (11 bits and a block that is
 // always white, as black and white blocks along the top, see
@@ -44,6 +44,15 @@
 //   median, least and most, ms); the ms of tone heard while paused before
 //   the pause start ("paused heard <ms> of <ms>"); "nosound <why>" without
 //   a sound server.
+//   server: the sound server goes away and comes back while playing: it
+//           is stopped for 5 s (SIGSTOP, then SIGCONT: stall); restarted
+//           (as a crash and the user starting it again), then Play after a
+//           pause (restart-pause); restarted again, then a click while
+//           playing (restart-seek). "server <name> instep <ms|->
+//           outofstep <ms> heard <ms>": from the start (or the server
+//           answering again) until the sound was in step with the picture
+//           (see RunPictures::backInStep), and the tone heard before that
+//           (from the stop, for the stall).
 //   once:   played once to the end; the distinct frames painted and the
 //           process's CPU time ("once").
 //   long:   played once to the end with its sound (a long clip): the tone
@@ -307,6 +316,89 @@ void report(const Run &run, const std::vector<Picture> &pictures, const Rate &ra
         std::printf("moved %s %lld %d\n", qPrintable(run.name), static_cast<long long>(m.first), m.second);
 }
 
+// The sound server restarted and stopped while the player plays (see the
+// header), the sound heard through a capture of its own after each restart.
+void serverRuns(VideouiForm &player, PlayerBottomForm &bar, SoundServer *server, std::unique_ptr<PcmCapture> first,
+                const QString &noSound, const std::vector<Picture> &pictures, double fps, const int &exactShown)
+{
+    if (!noSound.isEmpty())
+        return;
+#ifdef BENCH_SERVER_CALLS
+    struct Event
+    {
+        const char *name;
+        qint64 heardFromUs = 0;
+        qint64 eventUs = 0;
+        qint64 toUs = 0;
+        size_t capture = 0;
+    };
+    std::vector<std::unique_ptr<PcmCapture>> captures;
+    captures.push_back(std::move(first));
+    std::vector<Event> events;
+    auto restart = [&](const char *name) {
+        // The capture's own stream ends with the server.
+        captures.back()->stop();
+        if (!server->restart())
+            std::printf("server %s restart failed: %s\n", name, qPrintable(server->error()));
+        captures.push_back(std::make_unique<PcmCapture>());
+        if (!captures.back()->start())
+            std::printf("server %s no capture after the restart: %s\n", name, qPrintable(captures.back()->error()));
+        waitMs(1000);
+    };
+    auto event = [&](const char *name, qint64 heardFromUs, const std::function<void()> &what) {
+        Event e;
+        e.name = name;
+        e.heardFromUs = heardFromUs;
+        e.capture = captures.size() - 1;
+        e.eventUs = SoundCapture::nowUs();
+        what();
+        waitMs(2500);
+        e.toUs = SoundCapture::nowUs();
+        events.push_back(e);
+    };
+    auto pause = [&] {
+        const int before = exactShown;
+        player.slot_play();
+        waitUntil([&] { return exactShown > before; }, 5000);
+    };
+
+    player.slot_play();
+    waitUntil([&] { return bar.currentTime() >= 2000; }, 10000);
+    // The sink's last 100 ms before the stop are no stale sound.
+    const qint64 stopped = SoundCapture::nowUs() + 100000;
+    server->freeze(true);
+    waitMs(5000);
+    event("stall", stopped, [&] { server->freeze(false); });
+    restart("restart-pause");
+    pause();
+    waitMs(500);
+    event("restart-pause", SoundCapture::nowUs(), [&] { player.slot_play(); });
+    restart("restart-seek");
+    event("restart-seek", SoundCapture::nowUs(), [&] { emit bar.sig_curtimeSliderMoved(4000); });
+
+    for (const Event &e : events) {
+        qint64 firstUs = 0;
+        const std::vector<qint16> pcm = captures[e.capture]->samples(&firstUs);
+        const std::vector<SoundWindow> windows = decodeTone(pcm, firstUs);
+        const std::vector<RunPictures::EdgeLead> leads = RunPictures::edgeLeads(windows, pictures, fps, e.heardFromUs,
+                                                                               e.toUs);
+        const RunPictures::BackInStep back = RunPictures::backInStep(windows, leads, e.heardFromUs, e.eventUs, e.toUs);
+        std::printf("server %s instep %s outofstep %d heard %d\n", e.name,
+                    back.inStepUs < 0 ? "-" : qPrintable(QString::number((back.inStepUs - e.eventUs) / 1000.0, 'f', 1)),
+                    back.outOfStepMs, back.heardMs);
+    }
+#else
+    Q_UNUSED(player);
+    Q_UNUSED(bar);
+    Q_UNUSED(server);
+    Q_UNUSED(first);
+    Q_UNUSED(pictures);
+    Q_UNUSED(fps);
+    Q_UNUSED(exactShown);
+    std::printf("noserver the test support cannot restart or stop its sound server\n");
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -316,13 +408,13 @@ int main(int argc, char *argv[])
     Global::m_scale = 1.0;
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
     if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_overlaysync <clip> <starts|clicks|once|long> <rate> [numbered-from] "
+        std::fprintf(stderr, "usage: bench_overlaysync <clip> <starts|clicks|once|long|server> <rate> [numbered-from] "
                              "[seek,play,wait]\n");
         return 2;
     }
     const QString clip = QString::fromLocal8Bit(argv[1]);
     const QByteArray mode(argv[2]);
-    if (mode != "starts" && mode != "clicks" && mode != "once" && mode != "long") {
+    if (mode != "starts" && mode != "clicks" && mode != "once" && mode != "long" && mode != "server") {
         std::fprintf(stderr, "unknown mode %s\n", argv[2]);
         return 2;
     }
@@ -501,6 +593,12 @@ int main(int argc, char *argv[])
                 std::printf("longsync median %.1f min %.1f max %.1f n %zu\n", leads[leads.size() / 2], leads.front(),
                             leads.back(), leads.size());
         }
+        cleanUp();
+        return 0;
+    }
+
+    if (mode == "server") {
+        serverRuns(*player, *bar, server.get(), std::move(capture), noSound, pictures, rate.fps(), exactShown);
         cleanUp();
         return 0;
     }

@@ -84,6 +84,15 @@
 #     the first sample); every start and click, ours beside bare libVLC's;
 #     target 0 to +10 ms (earlier is sound from before the place, later is
 #     the place's sound lost).
+#   The sound server (the numbered MP4): stopped 5 s while playing
+#     (SIGSTOP, SIGCONT), then restarted twice, as a crash and the user
+#     starting it again: sound-back-mp4-stall, -restart-pause (Play after a
+#     pause), -restart-seek (a click while playing): from the server
+#     answering again (or the start) until the sound is in step with the
+#     picture (every quarter second's edge within ±40 ms for a second), and
+#     nothing heard out of step before (the sound the server plays when it
+#     answers again counts: the null sink plays it at once, dated within the
+#     stop); target 0.5 s. Bare libVLC (its own pulse output) beside it.
 #   Long play: a 10-minute MP4 (640x360 numbered pictures, 25 fps, AAC at
 #     44.1 kHz, the tone) played to the end by the player window and by bare
 #     libVLC (its own pulse output), each with its own sound server, at the
@@ -264,6 +273,16 @@ for ((r = 1; r <= rounds; r++)); do
   printf '%s\n' "$out" | sed "s/^/$c $r /" >> "$data"
   printf '%s\n' "$pout" | sed "s/^/round $r $c peer: /"
   printf '%s\n' "$pout" | sed "s/^/$c $r peer-/" >> "$data"
+  # The sound server stopped and restarted while playing.
+  if ! out=$("${run[@]}" env QT_QPA_PLATFORM=xcb "$build/bin/bench_overlaysync" "$n.mp4" server 25 2>/dev/null) \
+      || ! pout=$("$build/bin/peer_vlcsound" "$n.mp4" 25 server 2>/dev/null); then
+    echo "the sound server's stop and restart could not be played" >&2
+    exit 1
+  fi
+  printf '%s\n' "$out" | sed "s/^/round $r server: /"
+  printf '%s\n' "$out" | sed "s/^/server $r /" >> "$data"
+  printf '%s\n' "$pout" | sed "s/^/round $r server peer: /"
+  printf '%s\n' "$pout" | sed "s/^/server $r peer-/" >> "$data"
   if ! ours=$("${run[@]}" env QT_QPA_PLATFORM=xcb "$build/bin/bench_overlaysync" "$uhd" once 25 2>/dev/null) \
       || ! peer=$("$build/bin/peer_vlcmemory" "$uhd" 2>/dev/null); then
     echo "the 4K clip could not be played" >&2
@@ -306,6 +325,11 @@ pclicks = defaultdict(list)   # (clip, way) -> the peer's
 onsets = {"ours": defaultdict(list), "peer": defaultdict(list)}  # (clip, start) -> (offset or None, why)
 nocues = defaultdict(list)    # (clip, start) -> why a cue was not measured
 longs = {"long-ours": {}, "long-peer": {}}
+servers = {"ours": {}, "peer": {}}  # event -> in step, out of step, heard; "-" -> why none
+
+def num(v):
+    return None if v in (None, "-") else float(v)
+
 starts = ["first", "pause", "paused-seek", "seek-back", "seek-playing", "again"]
 runs = defaultdict(list)      # (clip, start) -> run lines as dicts
 lags = defaultdict(list)
@@ -342,6 +366,15 @@ for line in open(data):
             d.update(sync=float(rest[1]), syncmin=float(rest[3]), syncmax=float(rest[5]), syncn=int(rest[7]))
         elif kind == "nosound":
             d["nosound"] = " ".join(rest)
+        continue
+    if clip == "server":
+        who = "peer" if kind.startswith("peer") else "ours"
+        if kind.endswith("noserver") or kind.endswith("nosound"):
+            servers[who]["-"] = " ".join(rest)
+        elif kind.endswith("server") and len(rest) >= 7 and rest[1] == "instep":
+            servers[who][rest[0]] = {"instep": num(rest[2]), "outofstep": int(rest[4]), "heard": int(rest[6])}
+        elif kind.endswith("server"):
+            servers[who].setdefault("faults", []).append(" ".join(rest))
         continue
     if kind in ("click", "peer-pclick"):
         d = dict(zip(rest[1::2], rest[2::2]))
@@ -547,9 +580,6 @@ for clip in clips:
         result(f"first-picture-wait-{clip}-{start}", f"{w:.1f}ms" if w is not None else "nanms", "-", "-", "300ms",
                w is not None and w <= 300, reasons, f" (worst {max(waits):.1f} ms)" if waits else "")
 
-def num(v):
-    return None if v in (None, "-") else float(v)
-
 def fmt(v, unit="ms", digits=1):
     return f"{v:.{digits}f}{unit}" if v is not None else f"nan{unit}"
 
@@ -622,6 +652,26 @@ for clip in clips + ["ts-gop10"]:
         result(f"sound-onset-{clip}-{start}", fmt(worst, digits=2), fmt(pworst, digits=2), "-", "0..10ms",
                worst is not None and 0 <= worst <= 10, reasons,
                note or " (first sample heard against the place asked for, worst round)")
+
+# The sound back after the server stopped or restarted.
+for event in ("stall", "restart-pause", "restart-seek"):
+    o, p = servers["ours"].get(event), servers["peer"].get(event)
+    reasons = []
+    for who, rows in servers.items():
+        if "-" in rows:
+            reasons.append(f"{who} not measured: {rows['-']}")
+        reasons += [f"{who}: {f}" for f in rows.get("faults", []) if f.startswith(event)]
+    if o is None:
+        reasons.append("ours not measured")
+    elif o["instep"] is None:
+        reasons.append(f"ours never in step in 2.5 s ({o['heard']} ms of tone heard)")
+    if o is not None and o["outofstep"]:
+        reasons.append(f"ours: {o['outofstep']} ms heard out of step first")
+    pnote = (f"; peer: {p['outofstep']} ms heard out of step first, {p['heard']} ms heard" if p else "")
+    result(f"sound-back-mp4-{event}", fmt(o["instep"] if o else None), fmt(p["instep"] if p else None), "-", "500ms",
+           o is not None and o["instep"] is not None and o["instep"] <= 500 and not o["outofstep"], reasons,
+           f" (from the {'server answering again' if event == 'stall' else 'start after the restart'} until the sound "
+           f"is in step with the picture{pnote})")
 
 # The long play.
 lo, lp = longs["long-ours"], longs["long-peer"]

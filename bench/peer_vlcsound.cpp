@@ -2,10 +2,11 @@
 // through a null sink of its own and watched through its video callbacks, as
 // a plain program would: libvlc_media_player_play, set_pause, set_time, and
 // stop then play at the end.
-//   peer_vlcsound <clip> <rate> [starts|clicks|long] [seek,play,wait]
+//   peer_vlcsound <clip> <rate> [starts|clicks|long|server] [seek,play,wait]
 // starts (the default): the starts of bench_overlaysync, then its clicks;
 // clicks: Play from the start, then only the clicks; long: played once to
-// the end (see bench_overlaysync). Each start runs until its pictures and
+// the end; server: the sound server restarted and stopped while playing
+// (see bench_overlaysync). Each start runs until its pictures and
 // its sound have been seen going on, not further: the peer's figures are
 // where it starts and how long it takes.
 // Prints per start "prun <name> asked <frame> <ms> first <frame|none> offset
@@ -32,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -91,7 +93,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: peer_vlcsound <clip> <rate> [starts|clicks|long] [seek,play,wait]\n");
+        std::fprintf(stderr, "usage: peer_vlcsound <clip> <rate> [starts|clicks|long|server] [seek,play,wait]\n");
         return 2;
     }
     const QList<QByteArray> fraction = QByteArray(argv[2]).split('/');
@@ -101,7 +103,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray("starts");
-    if (mode != "starts" && mode != "clicks" && mode != "long") {
+    if (mode != "starts" && mode != "clicks" && mode != "long" && mode != "server") {
         std::fprintf(stderr, "unknown mode %s\n", argv[3]);
         return 2;
     }
@@ -215,6 +217,81 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    auto pause = [&] {
+        libvlc_media_player_set_pause(peer.player, 1);
+        waitFor([&] { return libvlc_media_player_get_state(peer.player) == libvlc_Paused; }, 3000);
+        QThread::msleep(300);
+    };
+
+    if (mode == "server") {
+#ifdef BENCH_SERVER_CALLS
+        struct Event
+        {
+            const char *name;
+            qint64 heardFromUs = 0;
+            qint64 eventUs = 0;
+            qint64 toUs = 0;
+            PcmCapture *capture = nullptr;
+        };
+        std::vector<std::unique_ptr<PcmCapture>> captures;
+        std::vector<Event> events;
+        auto restart = [&](const char *name) {
+            // The capture's own stream ends with the server.
+            (captures.empty() ? capture : *captures.back()).stop();
+            if (!server.restart())
+                std::printf("server %s restart failed: %s\n", name, qPrintable(server.error()));
+            captures.push_back(std::make_unique<PcmCapture>());
+            if (!captures.back()->start())
+                std::printf("server %s no capture after the restart: %s\n", name, qPrintable(captures.back()->error()));
+            QThread::msleep(1000);
+        };
+        auto event = [&](const char *name, qint64 heardFromUs, const std::function<void()> &what) {
+            Event e;
+            e.name = name;
+            e.heardFromUs = heardFromUs;
+            e.capture = captures.empty() ? &capture : captures.back().get();
+            e.eventUs = SoundCapture::nowUs();
+            what();
+            QThread::msleep(2500);
+            e.toUs = SoundCapture::nowUs();
+            events.push_back(e);
+        };
+        libvlc_media_player_play(peer.player);
+        waitFor([&] { return time() >= 2000; }, 10000);
+        // The sink's last 100 ms before the stop are no stale sound.
+        const qint64 stopped = SoundCapture::nowUs() + 100000;
+        server.freeze(true);
+        QThread::msleep(5000);
+        event("stall", stopped, [&] { server.freeze(false); });
+        restart("restart-pause");
+        pause();
+        QThread::msleep(200);
+        event("restart-pause", SoundCapture::nowUs(), [&] { libvlc_media_player_set_pause(peer.player, 0); });
+        restart("restart-seek");
+        event("restart-seek", SoundCapture::nowUs(), [&] { libvlc_media_player_set_time(peer.player, 4000); });
+        libvlc_media_player_stop(peer.player);
+        const std::vector<Picture> shown = pictures();
+        for (const Event &e : events) {
+            qint64 firstUs = 0;
+            const std::vector<qint16> pcm = e.capture->samples(&firstUs);
+            const std::vector<SoundWindow> windows = decodeTone(pcm, firstUs);
+            const std::vector<RunPictures::EdgeLead> leads =
+                RunPictures::edgeLeads(windows, shown, fps, e.heardFromUs, e.toUs);
+            const RunPictures::BackInStep back =
+                RunPictures::backInStep(windows, leads, e.heardFromUs, e.eventUs, e.toUs);
+            std::printf("server %s instep %s outofstep %d heard %d\n", e.name,
+                        back.inStepUs < 0 ? "-"
+                                          : qPrintable(QString::number((back.inStepUs - e.eventUs) / 1000.0, 'f', 1)),
+                        back.outOfStepMs, back.heardMs);
+        }
+#else
+        std::printf("noserver the test support cannot restart or stop its sound server\n");
+#endif
+        libvlc_media_player_release(peer.player);
+        libvlc_release(vlc);
+        return 0;
+    }
+
     std::vector<Run> runs;
     auto startRun = [&](const char *name, int askedMs, const std::function<void()> &start) {
         Run run;
@@ -306,11 +383,6 @@ int main(int argc, char *argv[])
         else
             QThread::msleep(kWatchMs);
         endRun();
-    };
-    auto pause = [&] {
-        libvlc_media_player_set_pause(peer.player, 1);
-        waitFor([&] { return libvlc_media_player_get_state(peer.player) == libvlc_Paused; }, 3000);
-        QThread::msleep(300);
     };
 
     if (mode == "starts") {

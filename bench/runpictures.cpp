@@ -79,10 +79,10 @@ long movesOn(const std::vector<Picture> &pictures, size_t from, size_t to, int p
     return -1;
 }
 
-std::vector<double> soundAgainstPicture(const std::vector<SoundWindow> &windows, const std::vector<Picture> &pictures,
-                                        double fps, qint64 fromUs, qint64 toUs)
+std::vector<EdgeLead> edgeLeads(const std::vector<SoundWindow> &windows, const std::vector<Picture> &pictures,
+                                double fps, qint64 fromUs, qint64 toUs)
 {
-    std::vector<double> leads;
+    std::vector<EdgeLead> leads;
     int last = ToneCode::kSilence;
     size_t next = 0;
     const Picture *shown = nullptr;
@@ -100,13 +100,70 @@ std::vector<double> soundAgainstPicture(const std::vector<SoundWindow> &windows,
             // The tone's code comes round every 20 s: the turn nearest the picture.
             double edgeMs = w.quarter * double(ToneCode::kQuarterMs);
             edgeMs += TonePhase::kCycleMs * std::round((pictureMs - edgeMs) / TonePhase::kCycleMs);
-            leads.push_back(edgeMs - pictureMs);
+            leads.push_back({w.at, edgeMs - pictureMs});
         }
         if (w.quarter != ToneCode::kUnclear)
             last = w.quarter;
     }
-    std::sort(leads.begin(), leads.end());
     return leads;
+}
+
+std::vector<double> soundAgainstPicture(const std::vector<SoundWindow> &windows, const std::vector<Picture> &pictures,
+                                        double fps, qint64 fromUs, qint64 toUs)
+{
+    std::vector<double> out;
+    for (const EdgeLead &e : edgeLeads(windows, pictures, fps, fromUs, toUs))
+        out.push_back(e.lead);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+BackInStep backInStep(const std::vector<SoundWindow> &windows, const std::vector<EdgeLead> &leads,
+                      qint64 heardFromUs, qint64 eventUs, qint64 toUs, double stepMs)
+{
+    BackInStep out;
+    // The first edge after the event from which every edge for a second is
+    // in step.
+    qint64 edgeAt = -1;
+    for (size_t i = 0; i < leads.size() && edgeAt < 0; ++i) {
+        if (leads[i].at < eventUs || leads[i].at > toUs || std::fabs(leads[i].lead) > stepMs)
+            continue;
+        bool holds = true;
+        for (size_t j = i + 1; j < leads.size() && leads[j].at <= leads[i].at + 1000000; ++j)
+            holds = holds && std::fabs(leads[j].lead) <= stepMs;
+        if (holds)
+            edgeAt = leads[i].at;
+    }
+    // Back from it while the tone goes on unbroken: a gap of 20 ms breaks
+    // it, and so does a quarter that does not lead to the next (a jump).
+    if (edgeAt >= 0) {
+        out.inStepUs = edgeAt;
+        qint64 lastTone = edgeAt;
+        int lastQuarter = -1;
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            if (it->at > edgeAt)
+                continue;
+            if (lastTone - it->at > 20000)
+                break;
+            if (it->quarter < 0)
+                continue;
+            if (lastQuarter >= 0 && it->quarter != lastQuarter
+                && (it->quarter + 1) % ToneCode::kQuarters != lastQuarter)
+                break;
+            lastTone = it->at;
+            lastQuarter = it->quarter;
+            out.inStepUs = it->at - 5000;
+        }
+        out.inStepUs = std::max(out.inStepUs, eventUs);
+    }
+    for (const SoundWindow &w : windows) {
+        if (w.at < heardFromUs || w.at > toUs || w.quarter < 0)
+            continue;
+        out.heardMs += 5;
+        if (out.inStepUs < 0 || w.at < out.inStepUs)
+            out.outOfStepMs += 5;
+    }
+    return out;
 }
 
 } // namespace RunPictures

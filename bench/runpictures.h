@@ -62,6 +62,28 @@ CueMoment cueMoment(const std::vector<Picture> &pictures, size_t from, size_t to
 // not count. -1 when it did not.
 long movesOn(const std::vector<Picture> &pictures, size_t from, size_t to, int pointFrame, int reach, qint64 paceUs);
 
+// One quarter second's edge heard against the picture on screen then.
+struct EdgeLead
+{
+    qint64 at = 0;   // µs, when heard
+    double lead = 0; // ms, the sound's track time less the picture's
+};
+std::vector<EdgeLead> edgeLeads(const std::vector<SoundWindow> &windows, const std::vector<Picture> &pictures,
+                                double fps, qint64 fromUs, qint64 toUs);
+
+// How the sound came back after `eventUs` (a start, or the sound server
+// answering again): from when it was in step with the picture (within
+// `stepMs` at its first edge and at every edge for a second after) and
+// how much tone was heard out of step since `heardFromUs`.
+struct BackInStep
+{
+    qint64 inStepUs = -1; // the start of the unbroken stretch of tone holding that edge, eventUs at the earliest
+    int heardMs = 0;      // tone heard from heardFromUs on
+    int outOfStepMs = 0;  // of it, before inStepUs
+};
+BackInStep backInStep(const std::vector<SoundWindow> &windows, const std::vector<EdgeLead> &leads,
+                      qint64 heardFromUs, qint64 eventUs, qint64 toUs, double stepMs = 40);
+
 // The sound against the picture on screen at each quarter second's edge
 // heard in [fromUs, toUs]: the track time of the sound less the picture's
 // (its frame's start and the time since it was painted, on the sound's

@@ -96,6 +96,43 @@ private slots:
         QCOMPARE(RunPictures::movesOn(old, 0, old.size(), 237, 125, 320000), -1L);
     }
 
+    // The sound back after the server answers again: stale sound first
+    // (2 s behind the picture), a break, then sound in step. It is in step
+    // from the fresh sound's first window, and the stale sound is told.
+    void soundBackInStep()
+    {
+        const qint64 t0 = 1000000000;
+        // Pictures of frame n painted at t0 + n·40 ms.
+        const std::vector<Picture> pictures = painted(counting(0, 200), t0);
+        std::vector<SoundWindow> windows;
+        auto tone = [&](qint64 fromUs, qint64 toUs, double trackLeadMs) {
+            for (qint64 at = fromUs; at < toUs; at += 5000) {
+                const double track = (at - t0) / 1000.0 + trackLeadMs;
+                windows.push_back({at, int(std::floor(track / 250)) % ToneCode::kQuarters});
+            }
+        };
+        const qint64 event = t0 + 2000000;
+        tone(t0 + 500000, t0 + 1000000, 0);            // before the event: not counted
+        tone(event + 50000, event + 350000, -2000);    // stale
+        tone(event + 400000, event + 3000000, 10);     // in step
+        const std::vector<RunPictures::EdgeLead> leads =
+            RunPictures::edgeLeads(windows, pictures, 25, t0, event + 3000000);
+        QVERIFY(!leads.empty());
+        const RunPictures::BackInStep back = RunPictures::backInStep(windows, leads, event, event, event + 3000000);
+        QVERIFY(back.inStepUs >= 0);
+        QVERIFY2(std::llabs(back.inStepUs - (event + 400000)) <= 5000,
+                 qPrintable(QString::number((back.inStepUs - event) / 1000.0)));
+        QCOMPARE(back.outOfStepMs, 300);
+        QCOMPARE(back.heardMs, 300 + 2600);
+        // Never in step: no time, everything heard out of step.
+        windows.clear();
+        tone(event + 50000, event + 3000000, -2000);
+        const RunPictures::BackInStep never = RunPictures::backInStep(
+            windows, RunPictures::edgeLeads(windows, pictures, 25, t0, event + 3000000), event, event, event + 3000000);
+        QCOMPARE(never.inStepUs, qint64(-1));
+        QCOMPARE(never.outOfStepMs, never.heardMs);
+    }
+
     // A start's first sample against the point, to a fraction of a ms,
     // at low and high tones, starting inside a quarter, on its edge, before
     // the point (sound from before it), or right after other sound.
