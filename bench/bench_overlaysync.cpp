@@ -113,6 +113,9 @@ constexpr int kClickWaitMs = 1500;
 constexpr int kClickRunMs = 8000;
 // Heard this long, a start's sound holds its first quarter's edge.
 constexpr int kHeardForMs = 350;
+// Sound from this long before a start tells the old place's sound going on
+// from the new; decoded at each look while a start is watched.
+constexpr qint64 kContextUs = 200000;
 
 struct Rate
 {
@@ -586,9 +589,11 @@ int main(int argc, char *argv[])
                         c.firstFault.isEmpty() ? "-" : qPrintable(QString(c.firstFault).replace(' ', '_')));
             // What was heard around it (ms from 60 ms before).
             if (c.firstFaultUs >= 0)
-                std::printf("longheard %s\n", qPrintable(heardText(windows, c.firstFaultUs - 60000, c.firstFaultUs + 60000)));
+                std::printf("longheard %s\n",
+                            qPrintable(heardText(windows, c.firstFaultUs - 60000, c.firstFaultUs + 60000)));
             const qint64 endUs = pictures.empty() ? toUs : pictures.back().us;
-            const std::vector<double> leads = RunPictures::soundAgainstPicture(windows, pictures, rate.fps(), endUs - 10000000, endUs);
+            const std::vector<double> leads =
+                RunPictures::soundAgainstPicture(windows, pictures, rate.fps(), endUs - 10000000, endUs);
             if (!leads.empty())
                 std::printf("longsync median %.1f min %.1f max %.1f n %zu\n", leads[leads.size() / 2], leads.front(),
                             leads.back(), leads.size());
@@ -665,12 +670,13 @@ int main(int argc, char *argv[])
         const int reach = int(std::ceil(5 * rate.fps()));
         const bool moved = waitUntil(
             [&] {
-                if (numbered && RunPictures::movesOn(pictures, run->from, pictures.size(), run->askedFrame, reach, paceUs) < 0)
+                if (numbered
+                    && RunPictures::movesOn(pictures, run->from, pictures.size(), run->askedFrame, reach, paceUs) < 0)
                     return false;
                 if (!noSound.isEmpty())
                     return true;
                 const qint64 now = SoundCapture::nowUs();
-                const StartSound s = analyseStart(capture->windows(run->startUs - 1000000), run->startUs, now,
+                const StartSound s = analyseStart(capture->windows(run->startUs - kContextUs), run->startUs, now,
                                                   tonePoint(run->askedMs));
                 return s.heard && now - run->startUs - qint64(s.gapMs * 1000) > kHeardForMs * 1000;
             },
@@ -780,10 +786,12 @@ int main(int argc, char *argv[])
             continue;
         const long moved = numbered ? RunPictures::movesOn(pictures, run->from, run->to, run->askedFrame, reach, paceUs)
                                     : -1;
-        const StartSound s = noSound.isEmpty() ? analyseStart(windows, run->startUs, run->endUs, tonePoint(run->askedMs))
-                                               : StartSound();
+        const StartSound s = noSound.isEmpty()
+                                 ? analyseStart(windows, run->startUs, run->endUs, tonePoint(run->askedMs))
+                                 : StartSound();
         std::printf("click %s moved %s heard %s offset %s\n", qPrintable(run->name),
-                    moved < 0 ? "-" : qPrintable(QString::number((pictures[size_t(moved)].at - run->startAt) / 1000.0, 'f', 1)),
+                    moved < 0 ? "-"
+                              : qPrintable(QString::number((pictures[size_t(moved)].at - run->startAt) / 1000.0, 'f', 1)),
                     s.heard ? qPrintable(QString::number(s.gapMs, 'f', 1)) : "-",
                     s.heard ? qPrintable(QString::number(s.offsetMs, 'f', 1)) : "-");
     }
@@ -801,7 +809,8 @@ int main(int argc, char *argv[])
         // Sound against picture while playing on after each start.
         for (const auto &run : runs) {
             std::vector<Picture> shown(pictures.begin() + long(run->from), pictures.begin() + long(run->to));
-            const std::vector<double> leads = RunPictures::soundAgainstPicture(windows, shown, rate.fps(), run->startUs, run->endUs);
+            const std::vector<double> leads =
+                RunPictures::soundAgainstPicture(windows, shown, rate.fps(), run->startUs, run->endUs);
             if (!leads.empty())
                 std::printf("avsync %s median %.0f min %.0f max %.0f n %zu\n", qPrintable(run->name),
                             leads[leads.size() / 2], leads.front(), leads.back(), leads.size());

@@ -50,6 +50,9 @@ using RunPictures::Picture;
 constexpr int kClickWaitMs = 1500;
 constexpr int kClickRunMs = 8000;
 constexpr int kHeardForMs = 350;
+// Sound from this long before a start tells the old place's sound going on
+// from the new; decoded at each look while a start is watched.
+constexpr qint64 kContextUs = 200000;
 // After its first picture and sound, a start is watched this long more.
 constexpr int kWatchMs = 300;
 
@@ -206,9 +209,11 @@ int main(int argc, char *argv[])
                     c.firstFault.isEmpty() ? "-" : qPrintable(QString(c.firstFault).replace(' ', '_')));
         // What was heard around it (ms from 60 ms before).
         if (c.firstFaultUs >= 0)
-            std::printf("longheard %s\n", qPrintable(heardText(windows, c.firstFaultUs - 60000, c.firstFaultUs + 60000)));
+            std::printf("longheard %s\n",
+                        qPrintable(heardText(windows, c.firstFaultUs - 60000, c.firstFaultUs + 60000)));
         const qint64 endUs = shown.empty() ? toUs : shown.back().us;
-        const std::vector<double> leads = RunPictures::soundAgainstPicture(windows, shown, fps, endUs - 10000000, endUs);
+        const std::vector<double> leads =
+            RunPictures::soundAgainstPicture(windows, shown, fps, endUs - 10000000, endUs);
         if (!leads.empty())
             std::printf("longsync median %.1f min %.1f max %.1f n %zu\n", leads[leads.size() / 2], leads.front(),
                         leads.back(), leads.size());
@@ -373,7 +378,7 @@ int main(int argc, char *argv[])
                 if (!moved)
                     return false;
                 const qint64 now = SoundCapture::nowUs();
-                const StartSound s = analyseStart(capture.windows(run.from - 1000000), run.from, now,
+                const StartSound s = analyseStart(capture.windows(run.from - kContextUs), run.from, now,
                                                   tonePoint(run.askedMs));
                 return s.heard && now - run.from - qint64(s.gapMs * 1000) > kHeardForMs * 1000;
             },
@@ -469,7 +474,8 @@ int main(int argc, char *argv[])
         std::printf("pclick %s landed %s moved %s heard %s offset %s\n", run.name.c_str(),
                     land.frame < 0 ? "none" : std::to_string(land.frame).c_str(),
                     land.moved < 0 ? "-"
-                                   : qPrintable(QString::number((shown[size_t(land.moved)].us - run.from) / 1000.0, 'f', 1)),
+                                   : qPrintable(
+                                       QString::number((shown[size_t(land.moved)].us - run.from) / 1000.0, 'f', 1)),
                     s.heard ? qPrintable(QString::number(s.gapMs, 'f', 1)) : "-",
                     s.heard ? qPrintable(QString::number(s.offsetMs, 'f', 1)) : "-");
     }
