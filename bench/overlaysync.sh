@@ -18,12 +18,16 @@
 #     still-mp4, still-ts: one still picture over the tone (H.264, AAC or
 #     AC-3), 25 fps.
 #   Starts, one after another in one run of the player: first (Play after
-#     opening), pause (Play after a pause of 1 s at 3.5 s), paused-seek
-#     (paused, seeked forward to 9.5 s, between key frames, Play once that
-#     frame shows), seek-back (a seek back to 6.02 s, inside a frame and a
-#     group, while playing at 11.5 s), seek-playing (a seek to 15 s while
-#     playing at 8.5 s), again (Play at the end). peer_vlcsound makes bare
-#     libVLC do the same starts in the same way a plain program would.
+#     opening, played 2 s), pause (Play after a pause of 1 s at 2 s, played
+#     2 s), paused-seek (paused, seeked forward to 9.5 s, between key frames,
+#     Play once that frame shows), seek-back (a seek back to 6.02 s, inside a
+#     frame and a group, while playing at 11.5 s), seek-playing (a seek to
+#     15 s while playing at 8.5 s, played to the end), again (Play at the
+#     end, played 2 s); a still picture and the dark opening play 3.5 s
+#     where the others play 2 s. peer_vlcsound makes bare libVLC do the same
+#     starts in the same way a plain program would, each watched until its
+#     first picture and sound have come and gone on a moment (its figures
+#     are where and when it starts).
 #   Figures per clip and start:
 #     overlay-lag-...-median, -max: from the paint of the first picture at or
 #       after a cue's start on the video surface to the paint of the overlay
@@ -58,6 +62,46 @@
 #       server the programs start for themselves (tests/support/soundcapture):
 #       a sample's time is when it arrived, within 10 ms of when the sink
 #       played it.
+#   Clicks, in every clip above and in ts-gop10 (a 30 s 1080p MPEG-TS whose
+#     groups are 10 s long, x264's default key interval as in screen
+#     recordings): a click on the transport bar while playing (click-seek),
+#     paused a click and Play at once (click-play), paused a click and Play
+#     1.5 s later (click-wait); the points lie between key frames and inside
+#     a frame, in ts-gop10 8 s past a key frame (checked with ffprobe):
+#     wait-...: from the user's action (the click, or Play) until the picture
+#       moved on from the point (three frames on in pace: the point's own
+#       frame, or one that then stands, does not end it) with the point's
+#       sound heard (its first 10 ms window, starting within -10..+50 ms of
+#       the point); target 0.3 s for click-wait, 1 s for the others (3 s in
+#       ts-gop10); the peer: bare libVLC's own set_time while paused then
+#       play, or while playing, timed the same way from where it landed
+#       (printed against the point: in stream containers it lands on other
+#       frames), ratio ours/peer. A still picture never moves: its wait is
+#       the sound's alone.
+#   sound-onset-...: the first sample heard against the place asked for,
+#     from the tone's phase sample by sample (its first quarter's edge placed
+#     to a fraction of a sample, the track followed back period by period to
+#     the first sample); every start and click, ours beside bare libVLC's;
+#     target 0 to +10 ms (earlier is sound from before the place, later is
+#     the place's sound lost).
+#   The sound server (the numbered MP4): stopped 5 s while playing
+#     (SIGSTOP, SIGCONT), then restarted twice, as a crash and the user
+#     starting it again: sound-back-mp4-stall, -restart-pause (Play after a
+#     pause), -restart-seek (a click while playing): from the server
+#     answering again (or the start) until the sound is in step with the
+#     picture (every quarter second's edge within ±40 ms for a second), and
+#     nothing heard out of step before (the sound the server plays when it
+#     answers again counts: the null sink plays it at once, dated within the
+#     stop); target 0.5 s. Bare libVLC (its own pulse output) beside it.
+#   Long play: a 10-minute MP4 (640x360 numbered pictures, 25 fps, AAC at
+#     44.1 kHz, the tone) played to the end by the player window and by bare
+#     libVLC (its own pulse output), each with its own sound server, at the
+#     same time as the rest of the run (small pictures: little load):
+#     long-sync-...: the sound against the picture on screen at each quarter
+#       second's edge in the last 10 s of the play, median (target ±20 ms);
+#     long-steps-...: steps heard over the whole play: jumps of the tone's
+#       phase (an edge 0.25 ms or more out of place), breaks in the tone,
+#       quarters heard twice or skipped (target 0).
 #   4K: a 20 s 3840x2160 HEVC MPEG-TS (25 fps, AC-3) played once to the end,
 #   the player window against peer_vlcmemory, bare libVLC with the player's
 #   arguments playing the file into memory; both whole processes:
@@ -69,8 +113,10 @@
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
-# One round: two would take the run past 25 minutes.
+# One round: two would take the run past 25 minutes. CLIPS (names from the
+# list below) and LONG_S (the long play's seconds) narrow a trial run.
 rounds=${ROUNDS:-1}
+long_s=${LONG_S:-600}
 
 if ! { cmake -S . -B "$build" >/dev/null && cmake --build "$build" --target bench_overlaysync peer_vlcmemory peer_vlcsound -j3 >/dev/null; }; then
   echo "bench_overlaysync, peer_vlcmemory or peer_vlcsound could not be built" >&2
@@ -96,19 +142,39 @@ began=$(date +%s)
 ff() { "$ffmpeg" -nostdin -y -v error "$@"; }
 # The tone of tests/support/soundcapture (ToneCode): quarter q at 300 + 40·q Hz.
 tone=(-f lavfi -i "aevalsrc='0.5*sin(2*PI*(300+40*mod(floor(t*4)\,80))*(t-floor(t*4)/4))':s=48000:d=20")
+tone30=(-f lavfi -i "aevalsrc='0.5*sin(2*PI*(300+40*mod(floor(t*4)\,80))*(t-floor(t*4)/4))':s=48000:d=30")
+tonelong=(-f lavfi -i "aevalsrc='0.5*sin(2*PI*(300+40*mod(floor(t*4)\,80))*(t-floor(t*4)/4))':s=44100:d=$long_s")
 # Bit b of the frame number N is the b-th of 12 blocks along the top
 # quarter; the 12th is always white. The first `dark` frames are dark grain.
 # numbered <out.mp4> <rate> <key frame interval> [dark frames] [x264 options]
+# (SECONDS, SIZE and the tone's array name TONE may be set before.)
 numbered() {
-  local dark=${4:-0} x264=${5:-}
+  local dark=${4:-0} x264=${5:-} d=${SECONDS_:-20} size=${SIZE:-1920:1080}
+  local -n sound=${TONE:-tone}
   local number="if(lt(Y\,H/4)\,if(gte(floor(X*12/W)\,11)\,255\,255*mod(floor(N/pow(2\,floor(X*12/W)))\,2))\,128)"
-  ff -f lavfi -i "color=c=gray:s=320x240:r=$2:d=20,format=gray,geq=lum='if(lt(N\,$dark)\,20\,$number)',scale=1920:1080:flags=neighbor,noise=alls=8:allf=t+u:enable='lt(n\,$dark)'" \
-    "${tone[@]}" -c:v libx264 -preset veryfast -crf 12 -pix_fmt yuv420p -g "$3" ${x264:+-x264-params "$x264"} -c:a aac -shortest "$1"
+  ff -f lavfi -i "color=c=gray:s=320x240:r=$2:d=$d,format=gray,geq=lum='if(lt(N\,$dark)\,20\,$number)',scale=$size:flags=neighbor,noise=alls=8:allf=t+u:enable='lt(n\,$dark)'" \
+    "${sound[@]}" -c:v libx264 -preset veryfast -crf 12 -pix_fmt yuv420p -g "$3" ${x264:+-x264-params "$x264"} -c:a aac -shortest "$1"
 }
 vob() { ff -i "$1" -c:v mpeg2video -q:v 2 -g "$3" -bf 2 -c:a mp2 -f vob "$2"; }
-declare -A clip rate from
-add() { clip[$1]=$2; rate[$1]=$3; from[$1]=$4; }
+declare -A clip rate from points
+add() { clip[$1]=$2; rate[$1]=$3; from[$1]=$4; points[$1]=${5:-12300,5700,17180}; }
 n=$work/numbered
+
+# The long play first: made and played beside everything else, the player
+# and bare libVLC at once (each its own sound server).
+long_ours=$work/long-ours
+long_peer=$work/long-peer
+(
+  if ! SECONDS_=$long_s SIZE=640:360 TONE=tonelong numbered "$work/long.mp4" 25 50; then
+    echo "could not make the long clip" >&2
+    exit 1
+  fi
+  "${run[@]}" env QT_QPA_PLATFORM=xcb "$build/bin/bench_overlaysync" "$work/long.mp4" long 25 >"$long_ours" 2>/dev/null &
+  "$build/bin/peer_vlcsound" "$work/long.mp4" 25 long >"$long_peer" 2>/dev/null &
+  wait
+) &
+long_pid=$!
+trap 'kill $long_pid 2>/dev/null; wait $long_pid 2>/dev/null; rm -rf "$work"' EXIT
 if ! { numbered "$n.mp4" 25 25 \
     && ff -i "$n.mp4" -c copy "$n.mkv" \
     && ff -i "$n.mp4" -c:v copy -c:a ac3 "$n.ts" \
@@ -123,7 +189,9 @@ if ! { numbered "$n.mp4" 25 25 \
     && numbered "$work/dark.mp4" 25 25 40 && vob "$work/dark.mp4" "$work/dark.vob" 12 \
     && ff -f lavfi -i "smptehdbars=s=1920x1080:r=25:d=20" "${tone[@]}" -c:v libx264 -preset veryfast -tune stillimage \
       -pix_fmt yuv420p -c:a aac -shortest "$work/still.mp4" \
-    && ff -i "$work/still.mp4" -c:v copy -c:a ac3 "$work/still.ts"; }; then
+    && ff -i "$work/still.mp4" -c:v copy -c:a ac3 "$work/still.ts" \
+    && SECONDS_=30 TONE=tone30 numbered "$work/gop10.mp4" 25 250 \
+    && ff -i "$work/gop10.mp4" -c:v copy -c:a ac3 "$work/gop10.ts"; }; then
   echo "could not make the clips" >&2
   exit 1
 fi
@@ -145,6 +213,8 @@ add ps-23.976 "$n-23976.vob" 24000/1001 0
 add ps-dark "$work/dark.vob" 25 40
 add still-mp4 "$work/still.mp4" 25 -1
 add still-ts "$work/still.ts" 25 -1
+# 8 s or more past a key frame (10 s groups).
+add ts-gop10 "$work/gop10.ts" 25 0 18300,8700,28220
 # The 4K clip, its frames numbered as above along its top, a key frame
 # every 2 s.
 uhd=$work/uhd.ts
@@ -159,6 +229,15 @@ fi
 add ts-4k "$uhd" 25 0
 clips=(mp4 mkv ts ts-1.2 m2ts m2ts-0.5 ps mp4-29.97 mkv-29.97 ps-29.97 mp4-23.976 mkv-23.976 ps-23.976 ps-ntsc-16:9
   ts-1080i ts-4k ps-dark still-mp4 still-ts)
+[ -n "${CLIPS:-}" ] && read -r -a clips <<< "$CLIPS"
+# Each clip's key frames (s from its first frame), to tell how far each
+# click's point lies from the one before it.
+keys=$work/keys
+: > "$keys"
+for c in "${clips[@]}" ts-gop10; do
+  printf '%s %s\n' "$c" "$(ffprobe -v error -select_streams v -skip_frame nokey -show_entries frame=pts_time -of csv=p=0 "${clip[$c]}" \
+    | awk -F, '$1 ~ /^[0-9.]+$/ { if (first == "") first = $1; printf "%.3f ", $1 - first }')" >> "$keys"
+done
 uhd_frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 "$uhd" | awk 'NF { print; exit }')
 [ "${uhd_frames:-0}" -gt 0 ] || { echo "the 4K clip has no frames" >&2; exit 1; }
 echo "clips made in $(( $(date +%s) - began )) s"
@@ -167,19 +246,43 @@ data=$work/data
 : > "$data"
 for ((r = 1; r <= rounds; r++)); do
   for c in "${clips[@]}"; do
-    if ! out=$("${run[@]}" env QT_QPA_PLATFORM=xcb "$build/bin/bench_overlaysync" "${clip[$c]}" starts "${rate[$c]}" "${from[$c]}" 2>/dev/null); then
+    t0=$(date +%s)
+    if ! out=$("${run[@]}" env QT_QPA_PLATFORM=xcb "$build/bin/bench_overlaysync" "${clip[$c]}" starts "${rate[$c]}" "${from[$c]}" "${points[$c]}" 2>/dev/null); then
       echo "bench_overlaysync $c failed" >&2
       exit 1
     fi
-    printf '%s\n' "$out" | grep -E '^(run|sound|fault|nosound|capture|paused|avsync) ' | sed "s/^/round $r $c: /"
+    printf '%s\n' "$out" | grep -E '^(run|sound|onset|click|nocue|fault|nosound|paused|avsync) ' | sed "s/^/round $r $c: /"
     printf '%s\n' "$out" | sed "s/^/$c $r /" >> "$data"
-    if ! out=$("$build/bin/peer_vlcsound" "${clip[$c]}" "${rate[$c]}" 2>/dev/null); then
+    if ! out=$("$build/bin/peer_vlcsound" "${clip[$c]}" "${rate[$c]}" starts "${points[$c]}" 2>/dev/null); then
       echo "peer_vlcsound $c failed" >&2
       exit 1
     fi
     printf '%s\n' "$out" | sed "s/^/round $r $c peer: /"
     printf '%s\n' "$out" | sed "s/^/$c $r peer-/" >> "$data"
+    t2=$(date +%s)
+    echo "round $r $c: ours and peer in $((t2 - t0)) s"
   done
+  # Only the clicks in the clip of 10 s groups.
+  c=ts-gop10
+  if ! out=$("${run[@]}" env QT_QPA_PLATFORM=xcb "$build/bin/bench_overlaysync" "${clip[$c]}" clicks "${rate[$c]}" 0 "${points[$c]}" 2>/dev/null) \
+      || ! pout=$("$build/bin/peer_vlcsound" "${clip[$c]}" "${rate[$c]}" clicks "${points[$c]}" 2>/dev/null); then
+    echo "the clip of 10 s groups could not be played" >&2
+    exit 1
+  fi
+  printf '%s\n' "$out" | grep -E '^(sound|onset|click|fault|nosound) ' | sed "s/^/round $r $c: /"
+  printf '%s\n' "$out" | sed "s/^/$c $r /" >> "$data"
+  printf '%s\n' "$pout" | sed "s/^/round $r $c peer: /"
+  printf '%s\n' "$pout" | sed "s/^/$c $r peer-/" >> "$data"
+  # The sound server stopped and restarted while playing.
+  if ! out=$("${run[@]}" env QT_QPA_PLATFORM=xcb "$build/bin/bench_overlaysync" "$n.mp4" server 25 2>/dev/null) \
+      || ! pout=$("$build/bin/peer_vlcsound" "$n.mp4" 25 server 2>/dev/null); then
+    echo "the sound server's stop and restart could not be played" >&2
+    exit 1
+  fi
+  printf '%s\n' "$out" | sed "s/^/round $r server: /"
+  printf '%s\n' "$out" | sed "s/^/server $r /" >> "$data"
+  printf '%s\n' "$pout" | sed "s/^/round $r server peer: /"
+  printf '%s\n' "$pout" | sed "s/^/server $r peer-/" >> "$data"
   if ! ours=$("${run[@]}" env QT_QPA_PLATFORM=xcb "$build/bin/bench_overlaysync" "$uhd" once 25 2>/dev/null) \
       || ! peer=$("$build/bin/peer_vlcmemory" "$uhd" 2>/dev/null); then
     echo "the 4K clip could not be played" >&2
@@ -190,18 +293,50 @@ for ((r = 1; r <= rounds; r++)); do
   printf '%s\n' "$peer" | grep '^once ' | sed "s/^/4k-peer $r /" >> "$data"
 done
 echo "measured in $(( $(date +%s) - began )) s"
+if ! wait $long_pid; then
+  echo "the long play could not be made" >&2
+  exit 1
+fi
+echo "long play: ours: $(tr '\n' ';' < "$long_ours") peer: $(tr '\n' ';' < "$long_peer")"
+sed "s/^/long-ours 1 /" "$long_ours" >> "$data"
+sed "s/^/long-peer 1 /" "$long_peer" >> "$data"
+echo "long play done in $(( $(date +%s) - began )) s"
 
-python3 - "$data" "$uhd_frames" "${clips[*]}" <<'PY'
+python3 - "$data" "$uhd_frames" "${clips[*]}" "$keys" "$long_s" "$(for c in "${clips[@]}" ts-gop10; do printf '%s=%s=%s ' "$c" "${points[$c]}" "${rate[$c]}"; done)" <<'PY'
 import sys
 from collections import defaultdict
 
 data, uhd_frames, clips = sys.argv[1], int(sys.argv[2]), sys.argv[3].split()
+keyframes = {}
+for line in open(sys.argv[4]):
+    f = line.split()
+    if f:
+        keyframes[f[0]] = sorted(float(x) for x in f[1:])
+long_s = int(sys.argv[5])
+points, fps = {}, {}
+for item in sys.argv[6].split():
+    name, pts, r = item.split("=")
+    points[name] = [int(x) for x in pts.split(",")]
+    num, _, den = r.partition("/")
+    fps[name] = float(num) / float(den or 1)
+ways = ["click-seek", "click-play", "click-wait"]
+clicks = defaultdict(list)    # (clip, way) -> ours' click lines as dicts
+pclicks = defaultdict(list)   # (clip, way) -> the peer's
+onsets = {"ours": defaultdict(list), "peer": defaultdict(list)}  # (clip, start) -> (offset or None, why)
+nocues = defaultdict(list)    # (clip, start) -> why a cue was not measured
+longs = {"long-ours": {}, "long-peer": {}}
+servers = {"ours": {}, "peer": {}}  # event -> in step, out of step, heard; "-" -> why none
+
+def num(v):
+    return None if v in (None, "-") else float(v)
+
 starts = ["first", "pause", "paused-seek", "seek-back", "seek-playing", "again"]
 runs = defaultdict(list)      # (clip, start) -> run lines as dicts
 lags = defaultdict(list)
 heads = defaultdict(list)
 moved = defaultdict(list)     # (clip, start, after) -> (ms gone by, ms moved)
 faults = defaultdict(list)    # (clip, start) -> faults
+pfaults = defaultdict(list)   # (clip, start) -> the peer's faults, told beside its figure
 once = defaultdict(list)
 sound = {"ours": defaultdict(list), "peer": defaultdict(list)}  # (clip, start) -> sound lines as dicts
 pruns = defaultdict(list)     # (clip, start) -> the peer's run lines
@@ -218,6 +353,42 @@ for line in open(data):
     if len(f) < 3:
         continue
     clip, rnd, kind, rest = f[0], f[1], f[2], f[3:]
+    if clip in longs:
+        d = longs[clip]
+        if kind == "long" and rest[0] == "ended":
+            d["ended"], d["pictures"], d["frames"] = int(rest[1]), int(rest[3]), int(rest[5])
+        elif kind == "long" and rest[0] == "edges":
+            d.update(edges=int(rest[1]), expected=int(rest[3]), steps=int(rest[5]), worst=float(rest[7]),
+                     holes=int(rest[9]), holems=int(rest[10]), twice=int(rest[12]), first=rest[14].replace("_", " "))
+        elif kind == "longheard":
+            d["heard"] = " ".join(rest)
+        elif kind == "longsync":
+            d.update(sync=float(rest[1]), syncmin=float(rest[3]), syncmax=float(rest[5]), syncn=int(rest[7]))
+        elif kind == "nosound":
+            d["nosound"] = " ".join(rest)
+        continue
+    if clip == "server":
+        who = "peer" if kind.startswith("peer") else "ours"
+        if kind.endswith("noserver") or kind.endswith("nosound"):
+            servers[who]["-"] = " ".join(rest)
+        elif kind.endswith("server") and len(rest) >= 7 and rest[1] == "instep":
+            servers[who][rest[0]] = {"instep": num(rest[2]), "outofstep": int(rest[4]), "heard": int(rest[6])}
+        elif kind.endswith("server"):
+            servers[who].setdefault("faults", []).append(" ".join(rest))
+        continue
+    if kind in ("click", "peer-pclick"):
+        d = dict(zip(rest[1::2], rest[2::2]))
+        d["round"] = rnd
+        (clicks if kind == "click" else pclicks)[(clip, rest[0])].append(d)
+        continue
+    if kind in ("onset", "peer-onset"):
+        who = "peer" if kind.startswith("peer") else "ours"
+        value = None if rest[2] == "-" else float(rest[2])
+        onsets[who][(clip, rest[0])].append((value, " ".join(rest[3:])))
+        continue
+    if kind == "nocue":
+        nocues[(clip, rest[0])].append(f"round {rnd} cue {rest[1]}: {' '.join(rest[2:])}")
+        continue
     if kind == "once":
         d = dict(zip(rest[0::2], rest[1::2]))
         once[clip].append(d)
@@ -258,10 +429,7 @@ for line in open(data):
     elif kind in ("nosound", "peer-nosound"):
         nosound[clip].append(("peer: " if kind.startswith("peer") else "") + " ".join(rest))
     elif kind == "peer-fault":
-        what = "peer: " + " ".join(rest)
-        for s in starts:
-            if s == rest[0].rstrip(":"):
-                faults[(clip, s)].append(f"round {rnd}: {what}")
+        pfaults[(clip, rest[0].rstrip(":"))].append(f"round {rnd}: " + " ".join(rest))
     elif kind == "fault":
         what = " ".join(rest)
         start = rest[0].rstrip(":")
@@ -308,6 +476,7 @@ def sound_results(clip, start, still):
     ok = o is not None and -5 <= o <= 45 and not reasons
     old = max([int(r.get("old", 0)) for r in ours] or [0])
     note = f" (first sound against the place asked for, worst round; old place heard {old} ms after the start"
+    peer_reasons += pfaults.get(key, [])
     note += f"; peer: {'; '.join(peer_reasons) if peer_reasons else 'clean'})"
     result(f"sound-start-{clip}-{start}", f"{o:.1f}ms" if o is not None else "nanms",
            f"{p:.1f}ms" if p is not None else "nanms", "-", "0..40ms", ok, reasons, note)
@@ -372,6 +541,8 @@ for clip in clips:
         for r in rs:
             if r["measured"] != r["expected"] or r["expected"] == 0:
                 work.append(f"round {r['round']} measured {r['measured']} of {r['expected']} cues")
+        work.extend(nocues.get(key, []))
+        for r in rs:
             try:
                 frames = int(r["end"]) - r["asked"]
             except ValueError:
@@ -408,6 +579,129 @@ for clip in clips:
         w = median(waits)
         result(f"first-picture-wait-{clip}-{start}", f"{w:.1f}ms" if w is not None else "nanms", "-", "-", "300ms",
                w is not None and w <= 300, reasons, f" (worst {max(waits):.1f} ms)" if waits else "")
+
+def fmt(v, unit="ms", digits=1):
+    return f"{v:.{digits}f}{unit}" if v is not None else f"nan{unit}"
+
+# The wait after a click, and where the first sample heard lies.
+for clip in clips + ["ts-gop10"]:
+    still = clip.startswith("still")
+    for i, way in enumerate(ways):
+        key = (clip, way)
+        point = points[clip][i]
+        reasons = list(faults.get(key, []))
+        # Where the point lies: between key frames, inside a frame.
+        before = [k for k in keyframes.get(clip, []) if k <= point / 1000 + 1e-6]
+        past = point / 1000 - before[-1] if before else None
+        frames_in = point / 1000 * fps[clip]
+        if past is None:
+            reasons.append("no key frame read")
+        elif past * fps[clip] < 1:
+            reasons.append(f"the point lies in a key frame's own frame")
+        elif clip == "ts-gop10" and past < 8:
+            reasons.append(f"the point lies only {past:.1f} s past a key frame")
+        if abs(frames_in - round(frames_in)) < 0.05:
+            reasons.append("the point lies on a frame's start")
+        waits = []
+        for d in clicks.get(key, []):
+            moved, heard, offset = num(d.get("moved")), num(d.get("heard")), num(d.get("offset"))
+            if heard is None:
+                reasons.append(f"round {d['round']}: no sound heard")
+                continue
+            if offset is None or not -10 <= offset <= 50:
+                reasons.append(f"round {d['round']}: the sound heard began {offset:+.0f} ms from the point")
+            if moved is None and not still:
+                reasons.append(f"round {d['round']}: the picture did not move on")
+                continue
+            waits.append(max(heard, moved) if moved is not None else heard)
+        if not clicks.get(key):
+            reasons.append("ours not measured")
+        pwaits, landings = [], []
+        for d in pclicks.get(key, []):
+            moved, heard = num(d.get("moved")), num(d.get("heard"))
+            if heard is not None and (moved is not None or still):
+                pwaits.append(max(heard, moved) if moved is not None else heard)
+            if d.get("landed", "none") != "none":
+                landings.append(f"{int(d['landed']) - int(point * fps[clip] / 1000 + 1e-9):+d} frames")
+            if d.get("offset", "-") != "-":
+                landings.append(f"its sound from {float(d['offset']):+.0f} ms")
+        o, pw = median(waits), median(pwaits)
+        target = 300 if way == "click-wait" else 3000 if clip == "ts-gop10" else 1000
+        note = f" (point {point} ms, {past:.2f} s past a key frame" if past is not None else f" (point {point} ms"
+        note += "; a still picture: the sound alone" if still else ""
+        note += f"; peer landed at {', '.join(landings)} against the point" if landings else "; peer: did not play on"
+        note += "".join(f"; peer {f}" for f in pfaults.get(key, []))
+        note += ")"
+        result(f"wait-{clip}-{way}", fmt(o), fmt(pw), f"{o / pw:.2f}" if o is not None and pw else "-",
+               f"{target}ms", o is not None and o <= target, reasons, note)
+    starts_here = ways if clip == "ts-gop10" else starts + ways
+    for start in starts_here:
+        key = (clip, start)
+        reasons = list(nosound.get(clip, []))
+        ours = onsets["ours"].get(key, [])
+        peer = onsets["peer"].get(key, [])
+        values = [v for v, _ in ours if v is not None]
+        reasons += [f"ours: {why}" for v, why in ours if v is None]
+        if not ours:
+            reasons.append("ours not measured")
+        pvalues = [v for v, _ in peer if v is not None]
+        # The worst round: farthest outside 0..+10 ms.
+        worst = max(values, key=lambda v: max(-v, v - 10, 0)) if values else None
+        pworst = max(pvalues, key=lambda v: max(-v, v - 10, 0)) if pvalues else None
+        note = "" if pvalues or not peer else f" (peer: {peer[0][1]})"
+        result(f"sound-onset-{clip}-{start}", fmt(worst, digits=2), fmt(pworst, digits=2), "-", "0..10ms",
+               worst is not None and 0 <= worst <= 10, reasons,
+               note or " (first sample heard against the place asked for, worst round)")
+
+# The sound back after the server stopped or restarted.
+for event in ("stall", "restart-pause", "restart-seek"):
+    o, p = servers["ours"].get(event), servers["peer"].get(event)
+    reasons = []
+    for who, rows in servers.items():
+        if "-" in rows:
+            reasons.append(f"{who} not measured: {rows['-']}")
+        reasons += [f"{who}: {f}" for f in rows.get("faults", []) if f.startswith(event)]
+    if o is None:
+        reasons.append("ours not measured")
+    elif o["instep"] is None:
+        reasons.append(f"ours never in step in 2.5 s ({o['heard']} ms of tone heard)")
+    if o is not None and o["outofstep"]:
+        reasons.append(f"ours: {o['outofstep']} ms heard out of step first")
+    pnote = (f"; peer: {p['outofstep']} ms heard out of step first, {p['heard']} ms heard" if p else "")
+    result(f"sound-back-mp4-{event}", fmt(o["instep"] if o else None), fmt(p["instep"] if p else None), "-", "500ms",
+           o is not None and o["instep"] is not None and o["instep"] <= 500 and not o["outofstep"], reasons,
+           f" (from the {'server answering again' if event == 'stall' else 'start after the restart'} until the sound "
+           f"is in step with the picture{pnote})")
+
+# The long play.
+lo, lp = longs["long-ours"], longs["long-peer"]
+reasons = []
+for who, d in (("ours", lo), ("peer", lp)):
+    if "nosound" in d:
+        reasons.append(f"{who}: no sound: {d['nosound']}")
+    if d.get("ended") != 1:
+        reasons.append(f"{who} did not play to the end")
+    if d.get("pictures", 0) < 0.9 * d.get("frames", 1):
+        reasons.append(f"{who} showed {d.get('pictures', 0)} of {d.get('frames', 0)} pictures")
+    if d.get("expected", 0) < 0.95 * 4 * long_s or d.get("edges", 0) < 0.95 * d.get("expected", 1):
+        reasons.append(f"{who}: {d.get('edges', 0)} quarters' edges placed of {d.get('expected', 0)}")
+our_reasons = [r for r in reasons if not r.startswith("peer")]
+result("long-sync-mp4-44.1k", fmt(lo.get("sync")), fmt(lp.get("sync")), "-", "±20ms",
+       lo.get("sync") is not None and abs(lo["sync"]) <= 20, reasons,
+       f" (sound against the picture at each quarter's edge of the last 10 s, median; ours {lo.get('syncmin')}.."
+       f"{lo.get('syncmax')} ms, peer {lp.get('syncmin')}..{lp.get('syncmax')} ms)")
+def steps(d):
+    return d["steps"] + d["holes"] + d["twice"] if "steps" in d else None
+def detail(d):
+    if "steps" not in d:
+        return "not measured"
+    heard = f" ({d['heard']})" if "heard" in d else ""
+    return (f"{d['steps']} steps of the phase (worst {d['worst']:.2f} ms), {d['holes']} breaks ({d['holems']} ms), "
+            f"{d['twice']} quarters twice or skipped; first: {d['first']}{heard}")
+so, sp = steps(lo), steps(lp)
+result("long-steps-mp4-44.1k", f"{so}steps" if so is not None else "nansteps",
+       f"{sp}steps" if sp is not None else "nansteps", "-", "0steps", so == 0, reasons,
+       f" (over a {long_s} s play at 44.1 kHz; ours: {detail(lo)}; peer: {detail(lp)})")
 
 ours, peer = once.get("4k-ours", []), once.get("4k-peer", [])
 reasons = []
