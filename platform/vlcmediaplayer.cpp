@@ -36,6 +36,9 @@ constexpr int kPictureLeadMs = 10;
 // A start's sound waits this long at most for the picture after the
 // point's.
 constexpr int kSoundWaitMs = 150;
+// An end reported while a start is under way is the old place's; libVLC
+// standing at the end this long after is the start's own.
+constexpr int kOldEndMs = 1500;
 // After a pause libVLC shows what pictures it had ready this long at most.
 constexpr int kLateAfterPauseMs = 300;
 // Later than the end of any file: its exact frame is the file's last.
@@ -95,6 +98,10 @@ VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
         if (sinceShown < 0 || sinceShown > kPictureDrivesMs)
             tick();
     });
+    m_endCheck = new QTimer(this);
+    m_endCheck->setSingleShot(true);
+    m_endCheck->setInterval(kOldEndMs);
+    connect(m_endCheck, &QTimer::timeout, this, &VlcMediaPlayer::checkEnd);
     m_settleTimer = new QTimer(this);
     m_settleTimer->setSingleShot(true);
     connect(m_settleTimer, &QTimer::timeout, this, &VlcMediaPlayer::startSettled);
@@ -668,7 +675,8 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
             // its end: a pause nobody waits for at the end of the file.
             const bool atTheEnd = !asked && self->m_core && libvlc_media_player_get_position(self->m_core) >= 0.99f;
             if ((!expected || atTheEnd) && self->m_endedAt < 0) {
-                self->reachedEnd();
+                if (!self->endOfAnOldRun())
+                    self->reachedEnd();
                 return;
             }
             if (asked) {
@@ -714,7 +722,7 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
                 return;
             }
             self->m_pendingPause = false;
-            if (self->m_endedAt < 0)
+            if (self->m_endedAt < 0 && !self->endOfAnOldRun())
                 self->reachedEnd();
         });
         break;
@@ -779,6 +787,26 @@ void VlcMediaPlayer::handleEvent(const libvlc_event_t *event, void *data)
     default:
         break;
     }
+}
+
+bool VlcMediaPlayer::endOfAnOldRun()
+{
+    // A start under way (its exact frame asked, or libVLC sent to it): the
+    // end is of the place libVLC leaves, reported before the start took
+    // effect. libVLC plays on from the start's place; if it still stands at
+    // the end a while later, the end is the start's own.
+    if (!m_policy.starting() && !m_policy.waitsForExact() && m_restartFrom < 0)
+        return false;
+    m_endCheck->start();
+    return true;
+}
+
+void VlcMediaPlayer::checkEnd()
+{
+    if (!m_core || m_endedAt >= 0 || m_hidden || m_pendingPause || m_pausesAsked > 0)
+        return;
+    if (libvlc_media_player_get_state(m_core) == libvlc_Paused && libvlc_media_player_get_position(m_core) >= 0.99f)
+        reachedEnd();
 }
 
 void VlcMediaPlayer::reachedEnd()
@@ -1088,6 +1116,7 @@ void VlcMediaPlayer::setVideoWidget(VlcWidgetVideo *widget)
 
 void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
+    m_endCheck->stop();
     m_afterPause = false;
     m_hidden = false;
     m_hiddenPauses = 0;
@@ -1264,6 +1293,7 @@ void VlcMediaPlayer::resume()
 
 void VlcMediaPlayer::stop()
 {
+    m_endCheck->stop();
     m_afterPause = false;
     m_hidden = false;
     m_hiddenPauses = 0;

@@ -220,6 +220,10 @@ private:
     // libVLC reached the end of the media (it pauses there, so that playing
     // again needs no new start of its input).
     void reachedEnd();
+    // libVLC's end came while a start is under way: true when it is taken
+    // for the old place's (and looked at again later, checkEnd).
+    bool endOfAnOldRun();
+    void checkEnd();
     // The sound heard, or not (libVLC's own mute; the volume stays the
     // user's). `withTheNextPicture`: on once libVLC shows its next picture,
     // where libVLC's own output plays.
@@ -311,6 +315,7 @@ private:
     // Where libVLC's own seek lands on the point, when its burst settled.
     StartSettle m_settle;
     QTimer *m_settleTimer = nullptr;
+    QTimer *m_endCheck = nullptr;
     // Looking for libVLC's pictures among the file's frames: a picture's
     // thumb, taken on libVLC's thread when asked, with the time it was due;
     // the look asked for it, and the run it belongs to.
