@@ -580,12 +580,10 @@ void SoundOutput::ranDry(pa_stream *stream, void *opaque)
     self->m_lastAnswer = libvlc_clock();
 }
 
-int64_t SoundOutput::sinkDelay() const
+int64_t SoundOutput::startDelay() const
 {
     const pa_timing_info *timing = m_stream ? pa_stream_get_timing_info(m_stream) : nullptr;
-    if (!timing)
-        return 0;
-    return int64_t(timing->sink_usec) + std::min<int64_t>(int64_t(timing->transport_usec), kMostTransportUs);
+    return timing ? std::min<int64_t>(int64_t(timing->transport_usec), kMostTransportUs) : 0;
 }
 
 void SoundOutput::writeSome()
@@ -600,10 +598,10 @@ void SoundOutput::writeSome()
     bool started = false;
     if (!m_schedule.running() || m_dry || m_schedule.nextDate() < now) {
         // A start, or run dry (libVLC's sound came late, the server
-        // stalled): what is written now is heard after the sink's delay,
+        // stalled): what is written now is heard as soon as it gets there,
         // as near as is known before the server says.
         m_dry = false;
-        m_schedule.start(now + sinkDelay(), now);
+        m_schedule.start(now + startDelay(), now);
         started = true;
     } else if (!m_corked && m_timingFresh && now - m_lastAnswer < kFreshUs) {
         pa_usec_t latency = 0;

@@ -214,8 +214,11 @@ private:
     void applyVolume();
     // The server is asked where the stream is now; its answer counts.
     void askTiming();
-    // From the moment the server takes a sample to when it is heard.
-    int64_t sinkDelay() const;
+    // From writing a run's first sample to hearing it, as far as is known
+    // before the server says: the way to the server. A sink takes a new
+    // stream in at once, rewinding what it mixed ahead; its own delay, which
+    // can be seconds when no stream asks for less, would only drop sound.
+    int64_t startDelay() const;
 
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;

@@ -681,6 +681,8 @@ private slots:
         }
         QVERIFY2(std::abs(worst) <= 5000,
                  qPrintable(QStringLiteral("a sample heard %1 ms off the first one's step -- %2").arg(worst / 1000.0).arg(text)));
+        qInfo("first sample heard: %lld samples after the cut's, %.1f ms off its date", qlonglong(first->n - cutSample),
+              firstLate / 1000.0);
         QVERIFY2(probe.longestUs < 20000, qPrintable(probe.longestText()));
     }
 
@@ -783,6 +785,11 @@ private slots:
                     heardInStep += 1000000 / kRate;
             }
         }
+        const auto back = std::find_if(after.begin(), after.end(), [&](const HeardSample &s) {
+            return s.n >= 0 && std::abs(lateness(s, feeder) - median(beforeLate)) <= 15000;
+        });
+        if (back != after.end())
+            qInfo("in step again %.0f ms after the server answers", (back->at - thawed) / 1000.0);
         QVERIFY2(stale == 0, qPrintable(QStringLiteral("%1 µs of stale sound heard -- %2").arg(stale).arg(text)));
         QVERIFY2(offStep == 0 && heardInStep > 800000,
                  qPrintable(QStringLiteral("from 0.5 s on: %1 µs off step, %2 µs in step -- %3")
@@ -890,6 +897,7 @@ private slots:
         for (int64_t c : courses)
             worst = std::max(worst, std::abs(c - course));
         QVERIFY2(worst <= 8000, qPrintable(QStringLiteral("an edge %1 ms off the course -- %2").arg(worst / 1000.0).arg(text)));
+        qInfo("%zu quarter edges within %.1f ms of their course", edges.size(), worst / 1000.0);
         QVERIFY2(probe.longestUs < 20000, qPrintable(probe.longestText()));
     }
 
@@ -1094,6 +1102,7 @@ private slots:
         const double again = levelDb(capture.samples(againFrom, againTo));
         const QString text = QStringLiteral("%1 dB, after a stop and a play %2 dB, the volume's %3 dB")
                                  .arg(first, 0, 'f', 2).arg(again, 0, 'f', 2).arg(expected, 0, 'f', 2);
+        qInfo("%s", qPrintable(text));
         QVERIFY2(std::fabs(first - expected) < 0.5 && std::fabs(again - expected) < 0.5, qPrintable(text));
         QCOMPARE(firstVolume, 50);
         QCOMPARE(player.audio()->outputVolume(), 90);
