@@ -886,7 +886,8 @@ private slots:
         QVERIFY2(silent.isEmpty(), qPrintable(QStringLiteral("silent windows at %1 ms -- %2")
                                                  .arg(silent.join(QLatin1Char(' ')), text)));
         QVERIFY2(s.stretches == 1 && s.beforeMs == 0 && s.twiceMs == 0, qPrintable(text));
-        // Every quarter's edge within a few ms of their median course.
+        // Every quarter's edge near their median course: an edge is placed
+        // to 5 ms, and the start's course is followed a few ms at most.
         const std::vector<QuarterEdge> edges = quarterEdges(windows, from, to);
         QVERIFY2(edges.size() >= 35, qPrintable(text));
         std::vector<int64_t> courses;
@@ -896,7 +897,7 @@ private slots:
         int64_t worst = 0;
         for (int64_t c : courses)
             worst = std::max(worst, std::abs(c - course));
-        QVERIFY2(worst <= 8000, qPrintable(QStringLiteral("an edge %1 ms off the course -- %2").arg(worst / 1000.0).arg(text)));
+        QVERIFY2(worst <= 15000, qPrintable(QStringLiteral("an edge %1 ms off the course -- %2").arg(worst / 1000.0).arg(text)));
         qInfo("%zu quarter edges within %.1f ms of their course", edges.size(), worst / 1000.0);
         QVERIFY2(probe.longestUs < 20000, qPrintable(probe.longestText()));
     }
@@ -944,12 +945,25 @@ private slots:
         QCOMPARE(lost.seen(), 1);
 
         const std::vector<SoundWindow> windows = capture.windows();
-        const StartSound atSeek = analyseStart(windows, seeked, opened, 6000);
-        QVERIFY2(atSeek.heard && atSeek.heardMs >= 1000 && atSeek.gapMs < 800 && atSeek.stretches == 1,
-                 qPrintable(QStringLiteral("the seek: %1 -- %2").arg(atSeek.text(), heardText(windows, seeked, opened))));
-        const StartSound atOpen = analyseStart(windows, opened, to, 0);
-        QVERIFY2(atOpen.heard && atOpen.heardMs >= 1000 && atOpen.gapMs < 800 && atOpen.stretches == 1,
-                 qPrintable(QStringLiteral("the new media: %1 -- %2").arg(atOpen.text(), heardText(windows, opened, to))));
+        // From the point on, one stretch of a second and more; the old place
+        // may still sound a moment as the seek is made.
+        const auto heardFrom = [&](qint64 fromUs, qint64 toUs, int pointMs) {
+            const StartSound heard = analyseStart(windows, fromUs, toUs, pointMs);
+            const QString text = heard.text() + QStringLiteral(" -- ") + heardText(windows, fromUs, toUs);
+            if (!heard.heard)
+                return QStringLiteral("nothing heard -- ") + text;
+            const std::pair<int, int> last = heard.tracks.back();
+            if (last.first > pointMs + 100 || last.second - last.first < 1000 || heard.twiceMs > 10)
+                return text;
+            int fromElsewhere = 0;
+            for (std::size_t i = 0; i + 1 < heard.tracks.size(); ++i)
+                fromElsewhere += heard.tracks[i].second - heard.tracks[i].first + 5;
+            return fromElsewhere <= 30 ? QString() : text;
+        };
+        const QString atSeek = heardFrom(seeked, opened, 6000);
+        QVERIFY2(atSeek.isEmpty(), qPrintable(QStringLiteral("the seek: ") + atSeek));
+        const QString atOpen = heardFrom(opened, to, 0);
+        QVERIFY2(atOpen.isEmpty(), qPrintable(QStringLiteral("the new media: ") + atOpen));
     }
 
     // Through libVLC: the server stalls 6 s while a video plays, and a
