@@ -13,11 +13,13 @@ public:
     explicit VlcAudio(VlcMediaPlayer *player);
 
     // libVLC accepts a volume only once the audio output exists; a volume
-    // set before that is kept and applied when playback starts.
+    // set before that is kept and applied when playback starts. Our own
+    // sound output takes it at once and keeps it.
     void setVolume(int volume);
     // The volume last asked for; -1 before any.
     int volume() const { return m_volume; }
-    // libVLC's own current volume; -1 without audio output.
+    // The volume the sound plays at: our sound output's, or libVLC's own
+    // output's (-1 without one).
     int outputVolume() const;
 
 private:

@@ -327,11 +327,6 @@ QString heardText(const std::vector<SoundWindow> &windows, qint64 fromUs, qint64
 
 SoundServer::SoundServer()
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-    if (program.isEmpty()) {
-        m_error = QStringLiteral("pulseaudio is not installed");
-        return;
-    }
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder for the sound server: %1").arg(m_dir.errorString());
         return;
@@ -348,7 +343,24 @@ SoundServer::SoundServer()
         return;
     }
     script.close();
+    if (!launch())
+        return;
+    m_runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+    m_hadRuntimeDir = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    m_envSet = true;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir + QStringLiteral("/pulse/native")));
+}
 
+bool SoundServer::launch()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (program.isEmpty()) {
+        m_error = QStringLiteral("pulseaudio is not installed");
+        return false;
+    }
+    const QString dir = m_dir.path();
+    delete m_process;
     m_process = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("PULSE_SERVER"));
@@ -357,15 +369,17 @@ SoundServer::SoundServer()
     env.insert(QStringLiteral("HOME"), dir);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/config"));
     m_process->setProcessEnvironment(env);
-    m_process->setStandardOutputFile(dir + QStringLiteral("/log"));
+    m_process->setStandardOutputFile(dir + QStringLiteral("/log"), QIODevice::Append);
     m_process->setStandardErrorFile(dir + QStringLiteral("/log"), QIODevice::Append);
     m_process->start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
                                QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                               QStringLiteral("--log-target=stderr"), QStringLiteral("-F"), script.fileName()});
+                               QStringLiteral("--log-target=stderr"), QStringLiteral("-F"),
+                               dir + QStringLiteral("/capture.pa")});
     if (!m_process->waitForStarted(5000)) {
         m_error = QStringLiteral("pulseaudio could not be started: %1").arg(m_process->errorString());
-        return;
+        return false;
     }
+    // Up once it takes a client: a socket left by a server that died takes none.
     const QString socket = dir + QStringLiteral("/pulse/native");
     bool ready = false;
     for (int i = 0; i < 200 && !ready && m_process->state() == QProcess::Running; ++i) {
@@ -379,25 +393,44 @@ SoundServer::SoundServer()
         QFile log(dir + QStringLiteral("/log"));
         log.open(QIODevice::ReadOnly);
         m_error = QStringLiteral("pulseaudio did not come up: %1").arg(QString::fromLocal8Bit(log.readAll()).trimmed());
-        return;
+        return false;
     }
-    m_runtimeDir = qgetenv("XDG_RUNTIME_DIR");
-    m_hadRuntimeDir = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
-    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(socket));
+    m_error.clear();
+    return true;
+}
+
+bool SoundServer::restart()
+{
+    if (!m_process)
+        return false;
+    freeze(false);
+    // As a crash: no goodbye to its clients.
+    m_process->kill();
+    m_process->waitForFinished(5000);
+    return launch();
+}
+
+void SoundServer::freeze(bool frozen)
+{
+    if (!m_process || m_process->state() != QProcess::Running || m_frozen == frozen)
+        return;
+    m_frozen = frozen;
+    kill(pid_t(m_process->processId()), frozen ? SIGSTOP : SIGCONT);
 }
 
 SoundServer::~SoundServer()
 {
     if (!m_process)
         return;
-    if (m_error.isEmpty()) {
+    if (m_envSet) {
         qunsetenv("PULSE_SERVER");
         if (m_hadRuntimeDir)
             qputenv("XDG_RUNTIME_DIR", m_runtimeDir);
         else
             qunsetenv("XDG_RUNTIME_DIR");
     }
+    // A stopped server would take the end only once it runs again.
+    freeze(false);
     m_process->terminate();
     if (!m_process->waitForFinished(3000)) {
         m_process->kill();
@@ -502,6 +535,20 @@ std::vector<SoundWindow> SoundCapture::windows() const
         first = m_clock;
     }
     return decodeTone(pcm, first);
+}
+
+std::vector<qint16> SoundCapture::samples(qint64 fromUs, qint64 toUs, qint64 *firstUs) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const auto indexAt = [this](qint64 us) {
+        const qint64 i = (us - m_clock) * ToneCode::kRate / 1000000;
+        return size_t(std::clamp<qint64>(i, 0, qint64(m_pcm.size())));
+    };
+    const size_t from = indexAt(fromUs);
+    const size_t to = std::max(from, indexAt(toUs));
+    if (firstUs)
+        *firstUs = m_clock + qint64(from) * 1000000 / ToneCode::kRate;
+    return std::vector<qint16>(m_pcm.begin() + qint64(from), m_pcm.begin() + qint64(to));
 }
 
 bool SoundCapture::measureLatency()

@@ -98,12 +98,23 @@ public:
     QString error() const { return m_error; }
     static const char *sinkName() { return "caplume_capture"; }
 
+    // Stops the server and starts it again on the same socket, as a crash and a
+    // restart by the user would; false with error() when it did not come back.
+    bool restart();
+    // SIGSTOP (true) or SIGCONT (false) to the server process: it stops answering.
+    void freeze(bool frozen);
+
 private:
+    // Starts pulseaudio on the folder's socket and waits until it answers.
+    bool launch();
+
     QTemporaryDir m_dir;
     QProcess *m_process = nullptr;
     QString m_error;
     QByteArray m_runtimeDir; // put back when the server goes
     bool m_hadRuntimeDir = false;
+    bool m_envSet = false;
+    bool m_frozen = false;
 };
 
 // Records the null sink's monitor with parec, stamping each block with its
@@ -138,6 +149,9 @@ public:
     std::vector<SoundWindow> windows() const;
     // Microseconds recorded so far.
     qint64 recordedUs() const;
+    // The samples recorded from `fromUs` to `toUs` (monotonic µs, as
+    // windows() places them), and the time of the first.
+    std::vector<qint16> samples(qint64 fromUs, qint64 toUs, qint64 *firstUs = nullptr) const;
 
     static qint64 nowUs();
 

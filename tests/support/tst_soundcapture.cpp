@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <cmath>
 #include <cstring>
@@ -204,6 +205,39 @@ private slots:
         const StartSound s = analyseStart(windows, 0, 6000000, 0);
         QVERIFY2(s.heard && std::fabs(s.offsetMs) <= 15 && s.beforeMs == 0 && s.twiceMs == 0 && s.stretches == 1,
                  qPrintable(s.text()));
+    }
+
+    // The server stalls while frozen and answers again once let go; it
+    // restarts on the same socket, and a capture started afresh hears it.
+    void freezesAndRestartsTheServer()
+    {
+        SoundServer server;
+        if (!server.isRunning())
+            QSKIP(qPrintable(QStringLiteral("no sound server: %1").arg(server.error())));
+        const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+        if (pactl.isEmpty())
+            QSKIP("pactl is not installed (pulseaudio-utils)");
+        const auto answers = [&](int ms) {
+            QProcess info;
+            info.start(pactl, {QStringLiteral("info")});
+            const bool done = info.waitForFinished(ms) && info.exitCode() == 0;
+            if (!done) {
+                info.kill();
+                info.waitForFinished(3000);
+            }
+            return done;
+        };
+        QVERIFY(answers(5000));
+        server.freeze(true);
+        QVERIFY2(!answers(700), "a frozen server answered");
+        server.freeze(false);
+        QVERIFY(answers(5000));
+
+        QVERIFY2(server.restart(), qPrintable(server.error()));
+        QVERIFY(server.isRunning());
+        QVERIFY(answers(5000));
+        SoundCapture capture;
+        QVERIFY2(capture.start(), qPrintable(capture.error()));
     }
 
     // Bare libVLC playing the tone clip from the start is heard through the
