@@ -5,7 +5,7 @@ void PointLook::begin(PictureThumb point, std::vector<Frame> before, int pointFr
     std::lock_guard<std::mutex> lock(m_mutex);
     m_looking = point.isValid();
     m_way.clear();
-    if (m_looking && pointFromMs >= 0 && !before.empty()) {
+    if (m_looking && pointFromMs >= 0) {
         m_way = std::move(before);
         m_way.push_back({pointFromMs, point});
     }

@@ -59,7 +59,8 @@ public:
         int after = 0;
     };
     Seen seen() const;
-    // Whether frames before the point are known to tell pictures by.
+    // Whether the point's frame (and those before it) are known to tell
+    // pictures by.
     bool knowsTheWay() const;
     // Which of the frames the distances (one per frame, -1 where a picture
     // cannot be compared) clearly name: one close to the picture and

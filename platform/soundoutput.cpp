@@ -726,12 +726,12 @@ void SoundOutput::resume(void *opaque, int64_t pts)
         return;
     self->m_paused = false;
     const int64_t now = libvlc_clock();
-    if (self->m_schedule.running()) {
-        // What is queued plays as much later as the pause lasted, as do
-        // libVLC's dates of what it handed over.
-        self->m_schedule.shift(std::max<int64_t>(0, (pts > 0 ? pts : now) - self->m_pausedAt), now);
+    // What is queued plays as much later as the pause lasted, as do
+    // libVLC's dates of what it handed over and of a start's cut, also
+    // while held (a start made ready while paused).
+    self->m_schedule.shift(std::max<int64_t>(0, (pts > 0 ? pts : now) - self->m_pausedAt), now);
+    if (self->m_schedule.running())
         self->cork(false);
-    }
     self->writeSome();
 }
 

@@ -322,19 +322,19 @@ void VlcMediaPlayer::stopWithholding(bool pastThePoint)
     if (m_time.playing()) {
         shownMs = m_time.pictureShown(m_pictureDue.load() + kPictureLeadMs);
         emitTime(shownMs);
+        // Where libVLC's time is no guide (MPEG-PS), the picture known for
+        // the frame after the point places the time from here.
+        if (withholds() && pastThePoint && nextMs > 0)
+            emitTime(m_time.locked(nextMs, m_pictureDue.load() + kPictureLeadMs));
     }
-    // The point's picture is back: so is its sound, from the point on where
-    // it lies inside that picture (our output plays on libVLC's clock).
-    if (m_sound && point > shownMs && shownMs >= 0 && point - shownMs < kSoundWaitMs) {
-        m_soundOn = true;
-        const int run = m_soundRun;
-        QTimer::singleShot(point - shownMs, Qt::PreciseTimer, this, [this, run] {
-            if (run == m_soundRun && m_soundOn && m_core)
-                libvlc_audio_set_mute(m_core, 0);
-        });
-    } else {
+    // The point's picture is back: so is its sound, from the point on, cut
+    // where the point lies against this picture (our output plays each
+    // sample on libVLC's clock), unless it was cut already.
+    const int pictureFrom = pastThePoint && nextMs > 0 ? nextMs : shownMs;
+    if (m_sound && point >= 0 && pictureFrom >= 0 && qAbs(point - pictureFrom) < kSoundWaitMs)
+        soundFrom(m_pictureDateUs.load() + qint64(point - pictureFrom) * 1000);
+    else
         setSound(true, true);
-    }
     m_lastPictureMs = m_clock.elapsed();
     m_lastShownMs = m_lastPictureMs;
     m_lastPictureDue = m_pictureDue.load() + kPictureLeadMs;
@@ -357,6 +357,9 @@ void VlcMediaPlayer::pictureWithheld()
         approachedOutOfSight(due);
         return;
     }
+    // A picture on the way told apart: the point's moment is known, a frame
+    // or more ahead, and the sound is cut there.
+    cutAtThePoint(m_policy.startingFromMs());
     // libVLC's picture looks like ours at the time asked, or libVLC's own
     // seek landed on the time and its burst settled.
     if (settle(m_settle.pictureKept(m_pointLook.takePassed())))
@@ -406,7 +409,7 @@ void VlcMediaPlayer::pictureAfterPause()
 void VlcMediaPlayer::playingOn(qint64 at)
 {
     if (m_time.playing() && !m_pendingPause)
-        emitTime(m_time.pictureShown(at + kPictureLeadMs));
+        emitTime(m_time.shownAgain(at + kPictureLeadMs));
 }
 
 void VlcMediaPlayer::pictureShown()
@@ -805,7 +808,8 @@ void VlcMediaPlayer::checkEnd()
 {
     if (!m_core || m_endedAt >= 0 || m_hidden || m_pendingPause || m_pausesAsked > 0)
         return;
-    if (libvlc_media_player_get_state(m_core) == libvlc_Paused && libvlc_media_player_get_position(m_core) >= 0.99f)
+    // Paused by libVLC itself: at the end.
+    if (libvlc_media_player_get_state(m_core) == libvlc_Paused)
         reachedEnd();
 }
 
@@ -854,17 +858,41 @@ void VlcMediaPlayer::ended()
     emitTime(m_time.paused(at));
 }
 
+void VlcMediaPlayer::cutAtThePoint(int pointMs)
+{
+    const PointLook::Seen seen = m_pointLook.seen();
+    if (m_soundOn || !m_sound || pointMs < 0 || seen.fromMs < 0 || seen.fromMs > pointMs)
+        return;
+    soundFrom(seen.dateUs + qint64(pointMs - seen.fromMs) * 1000);
+}
+
+void VlcMediaPlayer::soundFrom(qint64 dateUs)
+{
+    if (m_soundOn || !m_sound)
+        return;
+    m_soundOn = true;
+    m_sound->openAt(dateUs);
+}
+
 void VlcMediaPlayer::setSound(bool on, bool withTheNextPicture)
 {
     if (m_soundOn == on)
         return;
     m_soundOn = on;
-    ++m_soundRun;
     if (!m_core)
         return;
-    // Our own output plays each sample on its date: the sound at this
-    // moment is the picture's. libVLC's may run a little behind its pictures.
-    if (on && withTheNextPicture && !m_sound) {
+    // Our own output holds the sound, or lets it go on (the point's cut,
+    // when known, comes through soundFrom).
+    if (m_sound) {
+        if (on)
+            m_sound->openNow();
+        else
+            m_sound->hold();
+        return;
+    }
+    // libVLC's own output may run a little behind its pictures: on with the
+    // next one.
+    if (on && withTheNextPicture) {
         m_soundOnAt = m_clock.elapsed();
         m_soundWithPicture = true;
         return;
@@ -1059,6 +1087,9 @@ void VlcMediaPlayer::reveal(const StartPolicy::Command &command)
     m_frames.hold();
     m_policy.startBegan(m_clock.elapsed());
     m_ticker->start();
+    // The point's moment, told before libVLC stood: the sound is cut there
+    // (its date moves on with libVLC's pause).
+    cutAtThePoint(from);
     if (command.resume && m_core)
         libvlc_media_player_set_pause(m_core, 0);
     emit stateChanged();

@@ -230,15 +230,16 @@ private:
     void setSound(bool on, bool withTheNextPicture = false);
     // Called with each new picture shown, on libVLC's thread.
     void soundWithThePicture();
+    // A start's sound (our output) comes on from `dateUs` on libVLC's clock;
+    // from the point `pointMs`, where a picture on the way was told apart.
+    void soundFrom(qint64 dateUs);
+    void cutAtThePoint(int pointMs);
 
     libvlc_media_player_t *m_core = nullptr;
     VlcAudio *m_audio = nullptr;
     // Our own sound output; libVLC's when there is no sound server, or
     // when libVLC was given one.
     std::unique_ptr<SoundOutput> m_sound;
-    // Each turn of the sound on or off: a sound held back to a start's point
-    // comes only if nothing turned it since.
-    int m_soundRun = 0;
     QPointer<VlcMedia> m_media;
     QPointer<VlcWidgetVideo> m_videoWidget;
     bool m_pendingPause = false;

@@ -134,6 +134,29 @@ int VlcTimeSource::pictureShown(qint64 at)
     return handOnForward(estimate(at));
 }
 
+int VlcTimeSource::shownAgain(qint64 at)
+{
+    if (!m_playing || !m_awaitPicture || m_pausedAt < 0)
+        return pictureShown(at);
+    // The paused picture is on screen, and the time runs on from its own
+    // place; the first new picture still stands for the frame after it. A
+    // still picture (no new picture comes) goes on with the sound at once.
+    const qint64 from = qMax<qint64>(m_pausedAt, m_last);
+    if (m_resumedRun) {
+        m_resumedRun = false;
+        m_locked = true;
+        m_lockMs = from;
+        m_lockClock = at;
+    } else {
+        m_anchored = true;
+        m_anchorMs = from;
+        m_anchorClock = at;
+    }
+    m_awaitSince = at;
+    m_awaitMs = kFirstPictureWaitMs;
+    return -1;
+}
+
 int VlcTimeSource::tick(qint64 at)
 {
     const qint64 now = at >= 0 ? at : m_clock();

@@ -54,6 +54,9 @@ public:
     void pictureWithheld(qint64 at);
     // A new picture of libVLC's was due on screen at `at`.
     int pictureShown(qint64 at);
+    // libVLC showed its paused picture again at `at`, playing on: its clock
+    // runs from where it paused (the next frame is still to come).
+    int shownAgain(qint64 at);
     // The time of a picture due at `at`, handed on or not; -1 when unknown.
     int pictureTime(qint64 at) const;
     // The estimate at the clock time `at` (now when -1), for media whose

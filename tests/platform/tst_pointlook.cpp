@@ -121,7 +121,12 @@ private slots:
         QCOMPARE(look.seen().fromMs, 1000);
         QCOMPARE(look.seen().dateUs, 400);
         QCOMPARE(look.seen().after, 0);
-        // A start without the frames before its point knows no way.
+        // Without the frames before it (the point's frame is a key frame),
+        // the point's own frame is told; without its start, nothing.
+        look.begin(thumbOf(60), {}, 1000);
+        QVERIFY(look.knowsTheWay());
+        look.approaching(thumbOf(60), 500);
+        QCOMPARE(look.seen().fromMs, 1000);
         look.begin(thumbOf(60));
         QVERIFY(!look.knowsTheWay());
         QCOMPARE(look.seen().fromMs, -1);
