@@ -24,6 +24,8 @@ constexpr int kRowAlign = 64;
 constexpr size_t kTail = 64;
 // More threads gain little on a 4K picture and take cores from the decoder.
 constexpr int kMostThreads = 4;
+// A decoder's picture is larger than the video by less than a block.
+constexpr int kMostPadding = 64;
 
 int alignedRow(int bytes)
 {
@@ -113,6 +115,24 @@ void VlcVideoFrames::setPlanarFormat(int width, int height, unsigned *pitches, u
     const int *coefficients = sws_getCoefficients(height > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601);
     sws_setColorspaceDetails(convert, coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
     m_convert = convert;
+}
+
+void VlcVideoFrames::setVideoSize(const QSize &size)
+{
+    QMutexLocker lock(&m_mutex);
+    m_videoSize = size;
+}
+
+QSize VlcVideoFrames::pictureSizeIn(const QSize &decoded) const
+{
+    QMutexLocker lock(&m_mutex);
+    // Codecs pad to blocks of 64 rows and columns at most; a video of
+    // another size altogether (a stream that changed) is not cut.
+    const QSize padding = decoded - m_videoSize;
+    if (m_videoSize.isEmpty() || padding.width() < 0 || padding.height() < 0 || padding.width() >= kMostPadding
+        || padding.height() >= kMostPadding)
+        return decoded;
+    return m_videoSize;
 }
 
 uchar *VlcVideoFrames::writePlanes(void **planes)

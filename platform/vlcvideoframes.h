@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QMutex>
+#include <QSize>
 
 #include <memory>
 #include <vector>
@@ -43,6 +44,15 @@ public:
     // libVLC wrote the planes of the picture for buffer: its pixels are
     // made, before it is presented.
     void planesWritten(uchar *buffer);
+    // The video's own size as its file gives it (empty: unknown). A decoder
+    // may hand its pictures padded (1088 rows for 1080, 2176 for 2160), and
+    // libVLC scales them to whatever size it is asked for: slowly, and
+    // stretched when that is the padded size.
+    void setVideoSize(const QSize &size);
+    // The size to ask of libVLC for pictures it decodes at `decoded`: the
+    // video's own where it lies a little inside, otherwise `decoded`.
+    QSize pictureSizeIn(const QSize &decoded) const;
+
     // What became of a picture libVLC presents.
     enum class Presented {
         Same,  // the same picture again (libVLC shows a paused one again and again)
@@ -98,6 +108,7 @@ private:
     int m_wideStride = 0;
     int m_width = 0;
     int m_height = 0;
+    QSize m_videoSize;
     int m_shown = -1;
     bool m_holding = false;
     bool m_releaseOnNext = false;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/vlccommon.h"
@@ -87,6 +88,8 @@ class Watch : public QObject
 public:
     std::vector<Painted> pictures;
     std::map<QString, qint64> cueShown; // µs
+    // The sizes of all pictures painted, numbered or not.
+    std::set<std::pair<int, int>> sizes;
     QElapsedTimer clock;
 
     explicit Watch(VideouiForm *player)
@@ -95,6 +98,7 @@ public:
         clock.start();
         PlayerBottomForm *bar = player->bottomBar();
         connect(player->videoSurface(), &VlcWidgetVideo::picturePainted, this, [this, bar](const QImage &picture) {
+            sizes.emplace(picture.width(), picture.height());
             const int frame = frameOf(picture);
             if (frame < 0 || (!pictures.empty() && pictures.back().frame == frame))
                 return;
@@ -135,8 +139,8 @@ bool playUntil(const Watch &watch, int frame, int timeoutMs)
 
 } // namespace
 
-// A 4K picture is painted with its own play head and cue, as a 1080p one
-// is, and looks the same paused as playing.
+// A 4K picture is painted at its own size, with its own play head and cue,
+// as a 1080p one is, and looks the same paused as playing.
 class TestPlaybackUhdX11 : public QObject
 {
     Q_OBJECT
@@ -144,6 +148,7 @@ class TestPlaybackUhdX11 : public QObject
 private:
     MediaFixture m_media;
     QString m_clip;
+    QString m_hd;
 
 private slots:
     void initTestCase()
@@ -169,6 +174,43 @@ private slots:
              QStringLiteral("log-level=error"), QStringLiteral("-c:a"), QStringLiteral("ac3"), QStringLiteral("-f"),
              QStringLiteral("mpegts")});
         QVERIFY2(!m_clip.isEmpty(), qPrintable(m_media.lastError()));
+        m_hd = m_media.make(QStringLiteral("hd.ts"),
+                            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("testsrc2=s=1920x1080:r=25:d=3"), QStringLiteral("-c:v"),
+                             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-f"),
+                             QStringLiteral("mpegts")});
+        QVERIFY2(!m_hd.isEmpty(), qPrintable(m_media.lastError()));
+    }
+
+    // Playing, the picture has the video's own size, as paused: libVLC is
+    // not left to stretch it to its decoder's padded size (2176 rows for
+    // 2160, 1088 for 1080), which also takes it several times as long.
+    void pictureHasTheVideosOwnSize_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("4K HEVC, MPEG-TS") << m_clip << QSize(3840, 2160);
+        QTest::newRow("1080p H.264, MPEG-TS") << m_hd << QSize(1920, 1080);
+    }
+
+    void pictureHasTheVideosOwnSize()
+    {
+        QFETCH(QString, clip);
+        QFETCH(QSize, size);
+        PlayerWindow shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        Watch watch(shown.player);
+        shown.player->slot_openFile2(clip);
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.sizes.empty(), 10000);
+        QSignalSpy shownFrames(shown.player->mediaPlayer(), &VlcMediaPlayer::frameReady);
+        shown.player->slot_play();
+        QTRY_VERIFY_WITH_TIMEOUT(shownFrames.count() >= 25, 15000);
+        shown.player->slot_stop();
+        QStringList painted;
+        for (const auto &s : watch.sizes)
+            painted << QStringLiteral("%1x%2").arg(s.first).arg(s.second);
+        QCOMPARE(painted.join(QStringLiteral(", ")), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
     }
 
     // Each picture that comes in its turn is painted with the play head on

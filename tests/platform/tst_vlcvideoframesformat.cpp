@@ -95,13 +95,44 @@ QString firstDifference(const QImage &a, const QImage &b)
 
 } // namespace
 
-// libVLC's pictures handed as its decoders make them (planar YUV 4:2:0)
-// become the surface's RGB pictures here.
-class TestVlcVideoFramesPlanar : public QObject
+// What libVLC is asked for, and how what it hands becomes the surface's
+// pictures: the video's own size rather than a decoder's padded one, and
+// planar YUV 4:2:0 as decoders make it turned into RGB here.
+class TestVlcVideoFramesFormat : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // libVLC scales its pictures to the size it is asked for: asked for a
+    // decoder's padded size, it stretches the picture (and takes several
+    // times as long); the video's own size is asked for where it lies a
+    // little inside.
+    void videosOwnSizeInsideThePadding_data()
+    {
+        QTest::addColumn<QSize>("video");
+        QTest::addColumn<QSize>("decoded");
+        QTest::addColumn<QSize>("asked");
+        QTest::newRow("4K HEVC") << QSize(3840, 2160) << QSize(3840, 2176) << QSize(3840, 2160);
+        QTest::newRow("1080p H.264") << QSize(1920, 1080) << QSize(1920, 1088) << QSize(1920, 1080);
+        QTest::newRow("padded both ways") << QSize(1366, 768) << QSize(1376, 768) << QSize(1366, 768);
+        QTest::newRow("not padded") << QSize(1280, 720) << QSize(1280, 720) << QSize(1280, 720);
+        QTest::newRow("size unknown") << QSize() << QSize(1920, 1088) << QSize(1920, 1088);
+        // The stream changed size: its pictures are taken whole.
+        QTest::newRow("another video, smaller") << QSize(720, 576) << QSize(1920, 1088) << QSize(1920, 1088);
+        QTest::newRow("another video, larger") << QSize(3840, 2160) << QSize(1920, 1088) << QSize(1920, 1088);
+        QTest::newRow("taller only") << QSize(1920, 1100) << QSize(1920, 1088) << QSize(1920, 1088);
+    }
+
+    void videosOwnSizeInsideThePadding()
+    {
+        QFETCH(QSize, video);
+        QFETCH(QSize, decoded);
+        QFETCH(QSize, asked);
+        VlcVideoFrames frames;
+        frames.setVideoSize(video);
+        QCOMPARE(frames.pictureSizeIn(decoded), asked);
+    }
+
     // Every pixel of the picture in the colours of the file: BT.709 in high
     // definition, BT.601 below (libVLC tells no matrix), the planes in their
     // order, every row whole whatever the width.
@@ -220,5 +251,5 @@ private slots:
     }
 };
 
-CAPLUME_TEST_MAIN(TestVlcVideoFramesPlanar)
-#include "tst_vlcvideoframesplanar.moc"
+CAPLUME_TEST_MAIN(TestVlcVideoFramesFormat)
+#include "tst_vlcvideoframesformat.moc"
