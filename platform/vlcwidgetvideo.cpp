@@ -26,8 +26,16 @@ void VlcWidgetVideo::setMediaPlayer(VlcMediaPlayer *player)
         connect(player, &VlcMediaPlayer::frameReady, this, QOverload<>::of(&QWidget::update));
         if (player->videoWidget() != this)
             player->setVideoWidget(this);
+        player->frames()->setVideoSize(m_storedSize);
     }
     update();
+}
+
+void VlcWidgetVideo::setStoredSize(const QSize &size)
+{
+    m_storedSize = size;
+    if (m_player)
+        m_player->frames()->setVideoSize(size);
 }
 
 void VlcWidgetVideo::setSampleAspect(const SampleAspect &aspect)

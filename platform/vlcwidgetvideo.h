@@ -27,6 +27,10 @@ public:
     void setSampleAspect(const SampleAspect &aspect);
     SampleAspect sampleAspect() const { return m_aspect; }
 
+    // The media's stored size as its file gives it: libVLC is asked for
+    // pictures of that size, not of its decoder's padded one.
+    void setStoredSize(const QSize &size);
+
     // Where a picture of the given stored size is drawn: at its display
     // aspect, fitted into the widget, centred.
     QRect pictureRect(const QSize &picture) const;
@@ -44,6 +48,7 @@ protected:
 private:
     VlcMediaPlayer *m_player = nullptr; // cleared when the player goes
     SampleAspect m_aspect;
+    QSize m_storedSize;
 };
 
 #endif // VLCWIDGETVIDEO_H

@@ -25,6 +25,7 @@ void MyWidgetVideo::setVideoSize(int width, int height)
 {
     videoWidth = width;
     videoHeight = height;
+    setStoredSize(QSize(width, height));
 }
 
 void MyWidgetVideo::setFullScreen(bool full)
