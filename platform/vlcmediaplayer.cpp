@@ -65,7 +65,7 @@ VlcMediaPlayer::VlcMediaPlayer(VlcInstance *instance)
         libvlc_video_set_key_input(m_core, 0);
         libvlc_video_set_mouse_input(m_core, 0);
         libvlc_video_set_format_callbacks(m_core, &VlcMediaPlayer::setupFrames, nullptr);
-        libvlc_video_set_callbacks(m_core, &VlcMediaPlayer::lockFrame, nullptr,
+        libvlc_video_set_callbacks(m_core, &VlcMediaPlayer::lockFrame, &VlcMediaPlayer::unlockFrame,
                                    &VlcMediaPlayer::displayFrame, this);
         libvlc_event_manager_t *manager = libvlc_media_player_event_manager(m_core);
         for (libvlc_event_type_t type : kEvents)
@@ -124,15 +124,21 @@ VlcMediaPlayer::~VlcMediaPlayer()
     libvlc_media_player_release(m_core);
 }
 
-unsigned VlcMediaPlayer::setupFrames(void **opaque, char *chroma, unsigned *width,
-                                     unsigned *height, unsigned *pitches, unsigned *lines)
+unsigned VlcMediaPlayer::setupFrames(void **opaque, char *chroma, unsigned *width, unsigned *height,
+                                     unsigned *pitches, unsigned *lines)
 {
     // The opaque pointer given to the picture callbacks is the player.
     auto *self = static_cast<VlcMediaPlayer *>(*opaque);
-    // A decoder may hand over its padded size (1088 rows for 1080): the
-    // video track names the picture's own size.
+    // A decoder may hand over its padded size (1088 rows for 1080, 2176 for
+    // 2160), which libVLC would scale the picture to (slowly, and
+    // stretched): the picture's own size is asked for. The size probed when
+    // the video was opened tells it; else the video track, where the
+    // container names it early (not MPEG-TS).
     // Asked of libVLC, not of m_media: this runs on libVLC's video thread.
-    if (libvlc_media_t *media = libvlc_media_player_get_media(self->m_core)) {
+    const QSize decoded = QSize(int(*width), int(*height));
+    QSize picture = self->m_frames.pictureSizeIn(decoded);
+    libvlc_media_t *media = picture == decoded ? libvlc_media_player_get_media(self->m_core) : nullptr;
+    if (media) {
         libvlc_media_track_t **tracks = nullptr;
         const unsigned count = libvlc_media_tracks_get(media, &tracks);
         for (unsigned i = 0; i < count; ++i) {
@@ -142,27 +148,31 @@ unsigned VlcMediaPlayer::setupFrames(void **opaque, char *chroma, unsigned *widt
             const unsigned w = track->video->i_width;
             const unsigned h = track->video->i_height;
             if (w > 0 && h > 0 && w <= *width && h <= *height && *width - w < 64
-                && *height - h < 64) {
-                *width = w;
-                *height = h;
-            }
+                && *height - h < 64)
+                picture = QSize(int(w), int(h));
             break;
         }
         libvlc_media_tracks_release(tracks, count);
         libvlc_media_release(media);
     }
-    memcpy(chroma, "RV32", 4);
-    pitches[0] = *width * 4;
-    lines[0] = *height;
-    self->m_frames.setFormat(int(*width), int(*height));
+    *width = unsigned(picture.width());
+    *height = unsigned(picture.height());
+    // libVLC hands its pictures over as decoded, 4:2:0: turning them into
+    // RGB on its one video thread would leave it no time to spare at 4K.
+    memcpy(chroma, "I420", 4);
+    self->m_frames.setPlanarFormat(int(*width), int(*height), pitches, lines);
     return 1;
 }
 
 void *VlcMediaPlayer::lockFrame(void *opaque, void **planes)
 {
     auto *self = static_cast<VlcMediaPlayer *>(opaque);
-    planes[0] = self->m_frames.writeBuffer();
-    return planes[0];
+    return self->m_frames.writePlanes(planes);
+}
+
+void VlcMediaPlayer::unlockFrame(void *opaque, void *picture, void *const *)
+{
+    static_cast<VlcMediaPlayer *>(opaque)->m_frames.planesWritten(static_cast<uchar *>(picture));
 }
 
 void VlcMediaPlayer::displayFrame(void *opaque, void *picture)

@@ -130,6 +130,7 @@ private:
     static unsigned setupFrames(void **opaque, char *chroma, unsigned *width, unsigned *height,
                                 unsigned *pitches, unsigned *lines);
     static void *lockFrame(void *opaque, void **planes);
+    static void unlockFrame(void *opaque, void *picture, void *const *planes);
     static void displayFrame(void *opaque, void *picture);
     void pictureShown();
     // libVLC showed its picture again after a pause (a still picture).

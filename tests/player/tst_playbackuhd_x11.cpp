@@ -278,14 +278,17 @@ private slots:
 
         shown.player->slot_play();
         QTRY_VERIFY_WITH_TIMEOUT(!watch.pictures.empty() && watch.pictures.back().frame >= 30, 15000);
+        // Paused on a frame painted while playing (a click on it).
+        const size_t played = watch.pictures.size();
+        const int asked = watch.pictures[played - 5].frame;
         QSignalSpy exact(vlc, &VlcMediaPlayer::exactFrameShown);
-        shown.player->slot_play();
+        shown.player->slot_pause(asked * 40 + 20);
         QVERIFY(exact.wait(5000));
         // The exact frame is painted after the signal: what is watched so
         // far is libVLC's.
-        const size_t played = watch.pictures.size();
         const QImage paused = vlc->frames()->current();
         const int frame = frameOf(paused);
+        QCOMPARE(frame, asked);
         QVERIFY2(frame > 0, "the paused picture carries no frame number");
         const Painted *playing = nullptr;
         for (size_t i = 0; i < played; ++i) {
