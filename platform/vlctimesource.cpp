@@ -20,8 +20,10 @@ qint64 VlcTimeSource::estimate(qint64 now) const
     const qint64 from = m_locked ? m_lockMs : m_anchorMs;
     const qint64 since = m_locked ? m_lockClock : m_anchorClock;
     qint64 ms = from + qint64(std::floor(double(qMax<qint64>(0, now - since)) * m_rate));
+    // Pictures shown since the report show the clock ran until then: also
+    // where libVLC's reports stand (it has read the whole file).
     if (!m_locked)
-        ms = qMin<qint64>(ms, from + kMaxAheadMs);
+        ms = qMin<qint64>(ms, from + kMaxAheadMs + qMax<qint64>(0, m_lastPictureAt - since));
     if (m_length > 0)
         ms = qMin<qint64>(ms, qMax<qint64>(m_length, from));
     return ms;
@@ -60,6 +62,20 @@ int VlcTimeSource::reported(int ms, qint64 at)
     const qint64 shown = qint64(ms) - m_lead;
     if (!m_playing)
         return handOn(shown);
+    // libVLC's time standing still, or falling behind, while its pictures
+    // flow: it has read the whole file (the end of a stream container,
+    // whose reports run ahead by the lead; its last one is the file's last
+    // clock reference), and its pictures are the time's only guide.
+    const bool flowing = m_anchored && m_lastPictureAt >= 0 && now - m_lastPictureAt <= kFlowingMs;
+    const bool standing = flowing && shown <= m_reportMs && now - m_reportClock > kFlowingMs;
+    const bool behind = flowing && m_reportMs >= 0
+                        && double(shown - m_reportMs) < double(now - m_reportClock) * m_rate - kBehindMs;
+    if (standing || behind)
+        return -1;
+    if (shown != m_reportMs) {
+        m_reportMs = shown;
+        m_reportClock = now;
+    }
     m_anchorMs = shown;
     m_anchorClock = now;
     m_anchored = true;
@@ -104,6 +120,7 @@ int VlcTimeSource::pictureTime(qint64 at) const
 int VlcTimeSource::pictureShown(qint64 at)
 {
     m_pictures = true;
+    m_lastPictureAt = qMax(m_lastPictureAt, at);
     if (!m_playing)
         return -1;
     if (m_awaitPicture) {
@@ -167,6 +184,8 @@ int VlcTimeSource::tick(qint64 at)
 
 void VlcTimeSource::started(int fromMs)
 {
+    m_reportMs = -1;
+    m_lastPictureAt = -1;
     m_playing = true;
     m_anchored = false;
     m_locked = false;
@@ -244,6 +263,8 @@ void VlcTimeSource::runningFrom(qint64 at)
 
 int VlcTimeSource::seeked(int ms)
 {
+    m_reportMs = -1;
+    m_lastPictureAt = -1;
     ms = qMax(0, ms);
     m_anchored = false;
     m_locked = false;
@@ -263,6 +284,8 @@ int VlcTimeSource::seeked(int ms)
 
 void VlcTimeSource::stopped()
 {
+    m_reportMs = -1;
+    m_lastPictureAt = -1;
     m_playing = false;
     m_anchored = false;
     m_locked = false;

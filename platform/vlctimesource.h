@@ -116,6 +116,10 @@ public:
     // least every half second while the picture moves, so a longer silence
     // is a stall (buffering) that the estimate must not run through.
     static constexpr int kMaxAheadMs = 1000;
+    // Pictures this close together come in a flow: the clock runs. A report
+    // this far behind the flow is not followed.
+    static constexpr int kFlowingMs = 100;
+    static constexpr int kBehindMs = 80;
     // How close to the seek target a report must be to count as made after
     // the seek, and how long such a wait lasts at most.
     static constexpr int kSeekToleranceMs = 1000;
@@ -165,6 +169,11 @@ private:
     // The run goes on after a pause: its first picture anchors the time.
     bool m_resumedRun = false;
     int m_runFrom = 0;
+    // When the last picture was shown, -1 before the first.
+    qint64 m_lastPictureAt = -1;
+    // libVLC's last report (less the lead) and when it last changed.
+    qint64 m_reportMs = -1;
+    qint64 m_reportClock = 0;
     // Where the estimate stood when libVLC paused, -1 when nowhere.
     qint64 m_pausedAt = -1;
     bool m_seekedWhilePaused = false;

@@ -155,6 +155,46 @@ private slots:
         }
     }
 
+    // At the end of a stream container libVLC has read the whole file and
+    // its time stands still (its reports run ahead by the lead) while the
+    // last second of pictures plays: the time follows the pictures to the
+    // last one, frame by frame, past the second the estimate would run on
+    // from a report alone.
+    void followsThePicturesWhereTheReportsStand_data()
+    {
+        QTest::addColumn<int>("lead");
+        QTest::newRow("MP4") << 0;
+        QTest::newRow("MPEG-TS, 1.2 s lead") << 1200;
+    }
+
+    void followsThePicturesWhereTheReportsStand()
+    {
+        QFETCH(int, lead);
+        qint64 now = 0;
+        VlcTimeSource source([&now] { return now; });
+        source.setLead(lead);
+        source.setPictures(true);
+        source.setLength(30000);
+        source.started(0);
+        QCOMPARE(source.pictureShown(0), 0);
+        QCOMPARE(source.reported(lead), -1);
+        QStringList wrong;
+        for (now = 40; now <= 3000; now += 40) {
+            // libVLC reports every quarter second; after 960 ms its time
+            // stands.
+            int handed = -1;
+            if (now % 240 == 0)
+                handed = source.reported(int(qMin<qint64>(now, 960)) + lead);
+            handed = qMax(handed, source.pictureShown(now));
+            if (handed != now && wrong.size() < 5)
+                wrong << QStringLiteral("picture at %1 ms handed on %2").arg(now).arg(handed);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+        // A report that moves again (libVLC played on) is followed.
+        now = 3100;
+        QCOMPARE(source.reported(5000 + lead), 5000);
+    }
+
     // Whatever the reports, what is handed on while playing only grows.
     void neverBackwardsWhilePlaying()
     {
