@@ -148,7 +148,7 @@ StartPolicy::Command StartPolicy::exactAnswered(bool ok, const Key &key)
                 m_pendingFrom = -1;
                 m_pendingKey = Key();
                 command = startAt(from, key, true);
-                if (command.fresh) {
+                if (command.fresh && command.fromMs == 0) {
                     // Not out of sight: libVLC starts afresh from the top.
                     m_starting = false;
                     m_startFrom = -1;
@@ -213,6 +213,15 @@ StartPolicy::Command StartPolicy::startAt(int fromMs, const Key &key, bool still
     }
     // MPEG-TS too: libVLC is sent to the key frame's place (its seek by
     // place reads from there), which saves the margin a seek by time needs.
+    // The point in the file's first group of pictures of a stream
+    // container: libVLC starts afresh, its pictures waiting for the point
+    // (sent to the start's place, it shows pictures it kept, and its first
+    // sound never comes).
+    if (m_seeking != Seeking::Time && key.keyMs == 0) {
+        command.fresh = true;
+        command.earlierMs = command.fromMs;
+        return command;
+    }
     if ((m_seeking == Seeking::KeyPlace || m_seeking == Seeking::KeyTime) && key.keyAt >= 0) {
         command.byPlace = true;
         command.place = key.keyAt;

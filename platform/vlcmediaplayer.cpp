@@ -961,7 +961,7 @@ void VlcMediaPlayer::startAt(const StartPolicy::Command &command)
     // The play head's picture, ours, stays until libVLC's is placed: libVLC
     // lands where it can, before the point.
     if (command.fresh) {
-        restartFresh();
+        restartFresh(command);
         return;
     }
     const QImage shown = m_frames.current();
@@ -1125,8 +1125,10 @@ void VlcMediaPlayer::dropOutOfSight()
     m_time.paused(-1);
 }
 
-void VlcMediaPlayer::restartFresh()
+void VlcMediaPlayer::restartFresh(const StartPolicy::Command &command)
 {
+    const int from = qMax(0, command.fromMs);
+    const QImage shown = m_frames.current();
     dropExactFrame(true);
     m_endedAt = -1;
     // What the stop reports belongs to the old run, and so does a picture
@@ -1134,15 +1136,27 @@ void VlcMediaPlayer::restartFresh()
     // the new run has one.
     libvlc_media_player_stop(m_core);
     m_frames.hold();
-    m_frames.releaseOnNextPicture();
     m_frames.restarted();
     ++m_mediaSerial;
     m_pausesAsked = 0;
     timeStopped();
     newRun(true);
-    // libVLC shows its first picture at once, before its clock runs.
-    withholdPictures(true);
-    m_time.started(0);
+    m_hidden = command.hidden;
+    m_hiddenFrom = from;
+    m_hiddenStart = command;
+    m_time.started(from);
+    if (from == 0) {
+        // libVLC shows its first picture at once, before its clock runs.
+        m_frames.releaseOnNextPicture();
+        withholdPictures(true);
+    } else {
+        // A point in the file's first group of pictures: its pictures wait
+        // for the point, as from a seek.
+        holdForTheStart(from, from, shown);
+        m_settle.begin(false, command.nextMs);
+        m_restartFrom = from;
+        m_time.seeked(from);
+    }
     libvlc_media_player_play(m_core);
 }
 

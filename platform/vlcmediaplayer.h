@@ -200,8 +200,9 @@ private:
     // paused at the end): libVLC goes to the command's place, its pictures
     // and its sound stay off until the point's picture comes.
     void startAt(const StartPolicy::Command &command);
-    // libVLC starts its input anew, from the start of the file.
-    void restartFresh();
+    // libVLC starts its input anew, from the start of the file; its
+    // pictures wait for the command's point when it lies after the start.
+    void restartFresh(const StartPolicy::Command &command);
     // The pictures of a start are kept off the screen from here until the
     // point's comes (see startAt).
     void holdForTheStart(int fromMs, int earlierMs, const QImage &shown);

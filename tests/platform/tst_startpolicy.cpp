@@ -18,9 +18,13 @@ QString describe(const StartPolicy::Command &command)
     case Do::Reveal:
         return command.resume ? QStringLiteral("reveal:resume") : QStringLiteral("reveal");
     case Do::Start:
+        if (command.hidden && command.fresh)
+            return QStringLiteral("ready-fresh@%1:e%2").arg(command.fromMs).arg(command.earlierMs);
         if (command.hidden)
             return QStringLiteral("ready@%1:p%2:e%3").arg(command.fromMs).arg(command.place).arg(command.earlierMs)
                 .replace(QStringLiteral(":p-1"), QStringLiteral(":t%1").arg(command.libVlcTimeMs));
+        if (command.fresh && command.fromMs > 0)
+            return QStringLiteral("fresh@%1:e%2").arg(command.fromMs).arg(command.earlierMs);
         if (command.fresh)
             return QStringLiteral("fresh@%1").arg(command.fromMs);
         if (command.byPlace)
@@ -206,6 +210,12 @@ private slots:
         QTest::newRow("a seek made at the end: from there, with its key")
             << "media:keyplace:0 still:2000=- exact:2040:1500:0.2=ready@2040:p0.2:e540 play=reveal";
         // Made ready out of sight while the user looks.
+        QTest::newRow("MPEG-PS, a point in the first group of pictures: afresh, made ready")
+            << "media:keyplace:300 still:200=- exact:200:0:0=ready-fresh@200:e200 play=reveal";
+        QTest::newRow("MPEG-TS, while playing to the first group of pictures: afresh")
+            << "media:keytime:700 seek:40=exact@40 exact:40:0:0=fresh@40:e40";
+        QTest::newRow("MP4, the first group of pictures: libVLC's own seek lands there")
+            << "media:time:0 seek:200=exact@200 exact:200:0:0=start@200:t50:e150";
         QTest::newRow("libVLC is asked to stand two frames before the point's frame, once, then plays on")
             << "media:keytime:700 still:4600=- exact:4600:4000:0.4=ready@4600:p0.4:e600 near:4440:40=0 near:4520:40=1 "
                "near:4560:40=0 standing=- sound=0 play=reveal:resume sound=0 released=- sound=1";
