@@ -60,8 +60,11 @@ bool PointLook::atThePoint() const
 void PointLook::approaching(const PictureThumb &picture, int64_t dateUs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_way.empty())
+    if (m_way.empty()) {
+        if (m_seen.fromMs >= 0)
+            ++m_seen.after;
         return;
+    }
     std::vector<double> distances;
     distances.reserve(m_way.size());
     for (const Frame &frame : m_way)
@@ -102,4 +105,24 @@ int PointLook::clearlyOne(const std::vector<double> &distances)
             return -1;
     }
     return best;
+}
+
+void PointLook::place(int fromMs, int64_t dateUs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_seen.fromMs < 0)
+        m_seen = {fromMs, dateUs, 0};
+}
+
+bool PointLook::tellsTheWayApart() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_way.size() < 2)
+        return false;
+    for (size_t i = 1; i < m_way.size(); ++i) {
+        const double apart = m_way[i].thumb.distance(m_way[i - 1].thumb);
+        if (apart < 0 || apart <= ThumbMatch::kSameFrame)
+            return false;
+    }
+    return true;
 }

@@ -59,6 +59,13 @@ public:
         int after = 0;
     };
     Seen seen() const;
+    // The picture shown at `dateUs` is known by other means to be the frame
+    // starting at `fromMs` (the key frame libVLC went to): it counts as told
+    // apart unless one was already.
+    void place(int fromMs, int64_t dateUs);
+    // Whether the frames before the point differ from their neighbours
+    // enough to tell libVLC's pictures by (not grain, not a still).
+    bool tellsTheWayApart() const;
     // Whether the point's frame (and those before it) are known to tell
     // pictures by.
     bool knowsTheWay() const;

@@ -750,22 +750,38 @@ void SoundOutput::drain(void *opaque)
     auto *self = static_cast<SoundOutput *>(opaque);
     Locked lock(self->m_loop);
     const int64_t began = libvlc_clock();
+    self->m_draining = true;
     for (;;) {
+        // Paused meanwhile: what is left plays after libVLC's Play, while
+        // its pictures go on to the end.
+        if (self->m_paused)
+            break;
         self->writeSome();
         if (!self->m_streamReady)
-            return;
+            break;
         const int64_t now = libvlc_clock();
         const bool running = self->m_schedule.running();
         if (self->m_schedule.empty() && (!running || now >= self->m_schedule.nextDate()))
-            return;
+            break;
         // Sound kept for a start waits for it, until its own dates.
         const int64_t end = std::max(self->m_schedule.keptUntil(now), running ? self->m_schedule.nextDate() : now);
         if (now >= end + kDrainAfterUs || now - began >= kDrainMostUs)
-            return;
+            break;
         pa_threaded_mainloop_unlock(self->m_loop);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         pa_threaded_mainloop_lock(self->m_loop);
     }
+    self->m_draining = false;
+}
+
+void SoundOutput::playerPaused()
+{
+    Locked lock(m_loop);
+    if (!m_draining || m_paused)
+        return;
+    m_paused = true;
+    m_pausedAt = libvlc_clock();
+    cork(true);
 }
 
 void SoundOutput::volumeChanged(void *opaque, float volume, bool mute)

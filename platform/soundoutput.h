@@ -172,6 +172,11 @@ public:
     // pictures).
     void openNow();
 
+    // The player was paused. libVLC tells its output of a pause only once
+    // its end's drain is over: meanwhile the sound stops here, and the rest
+    // waits for libVLC's Play.
+    void playerPaused();
+
     // The player's volume (1 is as recorded). From then on the volume libVLC
     // tells is not taken: each new output of its own (after every stop)
     // starts at 1 and says so. Its mute is.
@@ -237,6 +242,8 @@ private:
     // taken for stalled.
     int64_t m_lastAnswer = 0;
     bool m_stalled = false;
+    // libVLC waits in the end's drain.
+    bool m_draining = false;
     // The format libVLC set up; 0 when none.
     unsigned m_rate = 0;
     unsigned m_channels = 0;

@@ -39,6 +39,9 @@ constexpr int kSoundWaitMs = 150;
 // An end reported while a start is under way is the old place's; libVLC
 // standing at the end this long after is the start's own.
 constexpr int kOldEndMs = 1500;
+// Pictures that come this soon after libVLC was sent elsewhere are ones it
+// still had.
+constexpr int kStalePictureMs = 150;
 // After a pause libVLC shows what pictures it had ready this long at most.
 constexpr int kLateAfterPauseMs = 300;
 // Later than the end of any file: its exact frame is the file's last.
@@ -363,6 +366,16 @@ void VlcMediaPlayer::pictureWithheld()
     m_lastPictureDue = due;
     m_time.pictureWithheld(due);
     m_search.pictureCame();
+    // The run's first picture is known by its place (the pictures that
+    // come at once after libVLC's seek are ones it still had):
+    // where the pictures cannot be told apart by their look (a still
+    // picture, grain), they are told by their place after it.
+    if (m_keyPlacing && m_clock.elapsed() - m_runSentAt >= kStalePictureMs) {
+        m_keyPlacing = false;
+        m_placedByKey = !m_pointLook.tellsTheWayApart();
+        if (m_placedByKey)
+            m_pointLook.place(m_runKeyMs, m_pictureDateUs.load());
+    }
     if (m_hidden) {
         approachedOutOfSight(due);
         return;
@@ -374,6 +387,15 @@ void VlcMediaPlayer::pictureWithheld()
     // seek landed on the time and its burst settled.
     if (settle(m_settle.pictureKept(m_pointLook.takePassed())))
         return;
+    // Told past the point by its place (the look tells nothing).
+    const int told = m_placedByKey ? toldFrom() : -1;
+    const int pointFrom = m_exactKey.timeMs == m_policy.startingFromMs() && m_exactKey.fromMs >= 0
+                              ? m_exactKey.fromMs
+                              : m_policy.startingFromMs();
+    if (told >= 0 && pointFrom >= 0 && told >= pointFrom + m_frameMs / 2) {
+        stopWithholding(true);
+        return;
+    }
     // While our picture at the point is looked for, libVLC's time (not
     // settled after its seek) does not place the pictures: the look does,
     // or the hold's time runs out; unless it places them well past the
@@ -466,6 +488,14 @@ void VlcMediaPlayer::pictureShown()
             if (m_withholding && m_hold.shown())
                 m_frames.hold();
             emitTime(m_time.pictureShown(due));
+            // Afresh from the start of the file: the picture after the first
+            // is the file's second frame.
+            if (m_placeSecondAt > 0) {
+                if (std::exchange(m_firstSeen, true)) {
+                    emitTime(m_time.locked(m_placeSecondAt, due));
+                    m_placeSecondAt = -1;
+                }
+            }
             askForMatch();
         }
     }
@@ -556,6 +586,7 @@ void VlcMediaPlayer::dropMatch()
 
 void VlcMediaPlayer::newRun(bool fresh)
 {
+    m_placeSecondAt = -1;
     m_search.newRun(fresh);
     m_matchRequest = 0;
     m_lastPictureDue = -1;
@@ -993,6 +1024,9 @@ void VlcMediaPlayer::startAt(const StartPolicy::Command &command)
         libvlc_media_player_set_position(m_core, float(start.place));
     else
         libvlc_media_player_set_time(m_core, libvlc_time_t(start.libVlcTimeMs));
+    // Sent to a key frame's place, libVLC decodes the key frame but shows
+    // first the picture after it.
+    sentToKey(start.byPlace && m_exactKey.timeMs == from ? m_exactKey.keyMs + m_frameMs : -1);
     holdForTheStart(from, start.earlierMs, shown);
     m_settle.begin(m_hold.active() && !start.byPlace && start.earlierMs == 0 && !m_mediaClock.streamClock,
                    start.nextMs);
@@ -1032,6 +1066,22 @@ void VlcMediaPlayer::pauseOutOfSight()
     libvlc_media_player_set_pause(m_core, 1);
 }
 
+void VlcMediaPlayer::sentToKey(int keyMs)
+{
+    m_keyPlacing = keyMs >= 0;
+    m_placedByKey = false;
+    m_runKeyMs = keyMs;
+    m_runSentAt = m_clock.elapsed();
+}
+
+int VlcMediaPlayer::toldFrom() const
+{
+    const PointLook::Seen seen = m_pointLook.seen();
+    if (seen.fromMs < 0)
+        return -1;
+    return seen.fromMs + int(qMax<qint64>(0, m_pictureDateUs.load() - seen.dateUs) / 1000);
+}
+
 void VlcMediaPlayer::approachedOutOfSight(qint64 due)
 {
     if (m_policy.readiness() != StartPolicy::Ready::Running)
@@ -1040,10 +1090,9 @@ void VlcMediaPlayer::approachedOutOfSight(qint64 due)
     // The picture just told apart, or one told apart before it and the time
     // gone by since. libVLC's time is no guide: just after its seek it may
     // still show a picture or two of the old place.
-    const PointLook::Seen seen = m_pointLook.seen();
-    if (seen.fromMs < 0)
+    const int from = toldFrom();
+    if (from < 0)
         return;
-    const int from = seen.fromMs + int(qMax<qint64>(0, m_pictureDateUs.load() - seen.dateUs) / 1000);
     if (m_policy.approached(from, m_frameMs))
         pauseOutOfSight();
 }
@@ -1148,11 +1197,23 @@ void VlcMediaPlayer::restartFresh(const StartPolicy::Command &command)
     if (from == 0) {
         // libVLC shows its first picture at once, before its clock runs.
         m_frames.releaseOnNextPicture();
-        withholdPictures(true);
+        if (withholds()) {
+            // From the start of the file its pictures are the file's frames
+            // in order, none kept from elsewhere: they show as they come,
+            // the one after the first placing the time.
+            stopHolding();
+            m_withholding = false;
+            m_placeSecondAt = m_exactKey.timeMs == 0 && m_exactKey.nextMs > 0 ? m_exactKey.nextMs
+                                                                               : qRound(m_frameMs);
+            m_firstSeen = false;
+        } else {
+            withholdPictures(true);
+        }
     } else {
         // A point in the file's first group of pictures: its pictures wait
         // for the point, as from a seek.
         holdForTheStart(from, from, shown);
+        sentToKey(0);
         m_settle.begin(false, command.nextMs);
         m_restartFrom = from;
         m_time.seeked(from);
@@ -1171,6 +1232,7 @@ void VlcMediaPlayer::setVideoWidget(VlcWidgetVideo *widget)
 
 void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
+    m_placeSecondAt = -1;
     m_endCheck->stop();
     m_afterPause = false;
     m_hidden = false;
@@ -1295,6 +1357,8 @@ void VlcMediaPlayer::pause()
     if (libvlc_media_player_can_pause(m_core)) {
         ++m_pausesAsked;
         libvlc_media_player_set_pause(m_core, 1);
+        if (m_sound)
+            m_sound->playerPaused();
     }
 }
 
@@ -1348,6 +1412,7 @@ void VlcMediaPlayer::resume()
 
 void VlcMediaPlayer::stop()
 {
+    m_placeSecondAt = -1;
     m_endCheck->stop();
     m_afterPause = false;
     m_hidden = false;

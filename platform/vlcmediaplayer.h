@@ -216,6 +216,12 @@ private:
     // On its way out of sight: pauses libVLC before the point once a picture
     // kept off the screen is near it.
     void approachedOutOfSight(qint64 due);
+    // libVLC is sent where its first picture of the run is the frame
+    // starting at `keyMs` (-1: where that is not known).
+    void sentToKey(int keyMs);
+    // Where the picture libVLC shows now starts, told by its look or its
+    // place after the key frame; -1 when not known.
+    int toldFrom() const;
     // How many frames past the point's libVLC's last picture out of sight
     // lies, as far as the looks tell (0 when they cannot).
     int framesPastThePoint() const;
@@ -339,6 +345,18 @@ private:
     // its point.
     PointLook m_pointLook;
     std::atomic<bool> m_withheldPosted{false};
+    // Afresh from the start of an MPEG-PS file: the picture after the first
+    // places the time at this frame's start (-1 when not so); whether the
+    // first came.
+    int m_placeSecondAt = -1;
+    // The run's first picture, once it comes, is the key frame at
+    // m_runKeyMs, libVLC being sent there at m_runSentAt.
+    bool m_keyPlacing = false;
+    // The pictures looking alike, the run's were told by their place.
+    bool m_placedByKey = false;
+    int m_runKeyMs = -1;
+    qint64 m_runSentAt = -1;
+    bool m_firstSeen = false;
     // Playing on after a pause: libVLC's first picture is awaited.
     std::atomic<bool> m_resumeAwaits{false};
 };

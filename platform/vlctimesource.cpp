@@ -70,8 +70,14 @@ int VlcTimeSource::reported(int ms, qint64 at)
     const bool standing = flowing && shown <= m_reportMs && now - m_reportClock > kFlowingMs;
     const bool behind = flowing && m_reportMs >= 0
                         && double(shown - m_reportMs) < double(now - m_reportClock) * m_rate - kBehindMs;
-    if (standing || behind)
+    // The same standing time said again after a pause, behind the
+    // pictures shown: it places nothing either.
+    const bool saidAgain = shown == m_standingMs && shown < m_last;
+    if (standing || behind || saidAgain) {
+        if (standing || behind)
+            m_standingMs = shown;
         return -1;
+    }
     if (shown != m_reportMs) {
         m_reportMs = shown;
         m_reportClock = now;
@@ -106,8 +112,10 @@ void VlcTimeSource::pictureWithheld(qint64 at)
 {
     // Pictures come, only not on screen yet: the run waits for the one
     // that places them.
-    if (m_playing && m_awaitPicture)
+    if (m_playing && m_awaitPicture) {
         m_awaitSince = qMax(m_awaitSince, at);
+        m_withheldRun = true;
+    }
 }
 
 int VlcTimeSource::pictureTime(qint64 at) const
@@ -137,8 +145,21 @@ int VlcTimeSource::pictureShown(qint64 at)
             m_lockClock = at;
             return handOnForward(m_runFrom);
         }
-        if (m_locked || m_anchored)
+        if (m_locked || m_anchored) {
+            // Behind the run's start (libVLC's clock standing at the end of
+            // a stream container, its reports late), the time runs on from
+            // the first picture.
+            if (estimate(at) < m_runFrom && (m_firstPictureOnTime || m_withheldRun)) {
+                if (m_locked) {
+                    m_lockMs = m_runFrom;
+                    m_lockClock = at;
+                } else {
+                    m_anchorMs = m_runFrom;
+                    m_anchorClock = at;
+                }
+            }
             return handOn(qMax<qint64>(estimate(at), m_runFrom));
+        }
         if (m_firstPictureOnTime) {
             m_anchorMs = m_runFrom;
             m_anchorClock = at;
@@ -185,6 +206,7 @@ int VlcTimeSource::tick(qint64 at)
 void VlcTimeSource::started(int fromMs)
 {
     m_reportMs = -1;
+    m_standingMs = -1;
     m_lastPictureAt = -1;
     m_playing = true;
     m_anchored = false;
@@ -192,6 +214,7 @@ void VlcTimeSource::started(int fromMs)
     m_pausedAt = -1;
     m_awaitPicture = true;
     m_awaitSince = m_clock();
+    m_withheldRun = false;
     m_runFrom = qMax(0, fromMs);
     m_seekedWhilePaused = false;
     m_resumedRun = false;
@@ -216,6 +239,7 @@ void VlcTimeSource::resumed(int nextMs)
     }
     m_playing = true;
     m_awaitPicture = true;
+    m_withheldRun = false;
     m_awaitSince = m_clock();
     // libVLC's clock goes on from about where it paused, from now: its
     // reports, and a picture found again, tell where exactly (in stream
@@ -264,6 +288,7 @@ void VlcTimeSource::runningFrom(qint64 at)
 int VlcTimeSource::seeked(int ms)
 {
     m_reportMs = -1;
+    m_standingMs = -1;
     m_lastPictureAt = -1;
     ms = qMax(0, ms);
     m_anchored = false;
@@ -274,6 +299,7 @@ int VlcTimeSource::seeked(int ms)
     m_seekClock = m_clock();
     if (m_playing) {
         m_awaitPicture = true;
+        m_withheldRun = false;
         m_awaitSince = m_seekClock;
         m_runFrom = ms;
     } else {
@@ -285,6 +311,7 @@ int VlcTimeSource::seeked(int ms)
 void VlcTimeSource::stopped()
 {
     m_reportMs = -1;
+    m_standingMs = -1;
     m_lastPictureAt = -1;
     m_playing = false;
     m_anchored = false;

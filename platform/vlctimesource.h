@@ -174,6 +174,12 @@ private:
     // libVLC's last report (less the lead) and when it last changed.
     qint64 m_reportMs = -1;
     qint64 m_reportClock = 0;
+    // The last report taken for libVLC's time standing while its pictures
+    // flowed.
+    qint64 m_standingMs = -1;
+    // The run's pictures were kept off the screen until one at its start:
+    // that one is shown when due.
+    bool m_withheldRun = false;
     // Where the estimate stood when libVLC paused, -1 when nowhere.
     qint64 m_pausedAt = -1;
     bool m_seekedWhilePaused = false;

@@ -132,6 +132,35 @@ private slots:
         QCOMPARE(look.seen().fromMs, -1);
     }
 
+    // Frames that look alike (grain, a still) tell nothing: the pictures
+    // are then placed from where libVLC was sent, a place a look that tells
+    // overrides.
+    void placedWhereTheWayLooksAlike()
+    {
+        PointLook look;
+        look.begin(thumbOf(60), {{880, thumbOf(0)}, {920, thumbOf(20)}, {960, thumbOf(40)}}, 1000);
+        QVERIFY(look.tellsTheWayApart());
+        look.begin(thumbOf(20), {{880, thumbOf(0)}, {920, thumbOf(20)}, {960, thumbOf(20)}}, 1000);
+        QVERIFY(!look.tellsTheWayApart());
+        look.begin(thumbOf(20), {}, 1000);
+        QVERIFY(!look.tellsTheWayApart());
+
+        look.begin(thumbOf(60), {{880, thumbOf(0)}, {920, thumbOf(20)}, {960, thumbOf(40)}}, 1000);
+        look.place(600, 100);
+        QCOMPARE(look.seen().fromMs, 600);
+        look.place(640, 140);
+        QCOMPARE(look.seen().fromMs, 600);
+        look.approaching(thumbOf(40), 300);
+        QCOMPARE(look.seen().fromMs, 960);
+        QCOMPARE(look.seen().dateUs, 300);
+        // Without a way to look along, each picture counts on from the place.
+        look.begin(thumbOf(20));
+        look.place(600, 100);
+        look.approaching(thumbOf(20), 140);
+        QCOMPARE(look.seen().fromMs, 600);
+        QCOMPARE(look.seen().after, 1);
+    }
+
     // Real pictures: the point's frame, then the frame after it.
     void pictures()
     {

@@ -732,6 +732,78 @@ private slots:
         QVERIFY2(returned - drained < 1500000, qPrintable(QStringLiteral("the drain took %1 ms").arg((returned - drained) / 1000)));
     }
 
+    // A pause while libVLC drains the end: libVLC tells its output of the
+    // pause only once the drain is over, so the player's own word stops the
+    // sound at once; what is left plays after Play, from where it stopped.
+    void pauseWhileDraining()
+    {
+        SoundServer server;
+        if (!server.isRunning())
+            QSKIP(qPrintable(QStringLiteral("no sound server: %1").arg(server.error())));
+        SoundCapture capture;
+        QVERIFY2(capture.start(), qPrintable(capture.error()));
+        std::unique_ptr<SoundOutput> output = SoundOutput::connect();
+        QVERIFY(output);
+        SoundOutputProbe probe(output.get());
+        QCOMPARE(probe.setup(kRate, 1), 0);
+        QTest::qWait(200); // the stream is made
+
+        // The last second of the media, due from 0.2 s on, all handed over.
+        const int64_t base = libvlc_clock() + 200000;
+        Feeder feeder(probe, base, 0);
+        std::vector<qint16> samples(kRate);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = Counter::value(int64_t(i));
+        for (std::size_t i = 0; i < samples.size(); i += 960)
+            probe.play(samples.data() + i, 960, feeder.dateOf(int64_t(i)));
+        std::atomic<int64_t> pausedAt{0};
+        std::thread gui([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(base + 400000 - libvlc_clock()));
+            pausedAt = libvlc_clock();
+            output->playerPaused();
+        });
+        probe.drain();
+        const int64_t returned = libvlc_clock();
+        gui.join();
+        // libVLC's own pause, after the drain, and its Play 0.4 s later.
+        probe.pause(pausedAt);
+        QTest::qWait(400);
+        const int64_t resumedAt = libvlc_clock();
+        probe.resume(resumedAt);
+        QTest::qWait(900);
+        probe.cleanup();
+        QTest::qWait(100);
+
+        QVERIFY2(returned - pausedAt < 60000,
+                 qPrintable(QStringLiteral("the drain returned %1 ms after the pause").arg((returned - pausedAt) / 1000)));
+        const std::vector<HeardSample> heard = heardCounter(capture, feeder, base - 100000, resumedAt + 900000);
+        const QString text = heardPieces(heard, feeder, base);
+        int64_t lastBefore = -1;
+        int64_t firstAfter = -1;
+        int heardInThePause = 0;
+        for (const HeardSample &h : heard) {
+            if (h.n < 0)
+                continue;
+            if (h.at < pausedAt + 50000)
+                lastBefore = h.n;
+            else if (h.at < resumedAt - 30000)
+                ++heardInThePause;
+            else if (h.at < resumedAt)
+                continue;
+            else if (firstAfter < 0)
+                firstAfter = h.n;
+        }
+        QVERIFY2(heardInThePause == 0, qPrintable(QStringLiteral("%1 samples heard while paused -- %2").arg(heardInThePause).arg(text)));
+        QVERIFY2(lastBefore > 0 && firstAfter > 0 && std::abs(firstAfter - lastBefore) < int64_t(kRate) / 20,
+                 qPrintable(QStringLiteral("sample %1 last before the pause, %2 first after -- %3")
+                                .arg(lastBefore).arg(firstAfter).arg(text)));
+        const auto after = std::count_if(heard.begin(), heard.end(),
+                                         [&](const HeardSample &h) { return h.n >= 0 && h.at >= resumedAt; });
+        QVERIFY2(after >= int64_t(samples.size()) - firstAfter - 48,
+                 qPrintable(QStringLiteral("%1 of the last %2 samples heard after the pause -- %3")
+                                .arg(after).arg(int64_t(samples.size()) - firstAfter).arg(text)));
+    }
+
     // The server stalls 6 s and answers again: no call from libVLC's side
     // waits for it meanwhile; once it answers nothing stale is heard and
     // the sound is in step within 0.5 s.

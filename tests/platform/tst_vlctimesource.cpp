@@ -60,6 +60,12 @@ private slots:
         QTest::newRow("MPEG-TS: reports before the first picture hand on nothing")
             << "0:pictures=- 0:late=- 0:lead:780=- 0:start:0=- 10:report:300=- 200:tick=- "
                "300:report:600=- 400:picture=0 780:picture=300 900:picture=420 910:tick=430";
+        // Near the end libVLC's clock stands before the start (its last
+        // clock reference): the pictures kept off until the point, the time
+        // runs from the point's picture.
+        QTest::newRow("MPEG-TS near the end: the time runs from the point's picture")
+            << "0:pictures=- 0:late=- 0:lead:1200=- 0:start:4900=- 100:withheld=- 2640:report:5920=- "
+               "2720:withheld=- 2720:picture=4900 2760:picture=4940 2800:picture=4980 2840:tick=5020";
         QTest::newRow("MPEG-TS: a start's first picture comes before libVLC's clock")
             << "0:pictures=- 0:late=- 0:lead:780=- 0:start:0=- 30:picture=0 100:tick=- 200:picture=- "
                "300:report:0=- 820:picture=- 900:report:820=40 910:picture=50";
@@ -122,6 +128,8 @@ private slots:
                 source.setFirstPictureOnTime(false);
             else if (name == QLatin1String("picture"))
                 got = source.pictureShown(now);
+            else if (name == QLatin1String("withheld"))
+                source.pictureWithheld(now);
             else if (name == QLatin1String("lock"))
                 got = source.locked(int(argument), at);
             else if (name == QLatin1String("unlock"))
@@ -190,8 +198,19 @@ private slots:
                 wrong << QStringLiteral("picture at %1 ms handed on %2").arg(now).arg(handed);
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+        // Paused there and played on: libVLC says its standing time again,
+        // which places nothing; the pictures go on from the paused one.
+        source.paused(-1);
+        QCOMPARE(source.paused(3000, now), -1);
+        now = 3800;
+        source.resumed(3040);
+        QCOMPARE(source.reported(960 + lead), -1);
+        for (int i = 0; i < 10; ++i, now += 40) {
+            const int handed = qMax(source.pictureShown(now), i % 3 == 0 ? source.reported(960 + lead) : -1);
+            QCOMPARE(handed, 3040 + 40 * i);
+        }
         // A report that moves again (libVLC played on) is followed.
-        now = 3100;
+        now = 4300;
         QCOMPARE(source.reported(5000 + lead), 5000);
     }
 

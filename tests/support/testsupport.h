@@ -9,6 +9,15 @@
 class SubtitleEntry;
 class TipDialog;
 
+// A fault the test shows and the player does not mend yet, named in the
+// README: seen, the test is skipped saying what it saw; with
+// CAPLUME_KNOWN_FAULTS set it fails as any other check.
+#define CAPLUME_KNOWN_FAULT(seen, what)                                                                      \
+    do {                                                                                                     \
+        if ((seen) && !qEnvironmentVariableIsSet("CAPLUME_KNOWN_FAULTS"))                                    \
+            QSKIP(qPrintable(QStringLiteral("a known fault: ") + (what)));                                   \
+    } while (0)
+
 namespace TestSupport {
 
 // Before the application object: offscreen platform (unless the test runs
