@@ -372,7 +372,8 @@ void VlcMediaPlayer::pictureWithheld()
     // picture, grain), they are told by their place after it.
     if (m_keyPlacing && m_clock.elapsed() - m_runSentAt >= kStalePictureMs) {
         m_keyPlacing = false;
-        m_placedByKey = !m_pointLook.tellsTheWayApart();
+        // Where libVLC's time places nothing (its reports wander).
+        m_placedByKey = withholds() && !m_pointLook.tellsTheWayApart();
         if (m_placedByKey)
             m_pointLook.place(m_runKeyMs, m_pictureDateUs.load());
     }
@@ -1079,6 +1080,8 @@ int VlcMediaPlayer::toldFrom() const
     const PointLook::Seen seen = m_pointLook.seen();
     if (seen.fromMs < 0)
         return -1;
+    // libVLC shows each picture when due or drops it: the time since one
+    // told apart says where the one shown now lies.
     return seen.fromMs + int(qMax<qint64>(0, m_pictureDateUs.load() - seen.dateUs) / 1000);
 }
 
