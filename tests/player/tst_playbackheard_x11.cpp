@@ -39,10 +39,11 @@ constexpr int kFirstQuarterMs = 150;
 // The capture's windows lie 5 ms apart.
 constexpr int kHopMs = 5;
 // Sound from just before the point: a clip's sound lies a little off its
-// pictures (this VOB's some 30 ms behind them), so the sound heard with the
-// point's picture may begin that much before the point; less than a frame,
-// and well inside what is heard as in step (the fault is 0.2 s and more).
-constexpr int kBeforeGrainMs = 40;
+// pictures by their time stamps (this VOB's 30-50 ms behind them, as
+// libVLC plays it), so the sound heard with the point's picture may begin
+// that much before the point; about a frame, and well inside what is heard
+// as in step (the fault is 0.2 s and more).
+constexpr int kBeforeGrainMs = 50;
 
 } // namespace
 
