@@ -1400,6 +1400,8 @@ void VlcMediaPlayer::resume()
     dropExactFrame(fresh && withholds());
     if (!m_core)
         return;
+    // libVLC plays on from where it stood: no key frame places its pictures.
+    sentToKey(-1);
     newRun(fresh);
     if (fresh) {
         withholdPictures(true);

@@ -320,6 +320,7 @@ private slots:
         h.player->slot_play();
         QVERIFY(reaches(watch, 0, clip.frameAt(600)));
         QStringList faults;
+        int unheardOrSkipped = 0;
         const int rounds = 5;
         for (int round = 0; round < rounds; ++round) {
             QTest::qWait(400 + 37 * round);
@@ -339,6 +340,8 @@ private slots:
             // The paused point lies inside the paused frame: the next is
             // due within a frame of the sound going on.
             const double stood = (h.us(next) - sound) / 1000.0;
+            if (sound < 0 || next.frame != still + 1)
+                ++unheardOrSkipped;
             if (sound < 0 || next.frame != still + 1 || stood > clip.frameMs + 40)
                 faults << QStringLiteral("paused on frame %1: frame %2 painted %3 ms after the sound went on "
                                          "-- heard: %4 -- painted: %5")
@@ -348,7 +351,7 @@ private slots:
         h.player->slot_stop();
         // The sound goes on at once, the first picture a little after it
         // (MP4: 10-20 ms over a frame; MPEG-PS: 150-200 ms).
-        CAPLUME_KNOWN_FAULT(faults.size() > 1, faults.join(QStringLiteral("\n")));
+        CAPLUME_KNOWN_FAULT(faults.size() > 1 && unheardOrSkipped <= 1, faults.join(QStringLiteral("\n")));
         // A machine busy with other work may paint one picture late.
         QVERIFY2(faults.size() <= 1, qPrintable(QStringLiteral("%1 of %2 rounds:\n").arg(faults.size()).arg(rounds)
                                                 + faults.join(QStringLiteral("\n"))));

@@ -106,6 +106,7 @@ private slots:
         player->slot_play();
         QVERIFY(QTest::qWaitFor([&] { return watch.lastFrame() >= clip.frameAt(600); }, 5000));
         QStringList backs;
+        int stepsBack = 0;
         QStringList skips;
         const int rounds = 6;
         for (int round = 0; round < rounds; ++round) {
@@ -139,6 +140,8 @@ private slots:
             const int still = watch.lastFrame();
             if (still < before || still > before + 3)
                 backs << QStringLiteral("frame %1 on screen when paused, frame %2 after").arg(before).arg(still);
+            if (still < before)
+                ++stepsBack;
             const size_t run = watch.samples.size();
             const qint64 asked = watch.clock.elapsed();
             player->slot_play();
@@ -150,7 +153,7 @@ private slots:
         // libVLC stops in MPEG-PS up to five frames past the picture on
         // screen, and in MP4 drops now and then the frame after the paused
         // one as late when it plays on.
-        CAPLUME_KNOWN_FAULT(!backs.isEmpty() || skips.size() > 1,
+        CAPLUME_KNOWN_FAULT(stepsBack == 0 && (!backs.isEmpty() || skips.size() > 1),
                             backs.join(QStringLiteral("; ")) + QStringLiteral("; skipped: ") + skips.join(QStringLiteral("; ")));
         QVERIFY2(backs.isEmpty(), qPrintable(QStringLiteral("%1 of %2 pauses showed another picture: %3")
                                                  .arg(backs.size()).arg(rounds).arg(backs.join(QStringLiteral("; ")))));
