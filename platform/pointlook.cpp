@@ -117,11 +117,16 @@ void PointLook::place(int fromMs, int64_t dateUs)
 bool PointLook::tellsTheWayApart() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_way.size() < 2)
+    return apart(m_way);
+}
+
+bool PointLook::apart(const std::vector<Frame> &way)
+{
+    if (way.size() < 2)
         return false;
-    for (size_t i = 1; i < m_way.size(); ++i) {
-        const double apart = m_way[i].thumb.distance(m_way[i - 1].thumb);
-        if (apart < 0 || apart <= ThumbMatch::kSameFrame)
+    for (size_t i = 1; i < way.size(); ++i) {
+        const double distance = way[i].thumb.distance(way[i - 1].thumb);
+        if (distance < 0 || distance <= ThumbMatch::kSameFrame)
             return false;
     }
     return true;

@@ -66,6 +66,9 @@ public:
     // Whether the frames before the point differ from their neighbours
     // enough to tell libVLC's pictures by (not grain, not a still).
     bool tellsTheWayApart() const;
+    // Whether each frame of `way`, in order, differs enough from the one
+    // before it to tell pictures by.
+    static bool apart(const std::vector<Frame> &way);
     // Whether the point's frame (and those before it) are known to tell
     // pictures by.
     bool knowsTheWay() const;

@@ -33,6 +33,15 @@ StartPolicy::Command StartPolicy::playAsked()
         m_ready = Ready::No;
         return command;
     }
+    // Play right after a click: our exact frame, on its way, tells the key
+    // frame libVLC goes to (without it libVLC lands anywhere in a stream
+    // container, and nothing tells its pictures on the way to the point).
+    if (m_pendingFrom >= 0 && m_pendingAwaitsExact && m_exactPending && m_decodable && m_pictures) {
+        Command command;
+        command.what = Command::Do::AwaitExact;
+        command.fromMs = m_pendingFrom;
+        return command;
+    }
     if (m_pendingFrom >= 0) {
         const int from = m_pendingFrom;
         const Key key = m_pendingKey;
@@ -298,9 +307,10 @@ bool StartPolicy::pictureShown()
     return true;
 }
 
-void StartPolicy::startBegan(qint64 now)
+void StartPolicy::startBegan(qint64 now, int earlierMs)
 {
     m_startedAt = now;
+    m_startEarlierMs = qMax(0, earlierMs);
     m_pictureAt = -1;
 }
 
@@ -309,7 +319,7 @@ bool StartPolicy::tick(qint64 now)
     if (m_soundOn || m_startedAt < 0)
         return false;
     const bool noPicture = m_pictureAt < m_startedAt && now - m_startedAt > kSoundWaitMs;
-    if (!noPicture && now - m_startedAt <= kSoundLongestMs)
+    if (!noPicture && now - m_startedAt <= kSoundLongestMs + m_startEarlierMs)
         return false;
     m_soundOn = true;
     m_starting = false;

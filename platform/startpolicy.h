@@ -85,7 +85,8 @@ public:
             AskExact,  // ask our exact frame at `fromMs` first; the start follows it
             Start,     // start at `fromMs`: libVLC goes to `where`, the pictures wait for the point
             LibVlcSeek, // libVLC seeks itself to `fromMs` (a file we do not decode)
-            Reveal     // the start made ready goes on in sight (`resume`: libVLC stands paused)
+            Reveal,    // the start made ready goes on in sight (`resume`: libVLC stands paused)
+            AwaitExact // Play waits for our exact frame at `fromMs`, on its way: it tells where libVLC goes
         };
         Do what = Do::Nothing;
         int fromMs = -1;
@@ -172,10 +173,12 @@ public:
     // Time goes by: true when the sound comes back on now, the start
     // having waited too long for its picture (a media without pictures, or
     // libVLC showing none): kSoundWaitMs without a picture since the start
-    // began, or kSoundLongestMs in all.
+    // began, or kSoundLongestMs in all on top of the time libVLC takes to
+    // play out to the point (the sound of the way there is never heard).
     bool tick(qint64 now);
-    // A start began at `now` (for tick); the sound goes off.
-    void startBegan(qint64 now);
+    // A start began at `now` (for tick), libVLC sent `earlierMs` before the
+    // point; the sound goes off.
+    void startBegan(qint64 now, int earlierMs = 0);
 
     // Whether a start is pending for playing on, and where.
     bool startsOnResume() const { return m_pendingFrom >= 0; }
@@ -225,6 +228,7 @@ private:
     bool m_pictures = false;
     Ready m_ready = Ready::No;
     qint64 m_startedAt = -1;
+    int m_startEarlierMs = 0;
     qint64 m_pictureAt = -1;
 };
 

@@ -191,6 +191,16 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
             const qint64 at = self->m_time.now();
             QMetaObject::invokeMethod(self, [self, at] { self->playingOn(at); }, Qt::QueuedConnection);
         }
+        // The same picture again, kept off at a start (a still picture):
+        // its look tells nothing, but its moment lets libVLC's time place
+        // the start.
+        if (self->m_withholding) {
+            self->m_alikeWithheld = true;
+            self->m_pictureDateUs = libvlc_clock();
+            self->m_pictureDue = self->m_time.now();
+            if (!self->m_withheldPosted.exchange(true))
+                QMetaObject::invokeMethod(self, [self] { self->pictureWithheld(); }, Qt::QueuedConnection);
+        }
         return;
     }
     // The time of the picture is the moment it is due, not the moment the
@@ -224,6 +234,7 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
             self->m_pointLook.picture(thumb);
     }
     if (presented == VlcVideoFrames::Presented::Held) {
+        self->m_alikeWithheld = false;
         if (self->m_afterPause && !self->m_afterPausePosted.exchange(true))
             QMetaObject::invokeMethod(self, [self] { self->pictureAfterPause(); }, Qt::QueuedConnection);
         if (self->m_withholding && !self->m_withheldPosted.exchange(true))
@@ -310,7 +321,7 @@ bool VlcMediaPlayer::settle(const StartSettle::Answer &answer)
     return false;
 }
 
-void VlcMediaPlayer::stopWithholding(bool pastThePoint)
+void VlcMediaPlayer::stopWithholding(bool pastThePoint, int pictureMs)
 {
     // Out of sight the pictures stay off: libVLC stands before the point,
     // or at it.
@@ -343,7 +354,10 @@ void VlcMediaPlayer::stopWithholding(bool pastThePoint)
     // The point's picture is back: so is its sound, from the point on, cut
     // where the point lies against this picture (our output plays each
     // sample on libVLC's clock), unless it was cut already.
-    const int pictureFrom = pastThePoint && nextMs > 0 ? nextMs : shownMs;
+    // A time told by libVLC's clock is the picture's a moment after it
+    // was due (kPictureLeadMs); its date is the moment it was due.
+    const int timedFrom = pictureMs >= 0 ? pictureMs : shownMs;
+    const int pictureFrom = pastThePoint && nextMs > 0 ? nextMs : timedFrom >= 0 ? timedFrom - kPictureLeadMs : -1;
     if (m_sound && point >= 0 && pictureFrom >= 0 && qAbs(point - pictureFrom) < kSoundWaitMs)
         soundFrom(m_pictureDateUs.load() + qint64(point - pictureFrom) * 1000);
     else
@@ -401,9 +415,19 @@ void VlcMediaPlayer::pictureWithheld()
     // settled after its seek) does not place the pictures: the look does,
     // or the hold's time runs out; unless it places them well past the
     // point (the point's own frame never came: libVLC dropped it late).
-    int placed = m_time.pictureTime(due);
-    if (m_pointLook.looking() && placed < m_hold.untilMs() + 2 * m_frameMs)
+    const int timed = m_time.pictureTime(due);
+    // In MP4 and Matroska libVLC's reports lag its seek: the pictures wait
+    // for a later one.
+    const bool alike = m_alikeWithheld.load() && m_mediaClock.streamClock;
+    int placed = timed;
+    if (alike) {
+        // The same picture again: the one whose frame reaches the point
+        // is the point's (the sound is cut ahead of it).
+        if (placed >= 0)
+            placed += int(m_frameMs);
+    } else if (m_pointLook.looking() && placed < m_hold.untilMs() + 2 * m_frameMs) {
         placed = -1;
+    }
     switch (m_hold.withheld(m_clock.elapsed(), due, placed)) {
     case PictureHold::Step::Wait:
         return;
@@ -413,7 +437,7 @@ void VlcMediaPlayer::pictureWithheld()
     case PictureHold::Step::Release:
         // Placed, or not found in time: libVLC's reports lead until a
         // picture is found.
-        stopWithholding();
+        stopWithholding(false, alike ? timed : -1);
         return;
     }
 }
@@ -956,6 +980,7 @@ void VlcMediaPlayer::carryOut(const StartPolicy::Command &command)
     switch (command.what) {
     case Do::Nothing:
     case Do::Resume:
+    case Do::AwaitExact:
         return;
     case Do::Reveal:
         reveal(command);
@@ -989,7 +1014,7 @@ void VlcMediaPlayer::startAt(const StartPolicy::Command &command)
         return;
     const int from = command.fromMs;
     setSound(m_policy.soundOn());
-    m_policy.startBegan(m_clock.elapsed());
+    m_policy.startBegan(m_clock.elapsed(), command.earlierMs);
     // The play head's picture, ours, stays until libVLC's is placed: libVLC
     // lands where it can, before the point.
     if (command.fresh) {
@@ -1147,7 +1172,8 @@ void VlcMediaPlayer::reveal(const StartPolicy::Command &command)
     m_settle.begin(false, m_hiddenStart.nextMs);
     m_withholding = true;
     m_frames.hold();
-    m_policy.startBegan(m_clock.elapsed());
+    // Still on its way, libVLC has the rest of the way to play out.
+    m_policy.startBegan(m_clock.elapsed(), command.resume ? 0 : m_hiddenStart.earlierMs);
     m_ticker->start();
     // The point's moment, told before libVLC stood: the sound is cut there
     // (its date moves on with libVLC's pause).
@@ -1235,6 +1261,7 @@ void VlcMediaPlayer::setVideoWidget(VlcWidgetVideo *widget)
 
 void VlcMediaPlayer::openOnly(VlcMedia *media)
 {
+    m_playOnExact = false;
     m_placeSecondAt = -1;
     m_endCheck->stop();
     m_afterPause = false;
@@ -1329,6 +1356,9 @@ void VlcMediaPlayer::pause()
 {
     if (!m_core)
         return;
+    // Play was waiting for the exact frame: it stays paused.
+    if (std::exchange(m_playOnExact, false))
+        return;
     if (m_pendingPause || m_hidden)
         return;
     const libvlc_state_t now = libvlc_media_player_get_state(m_core);
@@ -1380,6 +1410,11 @@ void VlcMediaPlayer::resume()
     m_pendingPause = false;
     m_pictureKept = false;
     const StartPolicy::Command command = m_policy.playAsked();
+    if (command.what == StartPolicy::Command::Do::AwaitExact) {
+        // Plays once the exact frame is here.
+        m_playOnExact = true;
+        return;
+    }
     if (command.what == StartPolicy::Command::Do::Reveal) {
         reveal(command);
         return;
@@ -1417,6 +1452,7 @@ void VlcMediaPlayer::resume()
 
 void VlcMediaPlayer::stop()
 {
+    m_playOnExact = false;
     m_placeSecondAt = -1;
     m_endCheck->stop();
     m_afterPause = false;
@@ -1580,6 +1616,7 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
         dropExactFrame();
         carryOut(command);
         emit frameReady();
+        playIfAsked();
         return;
     }
     m_frames.showHeld(frame.picture);
@@ -1597,6 +1634,15 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
     m_exactBefore.clear();
     for (const ExactFrame::Before &before : frame.before)
         m_exactBefore.push_back({before.fromMs, before.thumb});
+    // Frames that look alike up to the point (a still picture) leave only
+    // libVLC's time to tell the way by, which in MP4 and Matroska lags its
+    // seek: nothing is made ready out of sight, libVLC goes to the point.
+    if (m_exactKey.told && !m_mediaClock.streamClock) {
+        std::vector<PointLook::Frame> way = m_exactBefore;
+        way.push_back({frame.fromMs, PictureThumb::fromRgb32(frame.picture.constBits(), frame.picture.width(),
+                                                             frame.picture.height(), frame.picture.bytesPerLine())});
+        m_exactKey.told = PointLook::apart(way);
+    }
     if (frame.untilMs > frame.fromMs && frame.fromMs >= 0)
         m_frameMs = frame.untilMs - frame.fromMs;
     // A little before the key frame, so that it is read whole (libVLC's
@@ -1617,6 +1663,7 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
         // libVLC's is found there.
         carryOut(command);
         emit frameReady();
+        playIfAsked();
         return;
     }
     if (m_endedAt >= 0)
@@ -1630,6 +1677,13 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
     }
     emit frameReady();
     emit exactFrameShown(frame.timeMs);
+    playIfAsked();
+}
+
+void VlcMediaPlayer::playIfAsked()
+{
+    if (std::exchange(m_playOnExact, false))
+        resume();
 }
 
 void VlcMediaPlayer::dropExactFrame(bool keepPicture)

@@ -175,7 +175,9 @@ private:
     bool settle(const StartSettle::Answer &answer);
     // `pastThePoint`: libVLC's picture now is the frame after a start's
     // point.
-    void stopWithholding(bool pastThePoint = false);
+    // `pictureMs`: where the picture shown now lies when known apart from
+    // the play head's time (which does not go before the start's point).
+    void stopWithholding(bool pastThePoint = false, int pictureMs = -1);
     void pictureWithheld();
     void mediaClockProbed(int media, const MediaClock &clock);
     // While playing in a stream container: finds the picture now due among
@@ -216,6 +218,8 @@ private:
     // On its way out of sight: pauses libVLC before the point once a picture
     // kept off the screen is near it.
     void approachedOutOfSight(qint64 due);
+    // Play asked while the exact frame was on its way goes on now.
+    void playIfAsked();
     // libVLC is sent where its first picture of the run is the frame
     // starting at `keyMs` (-1: where that is not known).
     void sentToKey(int keyMs);
@@ -351,6 +355,10 @@ private:
     int m_placeSecondAt = -1;
     // The run's first picture, once it comes, is the key frame at
     // m_runKeyMs, libVLC being sent there at m_runSentAt.
+    // The last picture kept off at a start was the same as the one before.
+    std::atomic<bool> m_alikeWithheld{false};
+    // Play was asked while the exact frame of a click was on its way.
+    bool m_playOnExact = false;
     bool m_keyPlacing = false;
     // The pictures looking alike, the run's were told by their place.
     bool m_placedByKey = false;

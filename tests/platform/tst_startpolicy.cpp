@@ -15,6 +15,8 @@ QString describe(const StartPolicy::Command &command)
         return QStringLiteral("exact@%1").arg(command.fromMs);
     case Do::LibVlcSeek:
         return QStringLiteral("seek@%1:t%2").arg(command.fromMs).arg(command.libVlcTimeMs);
+    case Do::AwaitExact:
+        return QStringLiteral("await@%1").arg(command.fromMs);
     case Do::Reveal:
         return command.resume ? QStringLiteral("reveal:resume") : QStringLiteral("reveal");
     case Do::Start:
@@ -89,7 +91,7 @@ QString step(StartPolicy &policy, const QStringList &parts)
     if (call == QLatin1String("look"))
         return QString::number(policy.mayLook() ? 1 : 0);
     if (call == QLatin1String("began")) {
-        policy.startBegan(arg(1));
+        policy.startBegan(arg(1), arg(2));
         return QStringLiteral("-");
     }
     if (call == QLatin1String("picture")) {
@@ -246,10 +248,18 @@ private slots:
             << "media:time:0 still:3000=- play=start@3000:t2850:e150 began:100=- tick:2000=0 tick:2100=0 tick:2101=1 "
                "sound=1 tick:2200=0";
         QTest::newRow("pictures come but the point's never does: the sound comes back at last")
-            << "media:keytime:0 still:3000=- play=start@3000:t400:e2600 began:100=- picture:300=- tick:2200=0 "
-               "picture:4000=- tick:4100=0 tick:4101=1 sound=1";
+            << "media:keytime:0 still:3000=- play=start@3000:t400:e2600 began:100:2600=- picture:300=- tick:2200=0 "
+               "picture:4000=- tick:4101=0 picture:6000=- tick:6700=0 tick:6701=1 sound=1";
+        QTest::newRow("a key frame 8 s before the point: its sound stays off while libVLC plays out to the point")
+            << "media:keyplace:0 seek:18000=exact@18000 exact:18000:10000:0.5=start@18000:p0.5:e8000 began:100:8000=- picture:300=- "
+               "picture:4000=- tick:4101=0 picture:8000=- tick:8100=0 sound=0 released=- sound=1";
         QTest::newRow("a start's sound stays off until the point's picture, a stop brings it back")
             << "media:keytime:0 still:3000=- play=start@3000:t400:e2600 sound=0 reset=- sound=1";
+        QTest::newRow("Play right after a click waits for the exact frame's key, then goes on out of sight")
+            << "media:keyplace:0 still:8700=- asked=- play=await@8700 play=await@8700 exact:8700:4000:0.3=ready@8700:p0.3:e4700 "
+               "play=reveal";
+        QTest::newRow("Play right after a click, the exact frame dropped: libVLC goes to the time")
+            << "media:keyplace:0 still:8700=- asked=- dropped=- play=start@8700:t8700:e0";
         // One decoder request at a time.
         QTest::newRow("no look while the exact frame is on its way")
             << "media:keyplace:0 look=1 asked=- look=0 exact:100=nothing look=1 asked=- dropped=- look=1";

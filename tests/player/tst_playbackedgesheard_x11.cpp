@@ -89,7 +89,8 @@ struct HeardPlayer
 
 // The player's real sound against its pictures and its play head at the
 // edges of a start: the last second of an MPEG-TS file, the first picture
-// of an MPEG-PS file, a still picture with grain, Play after a pause.
+// of an MPEG-PS file, a still picture with grain, groups of pictures 10 s
+// long, Play after a pause.
 class TestPlaybackEdgesHeardX11 : public QObject
 {
     Q_OBJECT
@@ -294,6 +295,78 @@ private slots:
                 faults << QStringLiteral("Play after a click at %1 ms: %2 -- heard: %3")
                               .arg(point).arg(off.join(QStringLiteral("; ")), h.heard(from, to));
         }
+        h.player->slot_stop();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+
+    void longGroupsPlayFromThePoint_data()
+    {
+        QTest::addColumn<bool>("still");
+        QTest::newRow("numbered pictures") << false;
+        QTest::newRow("a still picture") << true;
+    }
+
+    // An MPEG-TS with a key frame every 10 s (a screen recording): a click
+    // 8 s past the key frame while paused and Play at once, then a click
+    // 7 s past it while playing, a pause while a start is on its way and a
+    // click and Play at once. Nothing from before the point is heard,
+    // and the sound starts at the point, however long libVLC takes to get
+    // there.
+    void longGroupsPlayFromThePoint()
+    {
+        QFETCH(bool, still);
+        const NumberedClip clip = ToneClip::longGroups(m_media, still, 12);
+        QVERIFY2(clip.isValid(), qPrintable(m_media.lastError()));
+        HeardPlayer h;
+        QCOMPARE(h.start(), QString());
+        h.player->slot_openFile2(clip.path);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.vlc->frames()->current().isNull(), 5000);
+        QTest::qWait(300);
+        QStringList faults;
+        const auto check = [&](const QString &how, int point, qint64 from) {
+            // The play head goes to the point, then on from it.
+            const auto head = [&] { return h.player->bottomBar()->currentTime(); };
+            const bool moved = QTest::qWaitFor([&] { return head() < point + 500; }, 2000)
+                               && QTest::qWaitFor([&] { return head() >= point + 1000; }, 15000);
+            QTest::qWait(300);
+            const qint64 to = SoundCapture::nowUs();
+            const StartSound start = analyseStart(h.capture.windows(), from, to, point);
+            QStringList off;
+            if (!moved)
+                off << QStringLiteral("the play head stands at %1 ms").arg(head());
+            if (!start.heard)
+                off << QStringLiteral("nothing heard");
+            if (start.beforeMs > 0)
+                off << QStringLiteral("%1 ms of sound from before the point heard").arg(start.beforeMs);
+            else if (start.heard && std::fabs(start.offsetMs) > kInStepMs + start.uncertainMs)
+                off << QStringLiteral("the sound starts %1 ms %2 the point")
+                           .arg(std::fabs(start.offsetMs), 0, 'f', 0)
+                           .arg(start.offsetMs > 0 ? QStringLiteral("after") : QStringLiteral("before"));
+            if (!off.isEmpty())
+                faults << QStringLiteral("%1 at %2 ms: %3 -- heard: %4")
+                              .arg(how).arg(point).arg(off.join(QStringLiteral("; ")), h.heard(from, to));
+        };
+        QSignalSpy shown(h.vlc, &VlcMediaPlayer::exactFrameShown);
+        h.player->slot_pause(8000);
+        QVERIFY(shown.wait(5000));
+        qint64 from = SoundCapture::nowUs();
+        h.player->slot_play();
+        check(QStringLiteral("paused, a click and Play at once"), 8000, from);
+        from = SoundCapture::nowUs();
+        h.player->slot_curtimeMoved(7000);
+        check(QStringLiteral("a click while playing"), 7000, from);
+        // A click while playing, a pause before its point is reached, then
+        // a click and Play at once.
+        h.player->slot_curtimeMoved(11500);
+        QTest::qWait(400);
+        QSignalSpy paused(h.vlc, &VlcMediaPlayer::paused);
+        h.player->slot_play();
+        QVERIFY(paused.wait(3000));
+        QTest::qWait(300);
+        h.player->slot_pause(6000);
+        from = SoundCapture::nowUs();
+        h.player->slot_play();
+        check(QStringLiteral("a pause during a start, a click and Play at once"), 6000, from);
         h.player->slot_stop();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     }

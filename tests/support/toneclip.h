@@ -100,6 +100,38 @@ struct ToneClip
         return clip;
     }
 
+    // An MPEG-TS (H.264, AC-3) with a key frame every 10 s, as screen
+    // recordings are written (x264's default): numbered pictures, or
+    // `still` one picture that never changes (a slide, a still scene).
+    static NumberedClip longGroups(MediaFixture &media, bool still, int seconds = 12)
+    {
+        NumberedClip clip;
+        clip.frameMs = 40;
+        const QString name = QStringLiteral("groups10-%1-%2.ts").arg(still ? QStringLiteral("still") : QStringLiteral("numbered")).arg(seconds);
+        const QString made = media.folder() + QLatin1Char('/') + name;
+        if (QFile::exists(made)) {
+            clip.path = made;
+            return clip;
+        }
+        const QString number = QStringLiteral("if(lt(Y\\,H/2)\\,255*mod(floor(N/pow(2\\,floor(X*11/W)))\\,2)\\,128)");
+        const QString pictures = still ? QStringLiteral("smptebars=s=640x360:r=25:d=%1").arg(seconds)
+                                       : QStringLiteral("color=c=gray:s=320x240:r=25:d=%1,format=gray,geq=lum='%2'")
+                                             .arg(seconds).arg(number);
+        QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), pictures,
+                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("aevalsrc='%1':s=48000:d=%2").arg(ToneCode::expression()).arg(seconds),
+                              QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("250"),
+                              QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+        if (still)
+            arguments << QStringLiteral("-tune") << QStringLiteral("stillimage");
+        else
+            arguments << QStringLiteral("-bf") << QStringLiteral("2") << QStringLiteral("-crf") << QStringLiteral("12");
+        arguments << QStringLiteral("-c:a") << QStringLiteral("ac3") << QStringLiteral("-shortest") << QStringLiteral("-f")
+                  << QStringLiteral("mpegts");
+        clip.path = media.make(name, arguments);
+        return clip;
+    }
+
     // A picture that does not move but has grain in every frame (colour
     // bars with noise, as a DVD's still menu or a scanned card), 720x576
     // MPEG-2 in MPEG-PS, over the tone: only the sound tells where it plays.
