@@ -110,7 +110,9 @@ constexpr int kSeekBackMs = 6020; // inside a frame and a group
 constexpr int kSeekBackUntilMs = 8500;
 constexpr int kSeekToMs = 15000;
 constexpr int kClickWaitMs = 1500;
-constexpr int kClickRunMs = 8000;
+// Long enough for a start 9 s past a key frame (10 s groups), which libVLC
+// plays out in real time.
+constexpr int kClickRunMs = 12000;
 // Heard this long, a start's sound holds its first quarter's edge.
 constexpr int kHeardForMs = 350;
 // Sound from this long before a start tells the old place's sound going on

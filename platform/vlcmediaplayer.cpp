@@ -186,15 +186,15 @@ void VlcMediaPlayer::displayFrame(void *opaque, void *picture)
     // After a pause, libVLC's first picture, new or the same again (a
     // still picture), tells that its clock runs again.
     const bool resumed = self->m_resumeAwaits.exchange(false);
-    if (presented == VlcVideoFrames::Presented::Same) {
+    if (presented == VlcVideoFrames::Presented::Again || presented == VlcVideoFrames::Presented::Same) {
         if (resumed) {
             const qint64 at = self->m_time.now();
             QMetaObject::invokeMethod(self, [self, at] { self->playingOn(at); }, Qt::QueuedConnection);
         }
-        // The same picture again, kept off at a start (a still picture):
-        // its look tells nothing, but its moment lets libVLC's time place
-        // the start.
-        if (self->m_withholding) {
+        // A new picture just like the last, kept off at a start (a still
+        // picture): its look tells nothing, but its moment lets libVLC's
+        // time place the start.
+        if (presented == VlcVideoFrames::Presented::Same && self->m_withholding && self->m_alikeByTime) {
             self->m_alikeWithheld = true;
             self->m_pictureDateUs = libvlc_clock();
             self->m_pictureDue = self->m_time.now();
@@ -283,6 +283,11 @@ void VlcMediaPlayer::withholdUntil(int ms, const QImage &picture, int earlierMs)
         pointFromMs = m_exactKey.fromMs;
     }
     m_pointLook.begin(std::move(thumb), std::move(before), pointFromMs);
+    // A picture just like the last tells nothing by its look: where
+    // libVLC's time places the pictures (MPEG-TS, M2TS), it places such a
+    // start too.
+    m_alikeByTime = m_mediaClock.streamClock && !withholds();
+    m_alikeWithheld = false;
     // In MPEG-PS the pictures are also looked for among the file's frames.
     if (withholds())
         return;
@@ -416,9 +421,7 @@ void VlcMediaPlayer::pictureWithheld()
     // or the hold's time runs out; unless it places them well past the
     // point (the point's own frame never came: libVLC dropped it late).
     const int timed = m_time.pictureTime(due);
-    // In MP4 and Matroska libVLC's reports lag its seek: the pictures wait
-    // for a later one.
-    const bool alike = m_alikeWithheld.load() && m_mediaClock.streamClock;
+    const bool alike = m_alikeWithheld.load();
     int placed = timed;
     if (alike) {
         // The same picture again: the one whose frame reaches the point

@@ -353,12 +353,14 @@ private:
     // places the time at this frame's start (-1 when not so); whether the
     // first came.
     int m_placeSecondAt = -1;
-    // The run's first picture, once it comes, is the key frame at
-    // m_runKeyMs, libVLC being sent there at m_runSentAt.
-    // The last picture kept off at a start was the same as the one before.
+    // The last picture kept off at a start was just like the one before
+    // (told only where libVLC's time places a start).
     std::atomic<bool> m_alikeWithheld{false};
+    std::atomic<bool> m_alikeByTime{false};
     // Play was asked while the exact frame of a click was on its way.
     bool m_playOnExact = false;
+    // The run's first picture, once it comes, is the key frame at
+    // m_runKeyMs, libVLC being sent there at m_runSentAt.
     bool m_keyPlacing = false;
     // The pictures looking alike, the run's were told by their place.
     bool m_placedByKey = false;

@@ -216,7 +216,7 @@ VlcVideoFrames::Presented VlcVideoFrames::present(const uchar *buffer)
     // The buffer shown was never handed out for writing: libVLC shows its
     // last picture again (a vout kept over a restart does).
     if (index < 0 || index == m_shown)
-        return Presented::Same;
+        return Presented::Again;
     const bool restarted = m_restarted;
     m_restarted = false;
     if (m_shown >= 0 && !restarted

@@ -55,7 +55,8 @@ public:
 
     // What became of a picture libVLC presents.
     enum class Presented {
-        Same,  // the same picture again (libVLC shows a paused one again and again)
+        Again, // the picture shown again (libVLC shows a paused one again and again)
+        Same,  // a new one just like the one shown (a still picture)
         Held,  // a new one, kept but not shown while holding
         Shown, // a new one, to paint
     };
