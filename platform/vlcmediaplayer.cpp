@@ -1612,8 +1612,6 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
                           || (m_endedAt >= 0
                               && (m_exactTarget >= m_endMs || (frame.ok && frame.timeMs < m_exactTarget)));
     m_endRequest = 0;
-    // Play asked meanwhile goes on once this answer is carried out.
-    const bool playAsked = std::exchange(m_playOnExact, false);
     if (!frame.ok) {
         // A file we cannot decode (a turned picture): libVLC's own seek
         // shows the new place after all.
@@ -1621,8 +1619,7 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
         dropExactFrame();
         carryOut(command);
         emit frameReady();
-        if (playAsked)
-            resume();
+        playIfAsked();
         return;
     }
     m_frames.showHeld(frame.picture);
@@ -1633,11 +1630,10 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
     m_exactKey.fromMs = frame.fromMs;
     m_exactKey.nextMs = frame.untilMs;
     m_exactKey.last = endFound;
-    const PictureThumb thumb = frame.picture.format() == QImage::Format_RGB32
-                                   ? PictureThumb::fromRgb32(frame.picture.constBits(), frame.picture.width(),
-                                                             frame.picture.height(), frame.picture.bytesPerLine())
-                                   : PictureThumb();
-    m_exactKey.told = thumb.isValid();
+    m_exactKey.told = frame.picture.format() == QImage::Format_RGB32
+                      && PictureThumb::fromRgb32(frame.picture.constBits(), frame.picture.width(),
+                                                 frame.picture.height(), frame.picture.bytesPerLine())
+                             .isValid();
     m_exactBefore.clear();
     for (const ExactFrame::Before &before : frame.before)
         m_exactBefore.push_back({before.fromMs, before.thumb});
@@ -1646,7 +1642,8 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
     // seek: nothing is made ready out of sight, libVLC goes to the point.
     if (m_exactKey.told && !m_mediaClock.streamClock) {
         std::vector<PointLook::Frame> way = m_exactBefore;
-        way.push_back({frame.fromMs, thumb});
+        way.push_back({frame.fromMs, PictureThumb::fromRgb32(frame.picture.constBits(), frame.picture.width(),
+                                                             frame.picture.height(), frame.picture.bytesPerLine())});
         m_exactKey.told = PointLook::apart(way);
     }
     if (frame.untilMs > frame.fromMs && frame.fromMs >= 0)
@@ -1669,8 +1666,7 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
         // libVLC's is found there.
         carryOut(command);
         emit frameReady();
-        if (playAsked)
-            resume();
+        playIfAsked();
         return;
     }
     if (m_endedAt >= 0)
@@ -1684,15 +1680,17 @@ void VlcMediaPlayer::exactFrameReady(int request, const ExactFrame &frame)
     }
     emit frameReady();
     emit exactFrameShown(frame.timeMs);
-    if (playAsked)
+    playIfAsked();
+}
+
+void VlcMediaPlayer::playIfAsked()
+{
+    if (std::exchange(m_playOnExact, false))
         resume();
 }
 
 void VlcMediaPlayer::dropExactFrame(bool keepPicture)
 {
-    // Its answer will not come: a Play that waited for it is not carried
-    // over to a later one.
-    m_playOnExact = false;
     m_exact->cancel();
     m_exactRequest = 0;
     m_policy.exactDropped();

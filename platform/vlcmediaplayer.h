@@ -218,6 +218,8 @@ private:
     // On its way out of sight: pauses libVLC before the point once a picture
     // kept off the screen is near it.
     void approachedOutOfSight(qint64 due);
+    // Play asked while the exact frame was on its way goes on now.
+    void playIfAsked();
     // libVLC is sent where its first picture of the run is the frame
     // starting at `keyMs` (-1: where that is not known).
     void sentToKey(int keyMs);
