@@ -884,6 +884,7 @@ void VlcMediaPlayer::checkEnd()
 
 void VlcMediaPlayer::reachedEnd()
 {
+    const int shownMs = m_time.lastHandedOn();
     timeStopped();
     // libVLC ends a file it cannot demux (not a media file at all) like a
     // played one; without a single track it is an error. A played media may
@@ -903,17 +904,19 @@ void VlcMediaPlayer::reachedEnd()
     setSound(true);
     stopHolding();
     m_withholding = false;
-    ended();
+    ended(shownMs);
     emit end();
     emit stateChanged();
 }
 
-void VlcMediaPlayer::ended()
+void VlcMediaPlayer::ended(int shownMs)
 {
     // libVLC's last report may lie a few hundred milliseconds before the
     // end, and its length may be unknown or an estimate (MPEG-PS): the play
     // head goes to the end, then to the file's last frame, which is what the
-    // exact frame at a time past the end is.
+    // exact frame at a time past the end is. In stream containers libVLC's
+    // length falls short of the last picture's end, which the play head may
+    // have passed already: it does not step back to it.
     int at = length();
     if (at <= 0 && m_core)
         at = int(libvlc_media_player_get_time(m_core));
@@ -924,7 +927,7 @@ void VlcMediaPlayer::ended()
     m_endMs = at;
     m_exactTime = -1;
     m_endRequest = requestExactFrame(kPastTheEndMs) ? m_exactRequest : 0;
-    emitTime(m_time.paused(at));
+    emitTime(m_time.paused(qMax(at, shownMs)));
 }
 
 void VlcMediaPlayer::cutAtThePoint(int pointMs)

@@ -194,8 +194,9 @@ private:
     // libVLC's pictures are shown again (unless the picture is kept); an
     // exact frame on its way is dropped.
     void dropExactFrame(bool keepPicture = false);
-    // libVLC reached the end: the play head goes to the last frame.
-    void ended();
+    // libVLC reached the end: the play head goes to the end, not back from
+    // `shownMs` (what it showed), then to the last frame.
+    void ended(int shownMs);
     // Carries out what the start policy answers.
     void carryOut(const StartPolicy::Command &command);
     // Starts at the command's point on libVLC's input as it is (paused, or

@@ -93,7 +93,14 @@ private slots:
         QVERIFY(reaches(watch, 0, clip.frameAt(500)));
         QSignalSpy ended(vlc, &VlcMediaPlayer::end);
         QVERIFY(nearTheEnd());
-        QVERIFY(ended.wait(5000));
+        // Played on to the end, the play head never steps back, the end's
+        // own time included.
+        {
+            const HeadStepsBack steps(vlc, bar);
+            QVERIFY(ended.wait(5000));
+            QVERIFY2(steps.backs().isEmpty(),
+                     qPrintable(QStringLiteral("the play head stepped back as the file ended: ") + steps.backs()));
+        }
         const qint64 toTheEnd = watch.clock.elapsed() - markedAt;
         QVERIFY2(toTheEnd > 200, qPrintable(QStringLiteral("the end %1 ms after frame %2").arg(toTheEnd).arg(mark)));
         // Half a second of playing after each Play, before the next click.

@@ -158,9 +158,12 @@ private slots:
         // Play again, to the end.
         QSignalSpy ended(h.vlc, &VlcMediaPlayer::end);
         const qint64 again = SoundCapture::nowUs();
+        const HeadStepsBack steps(h.vlc, h.player->bottomBar());
         h.player->slot_play();
         QVERIFY(ended.wait(4000));
         const qint64 endedAt = SoundCapture::nowUs();
+        if (!steps.backs().isEmpty())
+            faults << QStringLiteral("the play head stepped back as the file ended: ") + steps.backs();
         const int againMs = int((watch.lastFrame() - still) * clip.frameMs);
         if (heardMs(again, endedAt) < againMs / 2)
             faults << QStringLiteral("Play after the pause on frame %1: %2 ms heard while the pictures played %3 ms "
