@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <utility>
 
 namespace {
 // libVLC converts its sound to this; more than two channels are mixed down.
@@ -691,6 +692,15 @@ void SoundOutput::play(void *opaque, const void *samples, unsigned count, int64_
         return;
     const int64_t now = libvlc_clock();
     self->m_schedule.push(static_cast<const char *>(samples), count, pts);
+    self->m_blockUs = int64_t(count) * 1000000 / self->m_rate;
+    if (self->m_landing == Landing::Flushed) {
+        // The first sound of where libVLC's seek landed.
+        self->m_landing = Landing::Open;
+        self->m_held = false;
+        const int64_t blockUs = self->m_blockUs;
+        self->m_schedule.cut(pts + (blockUs > 0 ? self->m_landingPoint % blockUs : 0));
+        self->m_reachOnPlay = true;
+    }
     if (!self->m_paused)
         self->m_schedule.dropEndedBefore(now - kStaleUs);
     if (self->m_reachOnPlay || (!self->m_stream && now - self->m_lastReach >= kReachEveryUs)) {
@@ -743,6 +753,8 @@ void SoundOutput::flush(void *opaque, int64_t)
     self->stopRun();
     // A start: a server lost meanwhile is reached again.
     self->m_reachOnPlay = true;
+    if (self->m_landing == Landing::Armed)
+        self->m_landing = Landing::Flushed;
 }
 
 void SoundOutput::drain(void *opaque)
@@ -817,12 +829,17 @@ void SoundOutput::hold()
 {
     Locked lock(m_loop);
     m_held = true;
+    m_landing = Landing::None;
     stopRun();
 }
 
 void SoundOutput::openAt(int64_t date)
 {
     Locked lock(m_loop);
+    if (std::exchange(m_landing, Landing::None) == Landing::Open) {
+        m_landing = Landing::Open;
+        return;
+    }
     m_held = false;
     m_schedule.cut(date);
     reach();
@@ -832,8 +849,41 @@ void SoundOutput::openAt(int64_t date)
 void SoundOutput::openNow()
 {
     Locked lock(m_loop);
+    if (std::exchange(m_landing, Landing::None) == Landing::Open) {
+        m_landing = Landing::Open;
+        return;
+    }
     m_held = false;
     m_schedule.uncut();
     reach();
     writeSome();
+}
+
+int64_t SoundOutput::blockUs() const
+{
+    Locked lock(m_loop);
+    return m_blockUs;
+}
+
+int64_t SoundOutput::landingSeekMs(int64_t pointMs, int64_t blockUs)
+{
+    if (pointMs <= 0 || blockUs <= 4 * kLandingMarginUs)
+        return pointMs;
+    const int64_t pointUs = pointMs * 1000;
+    const int64_t into = pointUs % blockUs;
+    // The file's times are whole milliseconds: rounded into the block.
+    if (into < kLandingMarginUs)
+        return (pointUs - into + kLandingMarginUs + 999) / 1000;
+    if (into > blockUs - kLandingMarginUs)
+        return (pointUs - into + blockUs - kLandingMarginUs) / 1000;
+    return pointMs;
+}
+
+void SoundOutput::openAtLanding(int64_t pointUs)
+{
+    Locked lock(m_loop);
+    if (!m_held)
+        return;
+    m_landing = Landing::Armed;
+    m_landingPoint = std::max<int64_t>(0, pointUs);
 }

@@ -171,6 +171,23 @@ public:
     // As openAt, from the first sample libVLC hands over (media without
     // pictures).
     void openNow();
+    // As openAt, from the point `pointUs` (the file's time) in the first
+    // block of sound libVLC hands over after its next flush: its seek to
+    // the point's time lands on the block that holds it (blocks as long as
+    // that one from the file's start), where no picture tells when the
+    // point comes (a still picture). Until then an openAt or openNow opens
+    // as usual; once open from the landing they leave it as it is. hold()
+    // undoes it.
+    void openAtLanding(int64_t pointUs);
+    // How long libVLC's blocks of sound last, from the last one it handed
+    // over (0 before the first).
+    int64_t blockUs() const;
+    // Where to send libVLC's seek (ms, the file's time) for a landing at the
+    // point `pointMs` with blocks of `blockUs`: a point within a few
+    // milliseconds of a block's edge is moved into its block, so that the
+    // seek does not land on the neighbour.
+    static int64_t landingSeekMs(int64_t pointMs, int64_t blockUs);
+    static constexpr int64_t kLandingMarginUs = 3000;
 
     // The player was paused. libVLC tells its output of a pause only once
     // its end's drain is over: meanwhile the sound stops here, and the rest
@@ -249,6 +266,12 @@ private:
     unsigned m_channels = 0;
     SoundSchedule m_schedule;
     bool m_held = false;
+    // openAtLanding: waiting for libVLC's flush, then for its first sample,
+    // then open from it.
+    enum class Landing { None, Armed, Flushed, Open };
+    Landing m_landing = Landing::None;
+    int64_t m_landingPoint = 0;
+    int64_t m_blockUs = 0;
     bool m_paused = false;
     int64_t m_pausedAt = 0;
     bool m_corked = true;

@@ -216,6 +216,14 @@ StartPolicy::Command StartPolicy::startAt(int fromMs, const Key &key, bool still
         // decoding order: with B-frames it shows a frame or two past the
         // point (at 23.976 and 29.97 fps). Sent a little earlier, it shows
         // the point's own frame, found by its look.
+        // Where no picture on the way can be told from the others (a still
+        // picture), none is looked for: libVLC goes to the point itself, and
+        // its sound starts where it lands.
+        if (m_pictures && key.timeMs >= 0 && !key.told) {
+            command.libVlcTimeMs = command.fromMs + m_leadMs;
+            command.soundAtLanding = true;
+            return command;
+        }
         command.libVlcTimeMs = qMax(0, command.fromMs - kBeforeTimeMs) + m_leadMs;
         command.earlierMs = command.fromMs - qMax(0, command.fromMs - kBeforeTimeMs);
         return command;

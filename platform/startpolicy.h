@@ -26,7 +26,10 @@
 // before the point, and, at its own start, a stretch twice. Silence while it
 // finds its place is better than sound of the wrong place. Only where libVLC
 // lands on the point itself from a stand-still (MP4, Matroska: the start of
-// the file, a file we do not decode) is the sound on from the start.
+// the file, a file we do not decode) is the sound on from the start. Where
+// the pictures on the way to the point look alike (a still picture in MP4
+// or Matroska), none tells the point: libVLC goes to the point itself, and
+// the sound comes on from where its seek lands.
 //
 // A start at a point asked while paused (a click on a cue or the ruler) is
 // made ready while the user looks: once our exact frame tells its key frame,
@@ -112,6 +115,10 @@ public:
         bool resume = false;
         // When the point's frame begins (a Start), -1 when not known.
         int pointFromMs = -1;
+        // libVLC's seek lands on its time, but no picture on the way to the
+        // point can be told from the others (a still picture): the start's
+        // sound comes on from where libVLC lands, `earlierMs` into it.
+        bool soundAtLanding = false;
     };
 
     // Play while paused: a start pending goes now, else libVLC plays on.

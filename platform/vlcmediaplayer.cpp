@@ -1052,6 +1052,12 @@ void VlcMediaPlayer::startAt(const StartPolicy::Command &command)
     m_hiddenStart = start;
     // The play head moves with the run's first picture at the point.
     m_time.started(from);
+    // No picture will tell when the point comes: the sound does, from where
+    // libVLC's seek lands.
+    if (start.soundAtLanding && m_sound && !m_soundOn) {
+        m_sound->openAtLanding(qint64(from) * 1000);
+        start.libVlcTimeMs = SoundOutput::landingSeekMs(from, m_sound->blockUs()) + m_mediaClock.leadMs;
+    }
     if (start.byPlace)
         libvlc_media_player_set_position(m_core, float(start.place));
     else

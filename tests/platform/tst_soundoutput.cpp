@@ -333,6 +333,40 @@ private:
     MediaFixture m_media;
 
 private slots:
+    // A still picture's start: libVLC's seek lands on the block of sound
+    // that holds its time, or at a block's very edge on its neighbour. The
+    // time it is sent to lies in the point's own block, clear of its edges,
+    // and no further from the point than the margin.
+    void landingSeekStaysInThePointsBlock_data()
+    {
+        QTest::addColumn<unsigned>("rate");
+        QTest::addColumn<unsigned>("block");
+        QTest::newRow("48 kHz, AAC's 1024") << 48000u << 1024u;
+        QTest::newRow("44.1 kHz, AAC's 1024") << 44100u << 1024u;
+        QTest::newRow("44.1 kHz, MP3's 1152") << 44100u << 1152u;
+        QTest::newRow("48 kHz, AC-3's 1536") << 48000u << 1536u;
+    }
+
+    void landingSeekStaysInThePointsBlock()
+    {
+        QFETCH(unsigned, rate);
+        QFETCH(unsigned, block);
+        const int64_t blockUs = int64_t(block) * 1000000 / rate;
+        const int64_t margin = SoundOutput::kLandingMarginUs;
+        QStringList wrong;
+        for (int64_t point = 1; point < 20000 && wrong.size() < 5; ++point) {
+            const int64_t seek = SoundOutput::landingSeekMs(point, blockUs);
+            const int64_t into = seek * 1000 % blockUs;
+            if (seek * 1000 / blockUs != point * 1000 / blockUs || into < margin || into > blockUs - margin
+                || std::abs(seek - point) > margin / 1000 + 1)
+                wrong << QStringLiteral("%1 ms -> %2 ms (%3 µs into its block)").arg(point).arg(seek).arg(into);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
+        // Nothing known of the blocks yet, or the file's start: as asked.
+        QCOMPARE(SoundOutput::landingSeekMs(8000, 0), int64_t(8000));
+        QCOMPARE(SoundOutput::landingSeekMs(0, blockUs), int64_t(0));
+    }
+
     // The run's dates come from its frame count: over ten minutes of
     // libVLC's blocks the end's date is exact to the microsecond, and no
     // frame is added or dropped.

@@ -31,7 +31,11 @@ QString describe(const StartPolicy::Command &command)
             return QStringLiteral("fresh@%1").arg(command.fromMs);
         if (command.byPlace)
             return QStringLiteral("start@%1:p%2:e%3").arg(command.fromMs).arg(command.place).arg(command.earlierMs);
-        return QStringLiteral("start@%1:t%2:e%3").arg(command.fromMs).arg(command.libVlcTimeMs).arg(command.earlierMs);
+        return QStringLiteral("start@%1:t%2:e%3%4")
+            .arg(command.fromMs)
+            .arg(command.libVlcTimeMs)
+            .arg(command.earlierMs)
+            .arg(command.soundAtLanding ? QStringLiteral(":landing") : QString());
     }
     return QString();
 }
@@ -235,8 +239,13 @@ private slots:
         QTest::newRow("libVLC ended out of sight: Play makes the start in sight")
             << "media:keyplace:0 still:4600=- exact:4600:4000:0.4=ready@4600:p0.4:e600 notready=- sound=1 "
                "play=start@4600:p0.4:e600 sound=0";
-        QTest::newRow("a flat picture is not made ready: libVLC's time is no guide just after its seek")
-            << "media:time:0 still:4600=- exact:4600:4000:0.4:flat=nothing play=start@4600:t4450:e150";
+        QTest::newRow("a flat picture is not made ready: libVLC's time is no guide just after its seek; "
+                      "libVLC goes to the point itself, its sound on from where it lands")
+            << "media:time:0 still:4600=- exact:4600:4000:0.4:flat=nothing play=start@4600:t4600:e0:landing";
+        QTest::newRow("a seek while playing where the pictures look alike: the sound from where libVLC lands")
+            << "media:time:0 seek:4600=exact@4600 exact:4600:4000:0.4:flat=start@4600:t4600:e0:landing";
+        QTest::newRow("the same in MPEG-TS: libVLC goes to the key frame's place, the time of its pictures tells the point")
+            << "media:keytime:0 seek:4600=exact@4600 exact:4600:4000:0.4:flat=start@4600:p0.4:e600";
         QTest::newRow("the last frame, at the end, is not made ready: Play starts from the top")
             << "media:keyplace:0 still:2000=- exact:999:500:0.9:last=nothing end:0=fresh@0";
         QTest::newRow("a media without pictures is not made ready")

@@ -305,20 +305,24 @@ private slots:
     void longGroupsPlayFromThePoint_data()
     {
         QTest::addColumn<bool>("still");
-        QTest::newRow("numbered pictures") << false;
-        QTest::newRow("a still picture") << true;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("MPEG-TS, numbered pictures") << false << "ts";
+        QTest::newRow("MPEG-TS, a still picture") << true << "ts";
+        QTest::newRow("MP4, a still picture") << true << "mp4";
+        QTest::newRow("Matroska, a still picture") << true << "mkv";
     }
 
-    // An MPEG-TS with a key frame every 10 s (a screen recording): a click
-    // 8 s past the key frame while paused and Play at once, then a click
-    // 7 s past it while playing, a pause while a start is on its way and a
+    // A clip with a key frame every 10 s (a screen recording): a click 8 s
+    // past the key frame while paused and Play at once, then a click 7 s
+    // past it while playing, a pause while a start is on its way and a
     // click and Play at once. Nothing from before the point is heard,
     // and the sound starts at the point, however long libVLC takes to get
-    // there.
+    // there, also where no picture on the way tells it (a still picture).
     void longGroupsPlayFromThePoint()
     {
         QFETCH(bool, still);
-        const NumberedClip clip = ToneClip::longGroups(m_media, still, 12);
+        QFETCH(QString, kind);
+        const NumberedClip clip = ToneClip::longGroups(m_media, still, 12, kind);
         QVERIFY2(clip.isValid(), qPrintable(m_media.lastError()));
         HeardPlayer h;
         QCOMPARE(h.start(), QString());

@@ -100,14 +100,19 @@ struct ToneClip
         return clip;
     }
 
-    // An MPEG-TS (H.264, AC-3) with a key frame every 10 s, as screen
-    // recordings are written (x264's default): numbered pictures, or
-    // `still` one picture that never changes (a slide, a still scene).
-    static NumberedClip longGroups(MediaFixture &media, bool still, int seconds = 12)
+    // A clip with a key frame every 10 s, as screen recordings are written
+    // (x264's default): numbered pictures, or `still` one picture that never
+    // changes (a slide, a still scene). `kind`: "ts" (MPEG-TS, AC-3), "mp4"
+    // or "mkv" (AAC).
+    static NumberedClip longGroups(MediaFixture &media, bool still, int seconds = 12,
+                                   const QString &kind = QStringLiteral("ts"))
     {
         NumberedClip clip;
         clip.frameMs = 40;
-        const QString name = QStringLiteral("groups10-%1-%2.ts").arg(still ? QStringLiteral("still") : QStringLiteral("numbered")).arg(seconds);
+        const QString name = QStringLiteral("groups10-%1-%2.%3")
+                                 .arg(still ? QStringLiteral("still") : QStringLiteral("numbered"))
+                                 .arg(seconds)
+                                 .arg(kind);
         const QString made = media.folder() + QLatin1Char('/') + name;
         if (QFile::exists(made)) {
             clip.path = made;
@@ -126,8 +131,11 @@ struct ToneClip
             arguments << QStringLiteral("-tune") << QStringLiteral("stillimage");
         else
             arguments << QStringLiteral("-bf") << QStringLiteral("2") << QStringLiteral("-crf") << QStringLiteral("12");
-        arguments << QStringLiteral("-c:a") << QStringLiteral("ac3") << QStringLiteral("-shortest") << QStringLiteral("-f")
-                  << QStringLiteral("mpegts");
+        if (kind == QLatin1String("ts"))
+            arguments << QStringLiteral("-c:a") << QStringLiteral("ac3") << QStringLiteral("-shortest")
+                      << QStringLiteral("-f") << QStringLiteral("mpegts");
+        else
+            arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest");
         clip.path = media.make(name, arguments);
         return clip;
     }
