@@ -17,12 +17,14 @@ void PictureSearch::newRun(bool fresh)
     m_looking = false;
     m_failures = 0;
     m_nextAt = 0;
+    m_found = false;
 }
 
 void PictureSearch::lost()
 {
     m_failures = 0;
     m_nextAt = 0;
+    m_found = false;
 }
 
 bool PictureSearch::wantsLook(qint64 now) const
@@ -67,9 +69,11 @@ void PictureSearch::flat(qint64 now, bool locked)
 {
     // Nothing was decoded, and a flat picture (a fade, a dark opening) says
     // nothing of the pictures after it: the next one is looked at, a lock
-    // checked as often as ever.
+    // checked as often as ever once a look has found it; a lock placed
+    // without one (a start's guess, one frame off when libVLC dropped a
+    // picture) is checked as soon as a picture shows something.
     m_looking = false;
-    m_nextAt = locked ? now + kVerifyEveryMs : 0;
+    m_nextAt = locked && m_found ? now + kVerifyEveryMs : 0;
 }
 
 PictureSearch::Verdict PictureSearch::answered(qint64 now, int ms, bool locked)
@@ -102,6 +106,7 @@ PictureSearch::Verdict PictureSearch::answered(qint64 now, int ms, bool locked)
     m_farOffset = kNoOffset;
     m_looking = false;
     m_failures = 0;
+    m_found = true;
     m_nextAt = nextLook(now, kVerifyEveryMs, cost);
     return Verdict::Lock;
 }

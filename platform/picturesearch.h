@@ -38,7 +38,8 @@ public:
     };
     Window look(qint64 now, int aroundMs, bool locked);
     // The picture has nothing to look for (flat: a black frame, a fade):
-    // no look was made.
+    // no look was made. A lock no look has found yet (placed from where a
+    // start went, over a dark opening) is checked at the next picture.
     void flat(qint64 now, bool locked);
     // The look was given up (the decoder was asked for something else, or
     // no picture was taken).
@@ -89,6 +90,8 @@ private:
     int m_pictures = 0;
     bool m_looking = false;
     bool m_verifies = false;
+    // A look of this run found its frame: the lock is the pictures'.
+    bool m_found = false;
     int m_around = 0;
     int m_failures = 0;
     // How far from the estimate the last look found its frame, when beyond

@@ -468,8 +468,12 @@ void VlcMediaPlayer::pictureAfterPause()
 
 void VlcMediaPlayer::playingOn(qint64 at)
 {
-    if (m_time.playing() && !m_pendingPause)
-        emitTime(m_time.shownAgain(at + kPictureLeadMs));
+    if (!m_time.playing() || m_pendingPause)
+        return;
+    // libVLC's pictures come again: the pause before was no stall, and the
+    // paused picture keeps its lock on the time until the next comes.
+    m_lastPictureMs = m_clock.elapsed();
+    emitTime(m_time.shownAgain(at + kPictureLeadMs));
 }
 
 void VlcMediaPlayer::pictureShown()

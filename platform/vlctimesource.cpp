@@ -99,6 +99,11 @@ bool VlcTimeSource::waitsForPicture(qint64 now)
         return false;
     if (now - m_awaitSince < m_awaitMs)
         return true;
+    // Pictures come, only kept off the screen until the point's, and
+    // libVLC's reports wander far ahead of them (MPEG-PS): the time waits
+    // for the point's picture.
+    if (m_withheldRun && m_reportsWander && !m_locked)
+        return true;
     // No new picture, but libVLC's clock runs past the run's start: the
     // picture stands still (a still picture, a black stretch), and the time
     // goes on with the sound.
@@ -149,7 +154,10 @@ int VlcTimeSource::pictureShown(qint64 at)
             // Behind the run's start (libVLC's clock standing at the end of
             // a stream container, its reports late), the time runs on from
             // the first picture.
-            if (estimate(at) < m_runFrom && (m_firstPictureOnTime || m_withheldRun)) {
+            // Where the reports wander (MPEG-PS), the picture kept off
+            // until the point's is the point's, wherever they put it.
+            const bool atTheStart = m_withheldRun && m_reportsWander && !m_locked;
+            if (atTheStart || (estimate(at) < m_runFrom && (m_firstPictureOnTime || m_withheldRun))) {
                 if (m_locked) {
                     m_lockMs = m_runFrom;
                     m_lockClock = at;

@@ -52,6 +52,10 @@ private slots:
         QTest::newRow("a flat picture costs no decoding: a lock is checked as often as ever")
             << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 10:answer:0:0=1 2010:flat:1=- 4009:wants=0 "
                "4010:wants=1";
+        QTest::newRow("a lock no look has found (a start's guess over a dark opening) is checked as soon as a "
+                      "picture is not flat")
+            << "0:ps=- 0:run:1=- 0:pic=- 40:pic=- 40:flat:1=- 80:wants=1 80:flat:1=- 120:wants=1 "
+               "120:look:1600:1=1400..1800 130:answer:1640:1=1 170:flat:1=- 2169:wants=0 2170:wants=1";
         QTest::newRow("a flat opening, however long, leaves the next picture looked at")
             << "0:ps=- 0:run=- 0:pic=- 0:look:0:0=-900..900 10:answer:-1:0=0 60000:flat:0=- 60040:flat:0=- "
                "60080:flat:0=- 60120:flat:0=- 60160:flat:0=- 60200:flat:0=- 60240:flat:0=- 60240:wants=1";

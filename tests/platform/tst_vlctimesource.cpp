@@ -66,6 +66,11 @@ private slots:
         QTest::newRow("MPEG-TS near the end: the time runs from the point's picture")
             << "0:pictures=- 0:late=- 0:lead:1200=- 0:start:4900=- 100:withheld=- 2640:report:5920=- "
                "2720:withheld=- 2720:picture=4900 2760:picture=4940 2800:picture=4980 2840:tick=5020";
+        QTest::newRow("MPEG-PS: a start's pictures kept off, libVLC's reports far ahead: the point's picture "
+                      "places the time")
+            << "0:pictures=- 0:late=- 0:wander=- 0:lead:100=- 0:start:6000=- 0:seek:6000=6000 50:withheld=- "
+               "100:report:6800=- 130:withheld=- 250:tick=- 400:withheld=- 500:tick=- 600:picture=- "
+               "640:picture=6040 700:tick=6100";
         QTest::newRow("MPEG-TS: a start's first picture comes before libVLC's clock")
             << "0:pictures=- 0:late=- 0:lead:780=- 0:start:0=- 30:picture=0 100:tick=- 200:picture=- "
                "300:report:0=- 820:picture=- 900:report:820=40 910:picture=50";
@@ -126,6 +131,8 @@ private slots:
                 source.setPictures(true);
             else if (name == QLatin1String("late"))
                 source.setFirstPictureOnTime(false);
+            else if (name == QLatin1String("wander"))
+                source.setReportsWander(true);
             else if (name == QLatin1String("picture"))
                 got = source.pictureShown(now);
             else if (name == QLatin1String("withheld"))

@@ -328,6 +328,38 @@ private slots:
         }
         player->slot_stop();
     }
+
+    // Past a dark opening of an MPEG-PS, where libVLC's time runs far ahead
+    // of its pictures, a pause of more than a second (no stall) and Play:
+    // the play head and the cue go on with the pictures.
+    void pauseAfterADarkOpening()
+    {
+        // Full HD: libVLC reads further ahead of its pictures.
+        const NumberedClip clip = NumberedClip::in(
+            m_media, QStringLiteral("edges-dark-1080.vob"),
+            QStringList{QStringLiteral("-vf"), QStringLiteral("scale=1920:1080:flags=neighbor")} + vobMux(),
+            QStringLiteral("25"), kSeconds, 40);
+        QVERIFY2(clip.isValid(), qPrintable(m_media.lastError()));
+        const FrameCues cues(int(kSeconds * 1000 / clip.frameMs), clip.frameMs);
+        PlayerWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        VideouiForm *player = w.player;
+        VlcMediaPlayer *vlc = player->mediaPlayer();
+        PaintedWatch watch(player);
+        player->slot_openFile2(clip.path);
+        QTest::qWait(500);
+        player->slot_play();
+        QVERIFY(reaches(watch, 0, 80, 8000));
+        QSignalSpy shown(vlc, &VlcMediaPlayer::exactFrameShown);
+        player->slot_play();
+        QVERIFY(shown.wait(5000));
+        QTest::qWait(1500);
+        const size_t run = watch.samples.size();
+        player->slot_play();
+        QVERIFY2(watch.paintedMore(run, 20), "no pictures after the pause");
+        QCOMPARE(outOfStep(clip, watch.samples, run, "after a pause of 1.5 s", 0), QString());
+        player->slot_stop();
+    }
 };
 
 CAPLUME_TEST_MAIN(TestPlaybackEdgesX11)
