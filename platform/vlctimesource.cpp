@@ -99,10 +99,11 @@ bool VlcTimeSource::waitsForPicture(qint64 now)
         return false;
     if (now - m_awaitSince < m_awaitMs)
         return true;
-    // Pictures come, only kept off the screen until the point's, and
-    // libVLC's reports wander far ahead of them (MPEG-PS): the time waits
-    // for the point's picture.
-    if (m_withheldRun && m_reportsWander && !m_locked)
+    // libVLC's reports wander far ahead of its pictures (MPEG-PS): the time
+    // waits for the run's picture (kept off the screen until the point's,
+    // or still to come after a start made out of sight), a while at most
+    // since the last came.
+    if (m_reportsWander && !m_locked && now - m_awaitSince < kSeekWaitMs)
         return true;
     // No new picture, but libVLC's clock runs past the run's start: the
     // picture stands still (a still picture, a black stretch), and the time

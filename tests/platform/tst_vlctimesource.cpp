@@ -71,6 +71,10 @@ private slots:
             << "0:pictures=- 0:late=- 0:wander=- 0:lead:100=- 0:start:6000=- 0:seek:6000=6000 50:withheld=- "
                "100:report:6800=- 130:withheld=- 250:tick=- 400:withheld=- 500:tick=- 600:picture=- "
                "640:picture=6040 700:tick=6100";
+        QTest::newRow("MPEG-PS: a start made out of sight goes on: a report far ahead before its first picture "
+                      "places nothing")
+            << "0:pictures=- 0:late=- 0:wander=- 0:lead:100=- 0:start:9500=- 0:seek:9500=9500 100:report:9930=- "
+               "150:tick=- 400:tick=- 600:withheld=- 700:picture=- 740:picture=9540";
         QTest::newRow("MPEG-TS: a start's first picture comes before libVLC's clock")
             << "0:pictures=- 0:late=- 0:lead:780=- 0:start:0=- 30:picture=0 100:tick=- 200:picture=- "
                "300:report:0=- 820:picture=- 900:report:820=40 910:picture=50";
