@@ -12,7 +12,6 @@
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <utility>
 
 namespace {
 // libVLC converts its sound to this; more than two channels are mixed down.
@@ -697,8 +696,7 @@ void SoundOutput::play(void *opaque, const void *samples, unsigned count, int64_
         // The first sound of where libVLC's seek landed.
         self->m_landing = Landing::Open;
         self->m_held = false;
-        const int64_t blockUs = self->m_blockUs;
-        self->m_schedule.cut(pts + (blockUs > 0 ? self->m_landingPoint % blockUs : 0));
+        self->m_schedule.cut(pts + (self->m_blockUs > 0 ? self->m_landingPoint % self->m_blockUs : 0));
         self->m_reachOnPlay = true;
     }
     if (!self->m_paused)

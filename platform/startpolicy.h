@@ -117,7 +117,7 @@ public:
         int pointFromMs = -1;
         // libVLC's seek lands on its time, but no picture on the way to the
         // point can be told from the others (a still picture): the start's
-        // sound comes on from where libVLC lands, `earlierMs` into it.
+        // sound comes on from the point in the block of sound libVLC lands on.
         bool soundAtLanding = false;
     };
 
